@@ -1,0 +1,217 @@
+#include "core/FileAccess.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/JobRecord.h"
+
+namespace tamberlin {
+
+namespace {
+constexpr size_t kReadWindow = 16 * 1024;
+constexpr size_t kWriteBuffer = 256 * 1024;
+} // namespace
+
+InputFile::InputFile(FileSystem& fs) : fs_(&fs) {}
+
+bool InputFile::Open(const std::string& path)
+{
+    Close();
+    source_ = fs_->OpenRead(path);
+    return source_ != nullptr;
+}
+
+void InputFile::Close()
+{
+    source_.reset();
+    position_ = 0;
+    windowLength_ = 0;
+    windowStart_ = 0;
+}
+
+uint64_t InputFile::FileLength()
+{
+    position_ = source_->Size();
+    return position_;
+}
+
+bool InputFile::Refill()
+{
+    windowLength_ = 0;
+    windowStart_ = position_;
+    if (window_.empty()) {
+        window_.resize(kReadWindow);
+    }
+    if (!source_->ReadAt(position_, window_, windowLength_)) {
+        failed_ = true;
+        windowLength_ = 0;
+        return false;
+    }
+    return windowLength_ != 0;
+}
+
+size_t InputFile::Read(uint8_t* dest, size_t count)
+{
+    if (source_ == nullptr || position_ >= source_->Size()) {
+        return 0;
+    }
+    size_t done = 0;
+    while (done < count) {
+        if (position_ >= windowStart_ && position_ < windowStart_ + windowLength_) {
+            const auto offset = static_cast<size_t>(position_ - windowStart_);
+            const size_t take = std::min(count - done, windowLength_ - offset);
+            std::memcpy(dest + done, window_.data() + offset, take);
+            done += take;
+            position_ += take;
+            continue;
+        }
+        if (count - done >= kReadWindow) {
+            // Large reads go straight to the caller's buffer.
+            size_t got = 0;
+            if (!source_->ReadAt(position_, std::span(dest + done, count - done), got)) {
+                failed_ = true;
+                return done;
+            }
+            done += got;
+            position_ += got;
+            return done;
+        }
+        if (!Refill()) {
+            return done;
+        }
+    }
+    return done;
+}
+
+bool InputFile::ReadByte(uint8_t& byte) { return Read(&byte, 1) == 1; }
+
+uint32_t InputFile::ReadU32LE()
+{
+    uint32_t value = 0;
+    for (unsigned shift = 0; shift < 32; shift += 8) {
+        uint8_t byte = 0;
+        ReadByte(byte);
+        value |= static_cast<uint32_t>(byte) << shift;
+    }
+    return value;
+}
+
+OutputFile::OutputFile(FileSystem& fs) : fs_(&fs) {}
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Open(const std::string& path, const InputFile& input)
+{
+    Discard();
+    failed_ = false;
+    size_ = 0;
+    targetKey_ = fs_->KeyOf(path);
+    if (WouldReplace(input)) {
+        return false;
+    }
+    sink_ = fs_->Create(path);
+    if (sink_ == nullptr) {
+        failed_ = true;
+        return false;
+    }
+    buffer_.reserve(kWriteBuffer);
+    return true;
+}
+
+bool OutputFile::WouldReplace(const InputFile& file) const
+{
+    return targetKey_.has_value() && file.IsOpen() && *targetKey_ == file.Source().Key();
+}
+
+bool OutputFile::Flush()
+{
+    if (!buffer_.empty() && !failed_) {
+        failed_ = !sink_->Write(buffer_);
+    }
+    buffer_.clear();
+    return !failed_;
+}
+
+void OutputFile::Write(const uint8_t* bytes, size_t count)
+{
+    if (sink_ == nullptr || failed_) {
+        failed_ = true;
+        return;
+    }
+    size_ += count;
+    if (buffer_.size() + count > kWriteBuffer && !Flush()) {
+        return;
+    }
+    if (count >= kWriteBuffer) {
+        failed_ = !sink_->Write(std::span(bytes, count));
+        return;
+    }
+    buffer_.insert(buffer_.end(), bytes, bytes + count);
+}
+
+void OutputFile::WriteU32LE(uint32_t value)
+{
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    Write(bytes, sizeof bytes);
+}
+
+uint64_t OutputFile::CopyFrom(InputFile& input, uint64_t count)
+{
+    if (sink_ == nullptr || failed_ || !Flush()) {
+        failed_ = true;
+        return 0;
+    }
+    const uint64_t start = input.Position();
+    const uint64_t size = input.Source().Size();
+    const uint64_t available = start >= size ? 0 : std::min(count, size - start);
+    const CopyResult result = sink_->CopyFrom(input.Source(), start, available);
+    size_ += result.copied;
+    input.Seek(start + result.copied);
+    if (result.status == CopyStatus::WriteFailed) {
+        failed_ = true;
+    } else if (result.status == CopyStatus::ReadFailed) {
+        input.failed_ = true;
+    }
+    return result.copied;
+}
+
+bool OutputFile::Commit()
+{
+    if (sink_ == nullptr || !Flush()) {
+        Discard();
+        return false;
+    }
+    const bool committed = sink_->Commit();
+    sink_.reset();
+    failed_ = !committed;
+    return committed;
+}
+
+void OutputFile::Discard()
+{
+    sink_.reset();
+    buffer_.clear();
+}
+
+uint64_t CopyBytes(InputFile& input, OutputFile& output, uint64_t count)
+{
+    if (count == 0) {
+        return 0;
+    }
+    return output.CopyFrom(input, count);
+}
+
+std::string_view CommitOutput(InputFile& input, OutputFile& output)
+{
+    if (input.Failed()) {
+        output.Discard();
+        return Outcome::ReadError;
+    }
+    if (!output.Commit()) {
+        return Outcome::WriteError;
+    }
+    return {};
+}
+
+} // namespace tamberlin

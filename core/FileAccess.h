@@ -1,0 +1,120 @@
+// The file helpers every operation uses: an input read as a byte stream with
+// a position, an output that appears only when complete, and the copy
+// between them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/FileSystem.h"
+
+namespace tamberlin {
+
+// The largest file the X3F format can address: its offsets are 32-bit.
+inline constexpr uint64_t kLargestX3F = UINT32_MAX;
+
+// An existing file opened read-only. Positions are 64-bit, so a position
+// computed from hostile offsets lies past the end instead of wrapping back
+// to the start. Reads at or past the end deliver nothing; an I/O error is
+// remembered (Failed) rather than thrown, and the read delivers nothing.
+class InputFile {
+public:
+    explicit InputFile(FileSystem& fs = RealFileSystem());
+
+    // False when the file cannot be opened for any reason.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return source_ != nullptr; }
+    void Close();
+
+    // The file's length; the position is then at the end, like a seek to it.
+    uint64_t FileLength();
+    void Seek(uint64_t position) { position_ = position; }
+    uint64_t Position() const { return position_; }
+
+    // Reads up to count bytes into dest and advances by the number delivered;
+    // at the end of the file the rest of dest is left as it was.
+    size_t Read(uint8_t* dest, size_t count);
+    // One byte; false when none could be read.
+    bool ReadByte(uint8_t& byte);
+    // Four single-byte reads, least significant first; a byte past the end
+    // counts as 0.
+    uint32_t ReadU32LE();
+
+    // An I/O error happened while reading (not the end of the file).
+    bool Failed() const { return failed_; }
+
+    ByteSource& Source() { return *source_; }
+    const ByteSource& Source() const { return *source_; }
+
+private:
+    friend class OutputFile; // records a read failure met by an in-kernel copy
+    bool Refill();
+
+    FileSystem* fs_;
+    std::unique_ptr<ByteSource> source_;
+    uint64_t position_ = 0;
+    bool failed_ = false;
+    // A small window for the walk's scattered reads; large reads bypass it.
+    std::vector<uint8_t> window_;
+    uint64_t windowStart_ = 0;
+    size_t windowLength_ = 0;
+};
+
+// A file written beside its target and put in place by Commit. Until then,
+// what was at the target stays as it was; an output dropped without Commit
+// leaves nothing behind. A failed write is remembered (Failed).
+class OutputFile {
+public:
+    explicit OutputFile(FileSystem& fs = RealFileSystem());
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Starts the output for path. Refuses (false) when path names the input
+    // file, since an input is never written, or when nothing can be created
+    // there.
+    bool Open(const std::string& path, const InputFile& input);
+
+    // True when committing would replace file's bytes.
+    bool WouldReplace(const InputFile& file) const;
+
+    void Write(const uint8_t* bytes, size_t count);
+    void WriteU32LE(uint32_t value);
+    // Appends up to count bytes of input from its position; see CopyBytes.
+    uint64_t CopyFrom(InputFile& input, uint64_t count);
+
+    // Bytes written so far.
+    uint64_t Size() const { return size_; }
+    bool Failed() const { return failed_; }
+
+    // Puts the output in place; false when any write or the final step failed.
+    bool Commit();
+    // Drops the output.
+    void Discard();
+
+private:
+    bool Flush();
+
+    FileSystem* fs_;
+    std::unique_ptr<ByteSink> sink_;
+    std::optional<std::string> targetKey_;
+    std::vector<uint8_t> buffer_;
+    uint64_t size_ = 0;
+    bool failed_ = false;
+};
+
+// Copies count bytes from the input's current position to the output. It
+// never invents bytes: when the input ends first, the copy stops there.
+// Returns the number of bytes copied; the input's position advances by it.
+uint64_t CopyBytes(InputFile& input, OutputFile& output, uint64_t count);
+
+// The usual end of an operation that wrote a file: commits the output unless
+// a read or write failed. Returns the failure text, or an empty view when the
+// output is in place.
+std::string_view CommitOutput(InputFile& input, OutputFile& output);
+
+} // namespace tamberlin

@@ -1,0 +1,296 @@
+#include "core/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tamberlin {
+
+namespace {
+
+constexpr size_t kCopyBuffer = size_t{1} << 20;
+
+std::string KeyFromStat(const struct stat& st)
+{
+    return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+           std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+class PosixSource final : public ByteSource {
+public:
+    PosixSource(int fd, const struct stat& st)
+        : fd_(fd), size_(static_cast<uint64_t>(st.st_size)), key_(KeyFromStat(st))
+    {
+    }
+    ~PosixSource() override { ::close(fd_); }
+    PosixSource(const PosixSource&) = delete;
+    PosixSource& operator=(const PosixSource&) = delete;
+
+    uint64_t Size() const override { return size_; }
+    std::string Key() const override { return key_; }
+    int Fd() const { return fd_; }
+
+    bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
+    {
+        got = 0;
+        while (got < dest.size()) {
+            const uint64_t at = pos + got;
+            if (at >= static_cast<uint64_t>(INT64_MAX)) {
+                return true;
+            }
+            const ssize_t n = ::pread(fd_, dest.data() + got, dest.size() - got, static_cast<off_t>(at));
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            if (n == 0) {
+                return true;
+            }
+            got += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    uint64_t size_;
+    std::string key_;
+};
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return path.substr(0, slash);
+}
+
+std::string LastComponent(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Writes to a hidden temporary file beside the target and renames it over the
+// target on commit. The temporary name stays well below the usual 255-byte
+// limit of a name, whatever the length of the target's name.
+class PosixSink final : public ByteSink {
+public:
+    static std::unique_ptr<PosixSink> Create(const std::string& target)
+    {
+        const std::string folder = FolderOf(target);
+        std::string stem = LastComponent(target).substr(0, 180);
+        std::random_device random;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const std::string temp = folder + "/." + stem + ".tamberlin-" + std::to_string(random() % 1000000000u);
+            // The mode lets the usual umask decide, as for any new file.
+            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                return std::unique_ptr<PosixSink>(new PosixSink(fd, temp, target));
+            }
+            if (errno != EEXIST) {
+                return nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    ~PosixSink() override
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        if (!committed_) {
+            ::unlink(temp_.c_str());
+        }
+    }
+    PosixSink(const PosixSink&) = delete;
+    PosixSink& operator=(const PosixSink&) = delete;
+
+    bool Write(std::span<const uint8_t> bytes) override
+    {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            if (n == 0) {
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    CopyResult CopyFrom(ByteSource& src, uint64_t pos, uint64_t count) override
+    {
+        auto* file = dynamic_cast<PosixSource*>(&src);
+        CopyResult result;
+        if (file != nullptr && kernelCopy_) {
+            // The bytes never pass through this process; on file systems that
+            // share extents the copy is nearly free.
+            while (result.copied < count) {
+                loff_t in = static_cast<loff_t>(pos + result.copied);
+                const uint64_t want = std::min<uint64_t>(count - result.copied, uint64_t{1} << 30);
+                const ssize_t n = ::copy_file_range(file->Fd(), &in, fd_, nullptr, static_cast<size_t>(want), 0);
+                if (n > 0) {
+                    result.copied += static_cast<uint64_t>(n);
+                    continue;
+                }
+                if (n == 0) {
+                    return result; // end of the source
+                }
+                if (errno == EINTR) {
+                    continue;
+                }
+                if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+                    result.status = CopyStatus::WriteFailed;
+                    return result;
+                }
+                // Unsupported here, or an error the plain path can name better.
+                kernelCopy_ = false;
+                break;
+            }
+            if (result.copied == count) {
+                return result;
+            }
+        }
+        CopyResult rest = ByteSink::CopyFrom(src, pos + result.copied, count - result.copied);
+        rest.copied += result.copied;
+        return rest;
+    }
+
+    bool Commit() override
+    {
+        // Replacing a file the user already has: make sure the new bytes are
+        // on the disk before the old ones are given up.
+        struct stat st {};
+        const bool replacing = ::stat(target_.c_str(), &st) == 0;
+        if (replacing && ::fsync(fd_) != 0) {
+            return false;
+        }
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            return false;
+        }
+        if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+            return false;
+        }
+        committed_ = true;
+        return true;
+    }
+
+private:
+    PosixSink(int fd, std::string temp, std::string target)
+        : fd_(fd), temp_(std::move(temp)), target_(std::move(target))
+    {
+    }
+
+    int fd_;
+    std::string temp_;
+    std::string target_;
+    bool committed_ = false;
+    bool kernelCopy_ = true;
+};
+
+class PosixFileSystem final : public FileSystem {
+public:
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override
+    {
+        // Non-blocking, so that a named pipe cannot stall the open; only
+        // regular files are taken.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            return nullptr;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return nullptr;
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) {
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        }
+        return std::make_unique<PosixSource>(fd, st);
+    }
+
+    std::unique_ptr<ByteSink> Create(const std::string& path) override { return PosixSink::Create(path); }
+
+    std::optional<std::string> KeyOf(const std::string& path) override
+    {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            return std::nullopt;
+        }
+        return KeyFromStat(st);
+    }
+
+    bool FileExists(const std::string& path) override
+    {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    }
+
+    bool MakeFolders(const std::string& path) override
+    {
+        struct stat st {};
+        if (path.empty() || ::stat(path.c_str(), &st) == 0) {
+            return path.empty() || S_ISDIR(st.st_mode);
+        }
+        const std::string parent = FolderOf(path);
+        if (parent != path && parent != "." && !MakeFolders(parent)) {
+            return false;
+        }
+        return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+    }
+};
+
+} // namespace
+
+CopyResult ByteSink::CopyFrom(ByteSource& src, uint64_t pos, uint64_t count)
+{
+    CopyResult result;
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(count, kCopyBuffer)));
+    while (result.copied < count) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(count - result.copied, buffer.size()));
+        size_t got = 0;
+        if (!src.ReadAt(pos + result.copied, std::span(buffer.data(), want), got)) {
+            result.status = CopyStatus::ReadFailed;
+            return result;
+        }
+        if (got == 0) {
+            return result;
+        }
+        if (!Write(std::span<const uint8_t>(buffer.data(), got))) {
+            result.status = CopyStatus::WriteFailed;
+            return result;
+        }
+        result.copied += got;
+    }
+    return result;
+}
+
+FileSystem& RealFileSystem()
+{
+    static PosixFileSystem fs;
+    return fs;
+}
+
+} // namespace tamberlin

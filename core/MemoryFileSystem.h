@@ -1,0 +1,36 @@
+// Files held in memory, behind the same interface as the disk: the operations
+// run on byte buffers in tests and fuzzers without touching the disk.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/FileSystem.h"
+
+namespace tamberlin {
+
+class MemoryFileSystem final : public FileSystem {
+public:
+    using Bytes = std::vector<uint8_t>;
+
+    void Put(const std::string& path, Bytes bytes);
+    void Remove(const std::string& path);
+    bool Has(const std::string& path) const;
+    // The bytes at path; empty when there is no such file.
+    const Bytes& Get(const std::string& path) const;
+    size_t FileCount() const { return files_.size(); }
+
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override;
+    std::unique_ptr<ByteSink> Create(const std::string& path) override;
+    std::optional<std::string> KeyOf(const std::string& path) override;
+    bool FileExists(const std::string& path) override;
+    bool MakeFolders(const std::string& path) override;
+
+private:
+    // Sources keep the bytes they opened, as an open file does when the
+    // file is replaced by a rename.
+    std::map<std::string, std::shared_ptr<const Bytes>> files_;
+};
+
+} // namespace tamberlin

@@ -1,0 +1,62 @@
+// The X3F container as far as this program reads and writes it: section
+// identifiers, the directory at the end of the file and the walk through it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/FileAccess.h"
+
+namespace tamberlin {
+
+// Every section opens with "SEC" and a kind letter.
+inline constexpr char kSectionImage = 'i';
+inline constexpr char kSectionProperties = 'p';
+inline constexpr char kSectionCamf = 'c';
+inline constexpr char kSectionDirectory = 'd';
+
+// The directory: "SECd", format version 2.0, entry count, entries, and the
+// last four bytes of the file pointing back at "SECd".
+inline constexpr uint32_t kDirectoryFormatVersion = 0x00020000;
+inline constexpr uint64_t kDirectoryHeaderSize = 12;
+inline constexpr uint64_t kDirectoryEntrySize = 12;
+inline constexpr uint64_t kDirectoryPointerSize = 4;
+
+// Image sections: a 28-byte header whose byte 12 is the low byte of the data
+// format; 18 means the data after the header are a JPEG stream.
+inline constexpr uint64_t ImageHeaderSize = 28;
+inline constexpr uint64_t kDataFormatOffset = 12;
+inline constexpr uint8_t ImageFormatJpeg = 18;
+
+using SectionType = std::array<char, 4>;
+inline constexpr SectionType kTypeImage = {'I', 'M', 'A', '2'};
+inline constexpr SectionType kTypeProperties = {'P', 'R', 'O', 'P'};
+inline constexpr SectionType kTypeCamf = {'C', 'A', 'M', 'F'};
+
+struct DirectoryEntry {
+    uint32_t Offset = 0; // first byte of the section, its identifier
+    uint32_t Length = 0; // identifier included
+    SectionType Type{};
+};
+
+struct WalkResult {
+    std::string Status; // empty, or the failure text
+    uint32_t Offset = 0; // of the last entry that passed the test
+    uint32_t Length = 0; // 0 when none passed
+};
+
+// Decides whether an entry is the section a reader wants; may read the file.
+using EntryTest = bool (*)(const DirectoryEntry& entry, InputFile& file);
+
+// Passes an image section whose data-format byte says JPEG.
+bool IsJpegImageEntry(const DirectoryEntry& entry, InputFile& file);
+// Passes an entry whose type is exactly "CAMF".
+bool IsCamfEntry(const DirectoryEntry& entry, InputFile& file);
+
+// Opens path into file and visits the directory's entries in order; the last
+// entry that passes test is kept. The file stays open for the caller, who can
+// copy the kept section from it.
+WalkResult WalkDirectory(InputFile& file, const std::string& path, EntryTest test);
+
+} // namespace tamberlin

@@ -1,0 +1,58 @@
+// The batch window's extraction: one listed file, or every listed file whose
+// JPEG file does not exist yet. The window and the command line share it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/FileSystem.h"
+
+namespace tamberlin {
+
+inline constexpr std::string_view kListedJpegDone = "DONE";
+
+// The batch window's own record, apart from the main window's JobRecord.
+struct BatchRecord {
+    std::string ListSourcePath; // the X3F file to work on; also the window's caption
+    std::string ListJpegPath;   // the JPEG file to write for it
+    std::string ListResult;     // outcome of the last extraction, or the closing summary
+    int32_t JpegCount = 0;      // JPEG files created since the window was last closed
+};
+
+// What the extraction touches of the batch window.
+class BatchWindow {
+public:
+    virtual ~BatchWindow() = default;
+    virtual void SetWindowCaption(const std::string& text) = 0;
+    // The Extract File button's caption, which shows failures as they happen.
+    virtual void SetButtonCaption(const std::string& text) = 0;
+    // Told after each file Extract Directory extracted or failed on (not for
+    // the ones it skipped), with the record holding its outcome.
+    virtual void Extracted(const BatchRecord&) {}
+};
+
+// The files that the window's file list shows, read again at every step as
+// the list itself would be.
+class FileListing {
+public:
+    virtual ~FileListing() = default;
+    virtual std::string Directory() const = 0;
+    virtual size_t Count() const = 0;
+    virtual std::string Name(size_t index) const = 0;
+};
+
+// Extracts ListSourcePath's preview to ListJpegPath. A JPEG file written
+// counts and leaves "DONE"; no preview leaves "Jpeg Not Found"; any failure
+// leaves its text in ListResult and on the button at once.
+void ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs = RealFileSystem());
+
+// Extract Directory, up to closing the window: every listed name whose JPEG
+// file does not exist yet is extracted; the others are skipped without a word.
+void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing,
+                      FileSystem& fs = RealFileSystem());
+
+// The summary the window leaves when it closes.
+std::string BatchSummary(int32_t jpegCount);
+
+} // namespace tamberlin

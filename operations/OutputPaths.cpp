@@ -1,0 +1,36 @@
+#include "operations/OutputPaths.h"
+
+#include "core/JobRecord.h"
+
+namespace tamberlin {
+
+namespace {
+
+// Position of the last "." of the last component, or npos.
+size_t ExtensionDot(std::string_view path)
+{
+    const size_t dot = path.find_last_of('.');
+    const size_t separator = path.find_last_of(kPathSeparators);
+    if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator)) {
+        return std::string_view::npos;
+    }
+    return dot;
+}
+
+} // namespace
+
+std::string RestoredPathFor(std::string_view input)
+{
+    return std::string(input.substr(0, ExtensionDot(input))) + "_restored.X3F";
+}
+
+std::string JpegPathFor(std::string_view input)
+{
+    const size_t dot = ExtensionDot(input);
+    if (dot == std::string_view::npos) {
+        return std::string(input) + ".JPG";
+    }
+    return std::string(input.substr(0, dot + 1)) + "JPG";
+}
+
+} // namespace tamberlin

@@ -1,0 +1,223 @@
+#include "operations/RestoreX3F.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/FileAccess.h"
+#include "core/X3FContainer.h"
+
+namespace tamberlin {
+
+namespace {
+
+// Both multiples of 4, so that a 4-byte group never straddles two reads.
+constexpr uint64_t kScanChunk = uint64_t{1} << 20;
+constexpr uint64_t kCopyChunk = uint64_t{8} << 20;
+
+struct FoundSection {
+    uint32_t Offset;
+    char Kind;
+};
+
+struct Scan {
+    std::vector<FoundSection> sections;
+    uint64_t lastDirectory = 0;
+};
+
+// Identifiers count only at offsets that are multiples of 4; data is the
+// group of bytes read at offset base, itself a multiple of 4.
+void ScanGroups(const uint8_t* data, size_t length, uint64_t base, Scan& scan)
+{
+    const uint8_t* const end = data + length;
+    const uint8_t* p = data;
+    while (p < end) {
+        p = static_cast<const uint8_t*>(std::memchr(p, 'S', static_cast<size_t>(end - p)));
+        if (p == nullptr) {
+            return;
+        }
+        const auto at = static_cast<size_t>(p - data);
+        if (at % 4 != 0 || length - at < 4 || p[1] != 'E' || p[2] != 'C') {
+            ++p;
+            continue;
+        }
+        const uint64_t offset = base + at;
+        switch (const char kind = static_cast<char>(p[3])) {
+        case kSectionImage:
+        case kSectionProperties:
+        case kSectionCamf:
+            scan.sections.push_back({static_cast<uint32_t>(offset), kind});
+            break;
+        case kSectionDirectory:
+            scan.lastDirectory = offset;
+            break;
+        default:
+            break;
+        }
+        p += 4;
+    }
+}
+
+// Reads the whole input once. False when it could not be read to its end.
+bool ScanInput(InputFile& input, uint64_t size, ProgressMeter& meter, Scan& scan)
+{
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(size, kScanChunk)));
+    input.Seek(0);
+    for (uint64_t offset = 0; offset < size;) {
+        meter.Report(offset, size);
+        const uint64_t end = std::min({size, ProgressMeter::NextChange(offset, size, 4), offset + kScanChunk});
+        const auto length = static_cast<size_t>(end - offset);
+        if (input.Read(buffer.data(), length) != length) {
+            return false;
+        }
+        ScanGroups(buffer.data(), length, offset, scan);
+        offset = end;
+    }
+    return true;
+}
+
+// Copies the first count bytes of the input, reporting progress as a
+// byte-by-byte copy would. False when fewer bytes could be copied.
+bool CopyKeptBytes(InputFile& input, OutputFile& output, uint64_t count, ProgressMeter& meter)
+{
+    input.Seek(0);
+    for (uint64_t done = 0; done < count;) {
+        meter.Report(done, count);
+        const uint64_t end = std::min({count, ProgressMeter::NextChange(done, count), done + kCopyChunk});
+        if (CopyBytes(input, output, end - done) != end - done) {
+            return false;
+        }
+        done = end;
+    }
+    return true;
+}
+
+const SectionType& TypeOf(char kind)
+{
+    switch (kind) {
+    case kSectionImage:
+        return kTypeImage;
+    case kSectionProperties:
+        return kTypeProperties;
+    default:
+        return kTypeCamf;
+    }
+}
+
+void WriteDirectory(OutputFile& output, const std::vector<FoundSection>& sections, uint64_t endOfData)
+{
+    const auto start = static_cast<uint32_t>(output.Size());
+    const uint8_t id[4] = {'S', 'E', 'C', kSectionDirectory};
+    output.Write(id, sizeof id);
+    output.WriteU32LE(kDirectoryFormatVersion);
+    output.WriteU32LE(static_cast<uint32_t>(sections.size()));
+    for (size_t i = 0; i < sections.size(); ++i) {
+        // Each section runs up to the next identifier; the last one up to the
+        // end of the data.
+        const uint64_t next = i + 1 < sections.size() ? sections[i + 1].Offset : endOfData;
+        output.WriteU32LE(sections[i].Offset);
+        output.WriteU32LE(static_cast<uint32_t>(next - sections[i].Offset));
+        const SectionType& type = TypeOf(sections[i].Kind);
+        output.Write(reinterpret_cast<const uint8_t*>(type.data()), type.size());
+    }
+    output.WriteU32LE(start);
+}
+
+} // namespace
+
+void RestoreX3F(JobRecord& job, const std::string& camfFile, bool& skipResult, OperationHooks& hooks,
+                FileSystem& fs)
+{
+    hooks.ShowProgressPanel();
+    hooks.SetProgressCaption(std::string(kScanningCaption));
+    const auto finish = [&](std::string_view outcome) {
+        SetStatus(job, outcome);
+        hooks.HideProgressPanel();
+    };
+
+    InputFile input(fs);
+    if (!input.Open(job.InputPath)) {
+        return finish(Outcome::FileNotFound);
+    }
+    const uint64_t size = input.FileLength();
+    if (size < 4) {
+        return finish(Outcome::ZeroLengthFile);
+    }
+    if (size > kLargestX3F) {
+        return finish(Outcome::CorruptFile);
+    }
+
+    ProgressMeter meter(hooks);
+    Scan scan;
+    if (!ScanInput(input, size, meter, scan)) {
+        return finish(Outcome::ReadError);
+    }
+
+    // The data end at the last directory identifier; with none, or only one
+    // at the very start, the whole file is kept. Identifiers at or after that
+    // point name bytes that are not copied, so they are not listed.
+    const uint64_t kept = scan.lastDirectory != 0 ? scan.lastDirectory : size;
+    auto& sections = scan.sections;
+    sections.erase(std::find_if(sections.begin(), sections.end(),
+                                [kept](const FoundSection& s) { return s.Offset >= kept; }),
+                   sections.end());
+    const bool camfFound = std::any_of(sections.begin(), sections.end(),
+                                       [](const FoundSection& s) { return s.Kind == kSectionCamf; });
+
+    if (!camfFound) {
+        job.CamfPath = camfFile;
+        InputFile probe(fs);
+        if (!probe.Open(job.CamfPath)) {
+            hooks.HideProgressPanel();
+            hooks.ShowFailureDialog();
+            skipResult = true;
+            return;
+        }
+    }
+
+    hooks.SetProgressCaption(std::string(kCopyingCaption));
+    OutputFile output(fs);
+    if (!output.Open(job.OutputPath, input)) {
+        return finish(Outcome::WriteError);
+    }
+    if (!CopyKeptBytes(input, output, kept, meter)) {
+        return finish(output.Failed() ? Outcome::WriteError : Outcome::ReadError);
+    }
+
+    uint64_t endOfData = kept;
+    if (!camfFound) {
+        InputFile camf(fs);
+        if (!camf.Open(job.CamfPath)) {
+            return finish(Outcome::ReadError);
+        }
+        if (output.WouldReplace(camf)) {
+            return finish(Outcome::WriteError);
+        }
+        const uint64_t camfSize = camf.FileLength();
+        camf.Seek(0);
+        const uint64_t copied = CopyBytes(camf, output, camfSize);
+        if (camf.Failed()) {
+            return finish(Outcome::ReadError);
+        }
+        sections.push_back({static_cast<uint32_t>(kept), kSectionCamf});
+        endOfData = kept + copied;
+    }
+
+    // Offsets, lengths and the pointer are 32-bit: a file that would not fit
+    // them cannot be written as an X3F file.
+    const uint64_t total = endOfData + kDirectoryHeaderSize + kDirectoryEntrySize * sections.size() +
+                           kDirectoryPointerSize;
+    if (total > kLargestX3F) {
+        return finish(Outcome::WriteError);
+    }
+    WriteDirectory(output, sections, endOfData);
+
+    const std::string_view failure = CommitOutput(input, output);
+    if (!failure.empty()) {
+        return finish(failure);
+    }
+    hooks.HideProgressPanel();
+    ReportCreated(job);
+}
+
+} // namespace tamberlin

@@ -1,0 +1,174 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "core/MemoryFileSystem.h"
+#include "operations/AcquireCamf.h"
+#include "support/FaultyFileSystem.h"
+#include "support/TempDir.h"
+#include "support/X3FBuilder.h"
+
+namespace tamberlin::test {
+namespace {
+
+// A good file: preview, camera info of camfBody bytes after its identifier,
+// properties, and a directory listing them.
+Bytes GoodFile(size_t camfBody = 20, uint8_t seed = 1)
+{
+    X3FBuilder b;
+    b.Fill(8);
+    const uint32_t image = b.Image(ImageFormatJpeg, Bytes(12, 0xD8));
+    const uint32_t camf = b.Section('c', camfBody, seed);
+    const uint32_t prop = b.Section('p', 8);
+    b.Directory({Entry(image, camf - image), Entry(camf, prop - camf, "CAMF"), Entry(prop, 12, "PROP")});
+    return b.Get();
+}
+
+Bytes CamfOf(const Bytes& file, size_t camfBody = 20)
+{
+    return Slice(file, 8 + 28 + 12, 4 + camfBody);
+}
+
+class AcquireCamfTest : public ::testing::Test {
+protected:
+    std::string Acquire(const std::string& input, FileSystem& through)
+    {
+        job.InputPath = input;
+        job.OutputPath = "X3F.CMF";
+        AcquireCamf(job, through);
+        return job.StatusText;
+    }
+    std::string Acquire(const std::string& input) { return Acquire(input, fs); }
+
+    MemoryFileSystem fs;
+    JobRecord job;
+};
+
+TEST_F(AcquireCamfTest, SavesTheCameraInformationSectionByteForByte)
+{
+    const Bytes good = GoodFile();
+    fs.Put("good.X3F", good);
+    job.StatusText = "an earlier text from another command";
+    EXPECT_EQ(Acquire("good.X3F"), "Camera info extracted");
+    EXPECT_EQ(fs.Get("X3F.CMF"), CamfOf(good));
+    // Again and again: the same text, never appended to.
+    EXPECT_EQ(Acquire("good.X3F"), "Camera info extracted");
+    EXPECT_EQ(Acquire("good.X3F"), "Camera info extracted");
+    EXPECT_EQ(fs.Get("X3F.CMF"), CamfOf(good));
+}
+
+TEST_F(AcquireCamfTest, TheLaterOfTwoCameraInfoEntriesWins)
+{
+    X3FBuilder b;
+    const uint32_t first = b.Section('c', 8, 1);
+    const uint32_t second = b.Section('c', 12, 2);
+    b.Directory({Entry(second, 16, "CAMF"), Entry(first, 12, "CAMF")});
+    fs.Put("two.X3F", b.Get());
+    EXPECT_EQ(Acquire("two.X3F"), "Camera info extracted");
+    EXPECT_EQ(fs.Get("X3F.CMF"), Slice(b.Get(), first, 12));
+}
+
+TEST_F(AcquireCamfTest, ASmallerSectionReplacesTheWholeOldFile)
+{
+    fs.Put("big.X3F", GoodFile(200, 3));
+    fs.Put("small.X3F", GoodFile(8, 4));
+    Acquire("big.X3F");
+    EXPECT_EQ(Acquire("small.X3F"), "Camera info extracted");
+    EXPECT_EQ(fs.Get("X3F.CMF"), CamfOf(GoodFile(8, 4), 8));
+}
+
+TEST_F(AcquireCamfTest, EveryFailureLeavesTheSavedFileAsItWas)
+{
+    const Bytes saved = {'S', 'E', 'C', 'c', 'o', 'l', 'd'};
+    X3FBuilder noCamf;
+    noCamf.Directory({Entry(0, 16, "PROP")});
+    X3FBuilder lengthZero;
+    const uint32_t camf = lengthZero.Section('c', 8);
+    lengthZero.Directory({Entry(camf, 12, "CAMF"), Entry(camf, 0, "CAMF")});
+    X3FBuilder badEntry;
+    const uint32_t camf2 = badEntry.Section('c', 8);
+    badEntry.Directory({Entry(camf2, 12, "CAMF"), Entry(9999, 4, "PROP")});
+    X3FBuilder pastTheEnd;
+    const uint32_t camf3 = pastTheEnd.Section('c', 8);
+    pastTheEnd.Directory({Entry(camf3, 500, "CAMF")});
+    X3FBuilder atTheEnd;
+    atTheEnd.Section('c', 8);
+    atTheEnd.Directory({Entry(atTheEnd.Size() + 12 + 12 + 4, 4, "CAMF")});
+
+    const struct {
+        const char* name;
+        Bytes file;
+        std::string outcome;
+    } cases[] = {
+        {"no camera-info entry", noCamf.Get(), "Camf Not Found"},
+        {"the last one has length 0", lengthZero.Get(), "Camf Not Found"},
+        {"an entry past the end after a match", badEntry.Get(), "Corrupt File"},
+        {"a section running past the end of the file", pastTheEnd.Get(), "Corrupt File"},
+        {"a section starting at the end of the file", atTheEnd.Get(), "Corrupt File"},
+        {"too short", Bytes{1, 2}, "Zero Length File"},
+    };
+    for (const auto& c : cases) {
+        fs.Put("X3F.CMF", saved);
+        fs.Put("bad.X3F", c.file);
+        EXPECT_EQ(Acquire("bad.X3F"), c.outcome) << c.name;
+        EXPECT_EQ(fs.Get("X3F.CMF"), saved) << c.name;
+    }
+    EXPECT_EQ(Acquire("missing.X3F"), "File Not Found");
+    EXPECT_EQ(fs.Get("X3F.CMF"), saved);
+}
+
+TEST_F(AcquireCamfTest, AFailedWriteOrReadKeepsTheEarlierFileIntactOnDisk)
+{
+    TempDir dir;
+    WriteFile(dir / "good.X3F", GoodFile());
+    const std::string camfFile = dir / "X3F.CMF";
+    const Bytes saved = GoodFile(40, 9);
+    WriteFile(camfFile, saved);
+
+    const struct {
+        const char* name;
+        Faults faults;
+        std::string outcome;
+    } cases[] = {
+        {"disk full at the first byte", Faults::WriteFailsAt(0), "Write Error"},
+        {"disk full in the middle", Faults::WriteFailsAt(10), "Write Error"},
+        {"the final rename fails", Faults::CommitFails(), "Write Error"},
+        {"cannot be created", Faults::CreateFails(), "Write Error"},
+        {"the section cannot be read", Faults::ReadFailsAt(50), "Read Error"},
+    };
+    for (const auto& c : cases) {
+        FaultyFileSystem faulty(RealFileSystem(), c.faults);
+        job.InputPath = dir / "good.X3F";
+        job.OutputPath = camfFile;
+        AcquireCamf(job, faulty);
+        EXPECT_EQ(job.StatusText, c.outcome) << c.name;
+        EXPECT_EQ(ReadFile(camfFile), saved) << c.name;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"X3F.CMF", "good.X3F"})) << c.name;
+    }
+}
+
+TEST_F(AcquireCamfTest, MakesTheCameraInfoFolderAndRefusesToWriteOverItsInput)
+{
+    TempDir dir;
+    WriteFile(dir / "good.X3F", GoodFile());
+    job.InputPath = dir / "good.X3F";
+    job.OutputPath = dir / "data/tamberlin/X3F.CMF";
+    AcquireCamf(job);
+    EXPECT_EQ(job.StatusText, "Camera info extracted");
+    EXPECT_EQ(ReadFile(job.OutputPath), CamfOf(GoodFile()));
+
+    // The good file chosen is the camera-info file itself.
+    job.InputPath = job.OutputPath = dir / "good.X3F";
+    AcquireCamf(job);
+    EXPECT_EQ(job.StatusText, "Write Error");
+    EXPECT_EQ(ReadFile(dir / "good.X3F"), GoodFile());
+
+    // A folder that cannot exist: a file stands where it should be.
+    job.InputPath = dir / "good.X3F";
+    job.OutputPath = dir / "good.X3F/X3F.CMF";
+    AcquireCamf(job);
+    EXPECT_EQ(job.StatusText, "Write Error");
+}
+
+} // namespace
+} // namespace tamberlin::test

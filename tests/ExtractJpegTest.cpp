@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "core/MemoryFileSystem.h"
+#include "operations/ExtractJpeg.h"
+#include "operations/OutputPaths.h"
+#include "support/FaultyFileSystem.h"
+#include "support/RecordingHooks.h"
+#include "support/TempDir.h"
+#include "support/X3FBuilder.h"
+
+namespace tamberlin::test {
+namespace {
+
+const Bytes kJpeg = {0xFF, 0xD8, 0xFF, 0xE0, 'J', 'F', 'I', 'F', 0, 1, 2, 3, 0xFF, 0xD9};
+
+class ExtractJpegTest : public ::testing::Test {
+protected:
+    void Extract(const std::optional<Bytes>& x3f, const std::string& output = "/raw/IMG.JPG")
+    {
+        if (x3f) {
+            fs.Put("/raw/IMG.X3F", *x3f);
+        }
+        job.InputPath = "/raw/IMG.X3F";
+        job.OutputPath = output;
+        hooks = RecordingHooks();
+        ExtractJpeg(job, hooks, fs);
+        // Every outcome, the failures too, becomes the result dialog's text, once.
+        EXPECT_EQ(hooks.events, std::vector<std::string>{"result " + job.StatusText});
+    }
+
+    MemoryFileSystem fs;
+    JobRecord job;
+    RecordingHooks hooks;
+};
+
+TEST_F(ExtractJpegTest, CopiesThePreviewUnchanged)
+{
+    X3FBuilder b;
+    b.Fill(12);
+    const uint32_t raw = b.Image(30, Bytes(16, 0x11));
+    const uint32_t preview = b.Image(ImageFormatJpeg, kJpeg);
+    b.Directory({Entry(raw, 44), Entry(preview, 28 + static_cast<uint32_t>(kJpeg.size()), "JUNK")});
+    Extract(b.Get());
+    EXPECT_EQ(job.StatusText, "IMG.JPG created");
+    EXPECT_EQ(job.OutputName, "IMG.JPG");
+    EXPECT_EQ(fs.Get("/raw/IMG.JPG"), kJpeg);
+}
+
+TEST_F(ExtractJpegTest, EachOutcomeAndWhatItWrites)
+{
+    X3FBuilder two;
+    const uint32_t first = two.Image(ImageFormatJpeg, Bytes(4, 1));
+    const uint32_t second = two.Image(ImageFormatJpeg, kJpeg);
+    two.Directory({Entry(second, 28 + static_cast<uint32_t>(kJpeg.size())), Entry(first, 32)});
+
+    X3FBuilder hidden;
+    const uint32_t preview = hidden.Image(ImageFormatJpeg, kJpeg);
+    hidden.Directory({Entry(preview, 42), Entry(preview, 0)});
+
+    X3FBuilder tiny;
+    const uint32_t small = tiny.Image(ImageFormatJpeg, {});
+    tiny.Directory({Entry(small, 20)});
+
+    X3FBuilder pastEnd;
+    const uint32_t cut = pastEnd.Image(ImageFormatJpeg, kJpeg);
+    const uint32_t directory = pastEnd.Directory({Entry(cut, 100000)});
+
+    X3FBuilder corrupt;
+    const uint32_t good = corrupt.Image(ImageFormatJpeg, kJpeg);
+    const uint32_t size = corrupt.Size() + 12 + 24 + 4;
+    corrupt.Directory({Entry(good, 42), Entry(size + 1, 4)});
+
+    X3FBuilder none;
+    none.Image(30, Bytes(4, 1));
+    none.Directory({Entry(0, 32)});
+
+    const struct {
+        const char* name;
+        std::optional<Bytes> file;
+        std::string outcome;
+        std::optional<Bytes> jpeg;
+    } cases[] = {
+        {"the later of two previews", two.Get(), "IMG.JPG created", Bytes{1, 1, 1, 1}},
+        {"a later entry of length 0", hidden.Get(), "Jpeg Not Found", std::nullopt},
+        {"length 28 or less: an empty file", tiny.Get(), "IMG.JPG created", Bytes{}},
+        {"a preview running past the end: the bytes that exist", pastEnd.Get(), "IMG.JPG created",
+         Slice(pastEnd.Get(), cut + 28, pastEnd.Size() - cut - 28)},
+        {"an entry past the end after a match", corrupt.Get(), "Corrupt File", std::nullopt},
+        {"no preview", none.Get(), "Jpeg Not Found", std::nullopt},
+        {"three bytes", Bytes{1, 2, 3}, "Zero Length File", std::nullopt},
+    };
+    (void)directory;
+    for (const auto& c : cases) {
+        fs.Remove("/raw/IMG.JPG");
+        Extract(c.file);
+        EXPECT_EQ(job.StatusText, c.outcome) << c.name;
+        EXPECT_EQ(fs.Has("/raw/IMG.JPG"), c.jpeg.has_value()) << c.name;
+        if (c.jpeg) {
+            EXPECT_EQ(fs.Get("/raw/IMG.JPG"), *c.jpeg) << c.name;
+        }
+    }
+}
+
+TEST_F(ExtractJpegTest, AMissingFileIsReportedNotTheTextOfAnEarlierCommand)
+{
+    job.StatusText = "IMG0001.JPG created";
+    Extract(std::nullopt);
+    EXPECT_EQ(job.StatusText, "File Not Found");
+}
+
+TEST_F(ExtractJpegTest, ReplacesAnExistingLongerJpegWholeAndNeverCutsTheName)
+{
+    X3FBuilder b;
+    const uint32_t preview = b.Image(ImageFormatJpeg, kJpeg);
+    b.Directory({Entry(preview, 42)});
+    const std::string name = std::string(200, 'x') + ".JPG";
+    fs.Put("/raw/" + name, Bytes(1000, 0x99));
+    Extract(b.Get(), "/raw/" + name);
+    EXPECT_EQ(fs.Get("/raw/" + name), kJpeg);
+    EXPECT_EQ(job.StatusText, name + " created");
+}
+
+TEST_F(ExtractJpegTest, NeverWritesOverItsInput)
+{
+    X3FBuilder b;
+    const uint32_t preview = b.Image(ImageFormatJpeg, kJpeg);
+    b.Directory({Entry(preview, 42)});
+    fs.Put("/raw/IMG.JPG", b.Get()); // an X3F file that happens to be named .JPG
+    job.InputPath = job.OutputPath = "/raw/IMG.JPG";
+    ExtractJpeg(job, hooks, fs);
+    EXPECT_EQ(job.StatusText, "Write Error");
+    EXPECT_EQ(fs.Get("/raw/IMG.JPG"), b.Get());
+}
+
+TEST(ExtractJpegOnDisk, FailuresKeepAnEarlierJpegAndLeaveNothingBehind)
+{
+    TempDir dir;
+    X3FBuilder b;
+    b.Fill(8);
+    const uint32_t preview = b.Image(ImageFormatJpeg, Bytes(3000, 0xD8));
+    b.Directory({Entry(preview, 3028)});
+    WriteFile(dir / "IMG.X3F", b.Get());
+    WriteFile(dir / "IMG.JPG", Bytes(10, 0x77));
+    for (const Faults faults : {Faults::CreateFails(), Faults::WriteFailsAt(0), Faults::WriteFailsAt(1500),
+                                Faults::CommitFails(), Faults::ReadFailsAt(2000)}) {
+        FaultyFileSystem fs(RealFileSystem(), faults);
+        JobRecord job;
+        job.InputPath = dir / "IMG.X3F";
+        job.OutputPath = dir / "IMG.JPG";
+        QuietHooks hooks;
+        ExtractJpeg(job, hooks, fs);
+        EXPECT_EQ(job.StatusText, faults.failReadAt ? "Read Error" : "Write Error");
+        EXPECT_EQ(ReadFile(dir / "IMG.JPG"), Bytes(10, 0x77));
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"IMG.JPG", "IMG.X3F"}));
+    }
+}
+
+TEST(OutputPaths, DeriveFromTheLastComponentOnly)
+{
+    const struct {
+        std::string input, restored, jpeg;
+    } cases[] = {
+        {"/raw/IMG0042.X3F", "/raw/IMG0042_restored.X3F", "/raw/IMG0042.JPG"},
+        {"/raw/IMG0042.x3f", "/raw/IMG0042_restored.X3F", "/raw/IMG0042.JPG"},
+        {"/raw/a.b.x3f", "/raw/a.b_restored.X3F", "/raw/a.b.JPG"},
+        {"/photos.2007/IMG0042.X3F", "/photos.2007/IMG0042_restored.X3F", "/photos.2007/IMG0042.JPG"},
+        {"/photos.2007/IMG0042", "/photos.2007/IMG0042_restored.X3F", "/photos.2007/IMG0042.JPG"},
+        {"/raw/IMG.RAWFILE", "/raw/IMG_restored.X3F", "/raw/IMG.JPG"},
+        {"IMG1.X3F", "IMG1_restored.X3F", "IMG1.JPG"},
+        {"IMG1", "IMG1_restored.X3F", "IMG1.JPG"},
+        {"/raw/name.", "/raw/name_restored.X3F", "/raw/name.JPG"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RestoredPathFor(c.input), c.restored) << c.input;
+        EXPECT_EQ(JpegPathFor(c.input), c.jpeg) << c.input;
+    }
+}
+
+} // namespace
+} // namespace tamberlin::test

@@ -1,0 +1,295 @@
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/FileAccess.h"
+#include "core/JobRecord.h"
+#include "core/MemoryFileSystem.h"
+#include "support/FaultyFileSystem.h"
+#include "support/TempDir.h"
+#include "support/X3FBuilder.h"
+
+namespace tamberlin::test {
+namespace {
+
+Bytes Pattern(size_t size, uint32_t seed = 7)
+{
+    std::mt19937 random(seed);
+    Bytes bytes(size);
+    for (auto& byte : bytes) {
+        byte = static_cast<uint8_t>(random());
+    }
+    return bytes;
+}
+
+struct U32Case {
+    Bytes file;
+    uint64_t at;
+    uint32_t expected;
+};
+
+TEST(ReadU32LE, AssemblesUnsignedLittleEndianAndCountsMissingBytesAsZero)
+{
+    const U32Case cases[] = {
+        {{0x10, 0x00, 0x00, 0x00}, 0, 16},
+        {{0x00, 0x00, 0x01, 0x00}, 0, 65536},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, 0, 4294967295u},
+        {{0x00, 0x00, 0x00, 0x80}, 0, 0x80000000u},
+        {{0x9A, 0x34, 0x12}, 1, 0x1234},     // two bytes left before the end
+        {{0x9A, 0x34, 0x12}, 3, 0},          // at the end
+        {{0x9A, 0x34, 0x12}, 1u << 31, 0},   // far past the end
+    };
+    for (const U32Case& c : cases) {
+        MemoryFileSystem fs;
+        fs.Put("f", c.file);
+        InputFile file(fs);
+        ASSERT_TRUE(file.Open("f"));
+        file.Seek(c.at);
+        EXPECT_EQ(file.ReadU32LE(), c.expected) << "at " << c.at;
+        EXPECT_FALSE(file.Failed());
+    }
+}
+
+TEST(InputFile, ReadAtTheEndDeliversWhatExistsAndLeavesTheRestOfTheBuffer)
+{
+    MemoryFileSystem fs;
+    fs.Put("f", {1, 2, 3, 4, 5});
+    InputFile file(fs);
+    ASSERT_TRUE(file.Open("f"));
+    EXPECT_EQ(file.FileLength(), 5u);
+    EXPECT_EQ(file.Position(), 5u);
+
+    uint8_t dest[4] = {9, 9, 9, 9};
+    file.Seek(3);
+    EXPECT_EQ(file.Read(dest, 4), 2u);
+    EXPECT_EQ(Bytes(dest, dest + 4), (Bytes{4, 5, 9, 9}));
+    EXPECT_EQ(file.Read(dest, 4), 0u);
+
+    // After running into the end, a seek back reads from the start again.
+    file.Seek(0);
+    EXPECT_EQ(file.Read(dest, 2), 2u);
+    EXPECT_EQ(dest[0], 1);
+    EXPECT_EQ(dest[1], 2);
+}
+
+TEST(InputFile, ScatteredAndLargeReadsDeliverTheFilesBytes)
+{
+    TempDir dir;
+    const Bytes content = Pattern(300 * 1024);
+    WriteFile(dir / "f", content);
+    InputFile file;
+    ASSERT_TRUE(file.Open(dir / "f"));
+
+    std::mt19937 random(3);
+    for (int i = 0; i < 500; ++i) {
+        const size_t at = random() % (content.size() + 10);
+        const size_t count = (i % 5 == 0) ? random() % 100000 : random() % 40;
+        Bytes dest(count, 0xEE);
+        file.Seek(at);
+        const size_t got = file.Read(dest.data(), count);
+        const size_t expected = at >= content.size() ? 0 : std::min(count, content.size() - at);
+        ASSERT_EQ(got, expected) << "at " << at << " count " << count;
+        for (size_t k = 0; k < got; ++k) {
+            ASSERT_EQ(dest[k], content[at + k]) << "at " << at + k;
+        }
+        EXPECT_EQ(file.Position(), at + got);
+    }
+    EXPECT_FALSE(file.Failed());
+}
+
+TEST(InputFile, OpensOnlyRegularFiles)
+{
+    TempDir dir;
+    WriteFile(dir / "file", {1});
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
+    InputFile file;
+    EXPECT_TRUE(file.Open(dir / "file"));
+    EXPECT_FALSE(file.Open(dir / "missing"));
+    EXPECT_FALSE(file.Open(dir.Path()));           // a folder
+    EXPECT_FALSE(file.Open(dir / "fifo"));         // never waits for a writer
+    EXPECT_FALSE(file.Open(dir / "dangling"));
+    EXPECT_FALSE(file.Open(""));
+}
+
+TEST(InputFile, AReadErrorIsRememberedAndDeliversNothing)
+{
+    MemoryFileSystem memory;
+    memory.Put("f", Pattern(100000));
+    FaultyFileSystem fs(memory, Faults::ReadFailsAt(50000));
+    InputFile file(fs);
+    ASSERT_TRUE(file.Open("f"));
+    uint8_t dest[8] = {};
+    file.Seek(10);
+    EXPECT_EQ(file.Read(dest, 8), 8u);
+    EXPECT_FALSE(file.Failed());
+    file.Seek(49998);
+    EXPECT_LT(file.Read(dest, 8), 8u);
+    EXPECT_TRUE(file.Failed());
+}
+
+TEST(CopyBytes, NeverInventsBytesPastTheEndOfTheInput)
+{
+    MemoryFileSystem fs;
+    fs.Put("in", {1, 2, 3, 4, 5, 6, 7, 8});
+    struct Case {
+        uint64_t from, count, copied;
+        Bytes written;
+    } cases[] = {
+        {5, 5, 3, {6, 7, 8}},       // three bytes before the end: those three only
+        {0, 0, 0, {}},              // a count of 0 reads and writes nothing
+        {8, 4, 0, {}},              // at the end
+        {1ull << 32, 4, 0, {}},     // far past the end: nothing wraps back to the start
+        {2, 3, 3, {3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        InputFile in(fs);
+        ASSERT_TRUE(in.Open("in"));
+        OutputFile out(fs);
+        ASSERT_TRUE(out.Open("out", in));
+        in.Seek(c.from);
+        EXPECT_EQ(CopyBytes(in, out, c.count), c.copied);
+        EXPECT_EQ(in.Position(), c.from + c.copied);
+        ASSERT_TRUE(out.Commit());
+        EXPECT_EQ(fs.Get("out"), c.written) << "from " << c.from;
+    }
+}
+
+TEST(CopyBytes, LargeCopiesOnDiskAreExact)
+{
+    TempDir dir;
+    const Bytes content = Pattern(3 * 1024 * 1024 + 7);
+    WriteFile(dir / "in", content);
+    InputFile in;
+    ASSERT_TRUE(in.Open(dir / "in"));
+    OutputFile out;
+    ASSERT_TRUE(out.Open(dir / "out", in));
+    const uint8_t head[3] = {0xAB, 0xCD, 0xEF};
+    out.Write(head, 3);
+    in.Seek(11);
+    EXPECT_EQ(CopyBytes(in, out, content.size()), content.size() - 11);
+    out.WriteU32LE(0x04030201);
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(ReadFile(dir / "out"),
+              Concat({Bytes(head, head + 3), Slice(content, 11, content.size() - 11), Bytes{1, 2, 3, 4}}));
+}
+
+class OutputFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFile(dir / "in", {1, 2, 3});
+        WriteFile(dir / "old", Bytes(100, 0x77));
+        ASSERT_TRUE(in.Open(dir / "in"));
+    }
+    TempDir dir;
+    InputFile in;
+};
+
+TEST_F(OutputFileOnDisk, ReplacesALongerFileWholeOnlyWhenCommitted)
+{
+    OutputFile out;
+    ASSERT_TRUE(out.Open(dir / "old", in));
+    out.Write(Bytes{5, 6}.data(), 2);
+    EXPECT_EQ(ReadFile(dir / "old"), Bytes(100, 0x77)) << "visible before it was complete";
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(ReadFile(dir / "old"), (Bytes{5, 6}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in", "old"}));
+}
+
+TEST_F(OutputFileOnDisk, ADroppedOutputLeavesTheOldFileAndNoTrace)
+{
+    {
+        OutputFile out;
+        ASSERT_TRUE(out.Open(dir / "old", in));
+        out.Write(Bytes{5, 6}.data(), 2);
+    }
+    EXPECT_EQ(ReadFile(dir / "old"), Bytes(100, 0x77));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in", "old"}));
+}
+
+TEST_F(OutputFileOnDisk, GetsTheUsualPermissionsOfANewFile)
+{
+    const mode_t previous = ::umask(022);
+    OutputFile out;
+    ASSERT_TRUE(out.Open(dir / "new", in));
+    ASSERT_TRUE(out.Commit());
+    ::umask(previous);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(OutputFileOnDisk, RefusesToWriteOverItsInputByAnyName)
+{
+    ASSERT_EQ(::link((dir / "in").c_str(), (dir / "hardlink").c_str()), 0);
+    ASSERT_EQ(::symlink("in", (dir / "symlink").c_str()), 0);
+    for (const char* name : {"in", "hardlink", "symlink"}) {
+        OutputFile out;
+        EXPECT_FALSE(out.Open(dir / std::string(name), in)) << name;
+    }
+    EXPECT_EQ(ReadFile(dir / "in"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"hardlink", "in", "old", "symlink"}));
+}
+
+TEST_F(OutputFileOnDisk, FailuresLeaveWhatWasThereAndNoTemporaryFile)
+{
+    // A folder that does not exist: nothing can be started.
+    {
+        OutputFile out;
+        EXPECT_FALSE(out.Open(dir / "missing/new", in));
+    }
+    // A folder in the way of the final rename.
+    ASSERT_EQ(::mkdir((dir / "taken").c_str(), 0755), 0);
+    WriteFile(dir / "taken/inside", {1});
+    {
+        OutputFile out;
+        ASSERT_TRUE(out.Open(dir / "taken", in));
+        out.Write(Bytes{1}.data(), 1);
+        EXPECT_FALSE(out.Commit());
+    }
+    // A disk that fills up at the fifth byte, and one whose last step fails.
+    for (const Faults faults : {Faults::WriteFailsAt(4), Faults::CommitFails()}) {
+        FaultyFileSystem fs(RealFileSystem(), faults);
+        OutputFile out(fs);
+        ASSERT_TRUE(out.Open(dir / "old", in));
+        out.Write(Bytes(10, 1).data(), 10);
+        EXPECT_FALSE(out.Commit());
+    }
+    EXPECT_EQ(ReadFile(dir / "old"), Bytes(100, 0x77));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in", "old", "taken"}));
+}
+
+TEST_F(OutputFileOnDisk, CommitOutputNamesTheFailure)
+{
+    {
+        FaultyFileSystem fs(RealFileSystem(), Faults::WriteFailsAt(0));
+        OutputFile out(fs);
+        ASSERT_TRUE(out.Open(dir / "a", in));
+        out.Write(Bytes{1}.data(), 1);
+        EXPECT_EQ(CommitOutput(in, out), Outcome::WriteError);
+    }
+    {
+        MemoryFileSystem memory;
+        memory.Put("in", Bytes(10, 1));
+        FaultyFileSystem fs(memory, Faults::ReadFailsAt(0));
+        InputFile failing(fs);
+        ASSERT_TRUE(failing.Open("in"));
+        OutputFile out(fs);
+        ASSERT_TRUE(out.Open("out", failing));
+        CopyBytes(failing, out, 10);
+        EXPECT_EQ(CommitOutput(failing, out), Outcome::ReadError);
+        EXPECT_FALSE(memory.Has("out"));
+    }
+    OutputFile out;
+    ASSERT_TRUE(out.Open(dir / "b", in));
+    EXPECT_EQ(CommitOutput(in, out), "");
+    EXPECT_TRUE(Exists(dir / "b"));
+}
+
+} // namespace
+} // namespace tamberlin::test

@@ -1,0 +1,410 @@
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "core/MemoryFileSystem.h"
+#include "operations/RestoreX3F.h"
+#include "support/FaultyFileSystem.h"
+#include "support/RecordingHooks.h"
+#include "support/RestoreModel.h"
+#include "support/TempDir.h"
+
+namespace tamberlin::test {
+namespace {
+
+const Bytes kSavedCamf = {'S', 'E', 'C', 'c', 1, 2, 3, 4, 5, 6, 7, 8};
+
+class RestoreX3FTest : public ::testing::Test {
+protected:
+    // Runs a restore of input, with the camera-info file holding camf when
+    // given; returns the restored file, or nullopt when none was written.
+    std::optional<Bytes> Restore(const Bytes& input, std::optional<Bytes> camf = kSavedCamf)
+    {
+        fs.Put("/raw/IMG.X3F", input);
+        if (camf) {
+            fs.Put("/data/X3F.CMF", *camf);
+        } else {
+            fs.Remove("/data/X3F.CMF");
+        }
+        fs.Remove("/raw/IMG_restored.X3F");
+        job.InputPath = "/raw/IMG.X3F";
+        job.OutputPath = "/raw/IMG_restored.X3F";
+        hooks = RecordingHooks();
+        skipResult = false;
+        RestoreX3F(job, "/data/X3F.CMF", skipResult, hooks, fs);
+        if (!fs.Has(job.OutputPath)) {
+            return std::nullopt;
+        }
+        return fs.Get(job.OutputPath);
+    }
+
+    MemoryFileSystem fs;
+    JobRecord job;
+    RecordingHooks hooks;
+    bool skipResult = false;
+};
+
+// A file as the camera writes it: header, images, camera information,
+// properties, then the directory and its pointer.
+struct CameraFile {
+    Bytes bytes;
+    uint32_t header, preview, raw, camf, prop, directory;
+};
+
+CameraFile MakeCameraFile(bool withCamf = true)
+{
+    CameraFile f;
+    X3FBuilder b;
+    f.header = b.Text("FOVb");
+    b.Fill(36, 0);
+    f.preview = b.Image(ImageFormatJpeg, Bytes(24, 0xD8));
+    f.raw = b.Image(30, Bytes(40, 0x3C));
+    f.camf = withCamf ? b.Section('c', 16) : 0;
+    f.prop = b.Section('p', 20);
+    std::vector<DirectoryEntry> entries = {Entry(f.preview, f.raw - f.preview, "IMAG"),
+                                           Entry(f.raw, (withCamf ? f.camf : f.prop) - f.raw, "IMA2")};
+    if (withCamf) {
+        entries.push_back(Entry(f.camf, f.prop - f.camf, "CAMF"));
+    }
+    entries.push_back(Entry(f.prop, 24, "PROP"));
+    f.directory = b.Directory(entries);
+    f.bytes = b.Get();
+    return f;
+}
+
+TEST_F(RestoreX3FTest, RebuildsANormalFileByteForByte)
+{
+    const CameraFile f = MakeCameraFile();
+    X3FBuilder expected;
+    expected.Raw(Slice(f.bytes, 0, f.directory));
+    expected.Directory({Entry(f.preview, f.raw - f.preview, "IMA2"), Entry(f.raw, f.camf - f.raw, "IMA2"),
+                        Entry(f.camf, f.prop - f.camf, "CAMF"), Entry(f.prop, f.directory - f.prop, "PROP")});
+    EXPECT_EQ(Restore(f.bytes), expected.Get());
+    EXPECT_EQ(job.StatusText, "IMG_restored.X3F created");
+    EXPECT_EQ(job.OutputName, "IMG_restored.X3F");
+    EXPECT_EQ(job.CamfPath, "") << "the camera-info file was not needed";
+    EXPECT_EQ(fs.Get("/raw/IMG.X3F"), f.bytes) << "the input is never changed";
+}
+
+TEST_F(RestoreX3FTest, WithoutADirectoryKeepsTheWholeFilePointerAndAll)
+{
+    CameraFile f = MakeCameraFile();
+    f.bytes[f.directory + 3] = 'x'; // "SECx": not a directory any more
+    X3FBuilder expected;
+    expected.Raw(f.bytes);
+    expected.Directory({Entry(f.preview, f.raw - f.preview, "IMA2"), Entry(f.raw, f.camf - f.raw, "IMA2"),
+                        Entry(f.camf, f.prop - f.camf, "CAMF"),
+                        Entry(f.prop, static_cast<uint32_t>(f.bytes.size()) - f.prop, "PROP")});
+    EXPECT_EQ(Restore(f.bytes), expected.Get());
+}
+
+TEST_F(RestoreX3FTest, AppendsTheSavedCameraInfoWhenTheFileHasNone)
+{
+    const CameraFile f = MakeCameraFile(false);
+    const uint32_t n = f.directory;
+    X3FBuilder expected;
+    expected.Raw(Slice(f.bytes, 0, n));
+    expected.Raw(kSavedCamf);
+    expected.Directory({Entry(f.preview, f.raw - f.preview, "IMA2"), Entry(f.raw, f.prop - f.raw, "IMA2"),
+                        Entry(f.prop, n - f.prop, "PROP"),
+                        Entry(n, static_cast<uint32_t>(kSavedCamf.size()), "CAMF")});
+    EXPECT_EQ(Restore(f.bytes), expected.Get());
+    EXPECT_EQ(job.CamfPath, "/data/X3F.CMF");
+    EXPECT_EQ(job.StatusText, "IMG_restored.X3F created");
+}
+
+TEST_F(RestoreX3FTest, AnEmptyCameraInfoFileAppendsAnEmptySection)
+{
+    const CameraFile f = MakeCameraFile(false);
+    const std::optional<Bytes> restored = Restore(f.bytes, Bytes{});
+    ASSERT_TRUE(restored);
+    X3FBuilder expected;
+    expected.Raw(Slice(f.bytes, 0, f.directory));
+    expected.Directory({Entry(f.preview, f.raw - f.preview, "IMA2"), Entry(f.raw, f.prop - f.raw, "IMA2"),
+                        Entry(f.prop, f.directory - f.prop, "PROP"), Entry(f.directory, 0, "CAMF")});
+    EXPECT_EQ(*restored, expected.Get());
+}
+
+TEST_F(RestoreX3FTest, WithoutCameraInfoAnywhereShowsOnlyTheFailureDialog)
+{
+    job.StatusText = "an earlier outcome";
+    EXPECT_EQ(Restore(MakeCameraFile(false).bytes, std::nullopt), std::nullopt);
+    EXPECT_TRUE(skipResult);
+    EXPECT_EQ(job.StatusText, "an earlier outcome");
+    // The panel is gone before the dialog appears, and nothing follows it.
+    EXPECT_EQ(hooks.events, (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel",
+                                                      "failure dialog"}));
+    EXPECT_EQ(fs.FileCount(), 1u) << "nothing was written";
+}
+
+TEST_F(RestoreX3FTest, LaysOutTheFileTheWayTheRulesSay)
+{
+    // Each case: the input, built by hand, and what must be listed.
+    struct Case {
+        const char* name;
+        Bytes input;
+    };
+    std::vector<Case> cases;
+    {
+        X3FBuilder b; // identifiers off the 4-byte grid, or of unknown kinds
+        b.Fill(2);
+        b.Text("SECi");
+        b.Fill(2);
+        b.Text("SECx");
+        b.Text("SECI");
+        b.Section('p', 8);
+        cases.push_back({"ignored identifiers", b.Get()});
+    }
+    {
+        X3FBuilder b; // the same in a file large enough to be read in big blocks
+        b.Fill(4000);
+        for (uint8_t shift : {1, 2, 3, 0}) {
+            b.Fill(shift);
+            b.Text("SECi");
+            b.Fill(4u - shift);
+        }
+        b.Section('c', 3000);
+        cases.push_back({"ignored identifiers in a large file", b.Get()});
+    }
+    {
+        X3FBuilder b; // an identifier inside another section's data splits it
+        b.Image(ImageFormatJpeg, Bytes(8, 1));
+        b.Text("SECp");
+        b.Fill(8);
+        b.Section('c', 4);
+        b.Directory({});
+        cases.push_back({"identifier inside data", b.Get()});
+    }
+    {
+        X3FBuilder b; // sections after the last directory are not copied, so not listed
+        b.Section('i', 8);
+        b.Directory({Entry(0, 12)});
+        b.Section('p', 8);
+        b.Section('c', 8);
+        cases.push_back({"identifiers after the last directory", b.Get()});
+    }
+    {
+        X3FBuilder b; // the only directory at offset 0: the whole file is kept
+        b.Text("SECd");
+        b.Section('i', 8);
+        b.Section('c', 4);
+        cases.push_back({"directory only at offset 0", b.Get()});
+    }
+    {
+        X3FBuilder b; // several directories: the data end at the last one
+        b.Section('i', 8);
+        b.Text("SECd");
+        b.Section('p', 8);
+        b.Text("SECd");
+        b.Section('c', 8);
+        cases.push_back({"several directories", b.Get()});
+    }
+    {
+        X3FBuilder b; // a size that is not a multiple of 4, and a short last group
+        b.Section('i', 9);
+        b.Text("SEC");
+        cases.push_back({"size not a multiple of 4", b.Get()});
+    }
+    {
+        X3FBuilder b; // a single section
+        b.Section('p', 6);
+        cases.push_back({"one section", b.Get()});
+    }
+    {
+        X3FBuilder b; // more sections than the old fixed table held
+        for (int i = 0; i < 25; ++i) {
+            b.Section(i % 2 ? 'i' : 'p', static_cast<size_t>(4 * i), static_cast<uint8_t>(i));
+        }
+        cases.push_back({"twenty-five sections", b.Get()});
+    }
+    {
+        X3FBuilder b; // no identifier at all
+        b.Fill(13);
+        cases.push_back({"no sections", b.Get()});
+    }
+    cases.push_back({"four bytes", Bytes{1, 2, 3, 4}});
+
+    for (const Case& c : cases) {
+        for (const std::optional<Bytes>& camf : {std::optional<Bytes>(kSavedCamf), std::optional<Bytes>()}) {
+            const std::optional<Bytes> expected = ModelRestore(c.input, camf);
+            EXPECT_EQ(Restore(c.input, camf), expected) << c.name << (camf ? "" : ", no camera-info file");
+            EXPECT_EQ(skipResult, !expected.has_value()) << c.name;
+        }
+    }
+}
+
+TEST_F(RestoreX3FTest, TheListedSectionsAreExactlyTheKeptOnes)
+{
+    // Identifiers after the last directory, a camera-info one included.
+    X3FBuilder b;
+    const uint32_t image = b.Section('i', 8);
+    const uint32_t directory = b.Directory({Entry(image, 12)});
+    b.Section('c', 8);
+    const std::optional<Bytes> restored = Restore(b.Get());
+    ASSERT_TRUE(restored);
+    X3FBuilder expected;
+    expected.Raw(Slice(b.Get(), 0, directory));
+    expected.Raw(kSavedCamf);
+    expected.Directory({Entry(image, directory - image, "IMA2"),
+                        Entry(directory, static_cast<uint32_t>(kSavedCamf.size()), "CAMF")});
+    EXPECT_EQ(*restored, expected.Get()) << "the camera info after the directory is not copied, so the saved one is";
+
+    // Every entry lies inside the new file.
+    MemoryFileSystem check;
+    check.Put("r", *restored);
+    InputFile file(check);
+    EXPECT_EQ(WalkDirectory(file, "r", IsCamfEntry).Status, "");
+}
+
+TEST_F(RestoreX3FTest, AgreesWithThePlainRulesOnRandomDamage)
+{
+    std::mt19937 random(2024);
+    const char kinds[] = {'i', 'p', 'c', 'd', 'x'};
+    for (int round = 0; round < 400; ++round) {
+        // Mostly tiny files, some large enough that the scan reads many
+        // groups at once.
+        Bytes input(round % 10 == 0 ? random() % 200000 + 4 : random() % 300 + 4);
+        for (auto& byte : input) {
+            byte = static_cast<uint8_t>(random() % 4 == 0 ? 'S' : random());
+        }
+        const int identifiers = static_cast<int>(random() % (input.size() > 1000 ? 40 : 8));
+        for (int k = 0; k < identifiers; ++k) {
+            const size_t at = (random() % input.size()) & ~size_t{random() % 5 == 0 ? 0u : 3u};
+            const Bytes id = {'S', 'E', 'C', static_cast<uint8_t>(kinds[random() % 5])};
+            for (size_t i = 0; i < 4 && at + i < input.size(); ++i) {
+                input[at + i] = id[i];
+            }
+        }
+        const std::optional<Bytes> camf =
+            random() % 4 == 0 ? std::nullopt : std::optional<Bytes>(Bytes(random() % 20, 0x42));
+        const std::optional<Bytes> expected = ModelRestore(input, camf);
+        ASSERT_EQ(Restore(input, camf), expected) << "round " << round;
+        if (expected) {
+            ASSERT_EQ(job.StatusText, "IMG_restored.X3F created");
+        }
+    }
+}
+
+TEST_F(RestoreX3FTest, ShowsProgressAsAByteByByteLoopWouldWithOneCallPerChange)
+{
+    X3FBuilder b;
+    b.Fill(5000);
+    b.Section('i', 700000);
+    b.Section('c', 1001);
+    const uint32_t directory = b.Directory({});
+    b.Fill(3); // a tail after the directory, and a size that is not a multiple of 4
+    ASSERT_TRUE(Restore(b.Get()));
+
+    EXPECT_EQ(hooks.progress, ModelProgress(b.Size(), directory));
+    EXPECT_EQ(hooks.progressDuring["Scanning File"].size(), 100u);
+    EXPECT_EQ(hooks.progressDuring["Copying file segments"].size(), 100u);
+    EXPECT_EQ(hooks.progressDuring["Copying file segments"].back(), 99);
+    EXPECT_EQ(hooks.events, (std::vector<std::string>{"show panel", "caption Scanning File",
+                                                      "caption Copying file segments", "hide panel"}));
+
+    // A tiny file: every percentage a byte-by-byte copy would show.
+    ASSERT_TRUE(Restore(Bytes{'S', 'E', 'C', 'c', 1, 2, 3}));
+    EXPECT_EQ(hooks.progress, ModelProgress(7, 7));
+}
+
+TEST_F(RestoreX3FTest, EarlyEndsReportAndHideThePanel)
+{
+    const struct {
+        const char* name;
+        std::optional<Bytes> input;
+        std::string outcome;
+    } cases[] = {
+        {"three bytes", Bytes{1, 2, 3}, "Zero Length File"},
+        {"empty", Bytes{}, "Zero Length File"},
+        {"missing", std::nullopt, "File Not Found"},
+    };
+    for (const auto& c : cases) {
+        fs.Remove("/raw/IMG.X3F");
+        if (c.input) {
+            fs.Put("/raw/IMG.X3F", *c.input);
+        }
+        hooks = RecordingHooks();
+        job.InputPath = "/raw/IMG.X3F";
+        job.OutputPath = "/raw/IMG_restored.X3F";
+        RestoreX3F(job, "/data/X3F.CMF", skipResult, hooks, fs);
+        EXPECT_EQ(job.StatusText, c.outcome) << c.name;
+        EXPECT_FALSE(skipResult);
+        EXPECT_EQ(hooks.events,
+                  (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel"}))
+            << c.name;
+        EXPECT_FALSE(fs.Has("/raw/IMG_restored.X3F")) << c.name;
+    }
+}
+
+class RestoreOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        X3FBuilder b;
+        b.Fill(100);
+        b.Section('i', 3000);
+        b.Section('p', 100);
+        b.Directory({});
+        input = b.Get();
+        WriteFile(dir / "IMG.X3F", input);
+        WriteFile(dir / "IMG_restored.X3F", Bytes(50, 0xEE)); // an earlier restore
+        WriteFile(dir / "X3F.CMF", Bytes(5000, 0xCC));
+    }
+    std::string RunWith(FileSystem& fs)
+    {
+        job.InputPath = dir / "IMG.X3F";
+        job.OutputPath = dir / "IMG_restored.X3F";
+        bool skip = false;
+        RecordingHooks hooks;
+        RestoreX3F(job, dir / "X3F.CMF", skip, hooks, fs);
+        EXPECT_EQ(hooks.events.back(), "hide panel");
+        return job.StatusText;
+    }
+
+    TempDir dir;
+    Bytes input;
+    JobRecord job;
+};
+
+TEST_F(RestoreOnDisk, AFailedWriteOrReadLosesNothingAndLeavesNothingBehind)
+{
+    const uint64_t dataEnd = input.size() - 16;
+    const struct {
+        const char* name;
+        Faults faults;
+        std::string outcome;
+    } cases[] = {
+        {"cannot be created", Faults::CreateFails(), "Write Error"},
+        {"disk full at the first byte", Faults::WriteFailsAt(0), "Write Error"},
+        {"disk full in the middle", Faults::WriteFailsAt(1500), "Write Error"},
+        {"disk full in the appended camera info", Faults::WriteFailsAt(dataEnd + 10), "Write Error"},
+        {"disk full in the directory", Faults::WriteFailsAt(dataEnd + 5000 + 20), "Write Error"},
+        {"the final rename fails", Faults::CommitFails(), "Write Error"},
+        {"the input cannot be read", Faults::ReadFailsAt(2000), "Read Error"},
+        {"the camera-info file cannot be read", Faults::ReadFailsAt(4000), "Read Error"},
+    };
+    for (const auto& c : cases) {
+        FaultyFileSystem fs(RealFileSystem(), c.faults);
+        EXPECT_EQ(RunWith(fs), c.outcome) << c.name;
+        EXPECT_EQ(ReadFile(dir / "IMG_restored.X3F"), Bytes(50, 0xEE)) << c.name;
+        EXPECT_EQ(ReadFile(dir / "IMG.X3F"), input) << c.name;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"IMG.X3F", "IMG_restored.X3F", "X3F.CMF"})) << c.name;
+    }
+    // And without faults, the earlier restore is replaced whole.
+    EXPECT_EQ(RunWith(RealFileSystem()), "IMG_restored.X3F created");
+    EXPECT_EQ(ReadFile(dir / "IMG_restored.X3F"), *ModelRestore(input, Bytes(5000, 0xCC)));
+}
+
+TEST_F(RestoreOnDisk, NeverWritesOverTheCameraInfoFile)
+{
+    job.InputPath = dir / "IMG.X3F";
+    job.OutputPath = dir / "X3F.CMF";
+    bool skip = false;
+    QuietHooks hooks;
+    RestoreX3F(job, dir / "X3F.CMF", skip, hooks);
+    EXPECT_EQ(job.StatusText, "Write Error");
+    EXPECT_EQ(ReadFile(dir / "X3F.CMF"), Bytes(5000, 0xCC));
+}
+
+} // namespace
+} // namespace tamberlin::test

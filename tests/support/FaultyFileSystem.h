@@ -1,0 +1,121 @@
+// A file system that fails where a test says: a write at a chosen byte, the
+// final step that puts an output in place, or a read at a chosen byte. It
+// wraps another one (the disk, or memory), so that the real clean-up of the
+// real sink is what the test observes.
+#pragma once
+
+#include <optional>
+
+#include "core/FileSystem.h"
+
+namespace tamberlin::test {
+
+struct Faults {
+    std::optional<uint64_t> failWriteAt;  // the output byte at which writing fails
+    bool failCommit = false;              // putting the output in place fails
+    bool failCreate = false;              // the output cannot be started
+    std::optional<uint64_t> failReadAt;   // a read that reaches this input byte fails
+
+    static Faults WriteFailsAt(uint64_t byte)
+    {
+        Faults f;
+        f.failWriteAt = byte;
+        return f;
+    }
+    static Faults CommitFails()
+    {
+        Faults f;
+        f.failCommit = true;
+        return f;
+    }
+    static Faults CreateFails()
+    {
+        Faults f;
+        f.failCreate = true;
+        return f;
+    }
+    static Faults ReadFailsAt(uint64_t byte)
+    {
+        Faults f;
+        f.failReadAt = byte;
+        return f;
+    }
+};
+
+class FaultyFileSystem final : public FileSystem {
+public:
+    FaultyFileSystem(FileSystem& inner, Faults faults) : inner_(inner), faults_(faults) {}
+
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override
+    {
+        auto source = inner_.OpenRead(path);
+        if (source == nullptr || !faults_.failReadAt) {
+            return source;
+        }
+        return std::make_unique<Source>(std::move(source), *faults_.failReadAt);
+    }
+    std::unique_ptr<ByteSink> Create(const std::string& path) override
+    {
+        if (faults_.failCreate) {
+            return nullptr;
+        }
+        auto sink = inner_.Create(path);
+        if (sink == nullptr) {
+            return sink;
+        }
+        return std::make_unique<Sink>(std::move(sink), faults_);
+    }
+    std::optional<std::string> KeyOf(const std::string& path) override { return inner_.KeyOf(path); }
+    bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
+    bool MakeFolders(const std::string& path) override { return inner_.MakeFolders(path); }
+
+private:
+    class Source final : public ByteSource {
+    public:
+        Source(std::unique_ptr<ByteSource> inner, uint64_t failAt) : inner_(std::move(inner)), failAt_(failAt) {}
+        uint64_t Size() const override { return inner_->Size(); }
+        std::string Key() const override { return inner_->Key(); }
+        bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
+        {
+            if (pos <= failAt_ && failAt_ < pos + dest.size()) {
+                got = 0;
+                return false;
+            }
+            return inner_->ReadAt(pos, dest, got);
+        }
+
+    private:
+        std::unique_ptr<ByteSource> inner_;
+        uint64_t failAt_;
+    };
+
+    // Uses the default buffered CopyFrom, so that every byte passes Write.
+    class Sink final : public ByteSink {
+    public:
+        Sink(std::unique_ptr<ByteSink> inner, Faults faults) : inner_(std::move(inner)), faults_(faults) {}
+        bool Write(std::span<const uint8_t> bytes) override
+        {
+            if (faults_.failWriteAt && *faults_.failWriteAt < written_ + bytes.size()) {
+                const auto before = static_cast<size_t>(*faults_.failWriteAt - std::min(*faults_.failWriteAt, written_));
+                if (before > 0) {
+                    inner_->Write(bytes.first(before)); // a partial write, as a full disk gives
+                }
+                written_ += before;
+                return false;
+            }
+            written_ += bytes.size();
+            return inner_->Write(bytes);
+        }
+        bool Commit() override { return !faults_.failCommit && inner_->Commit(); }
+
+    private:
+        std::unique_ptr<ByteSink> inner_;
+        Faults faults_;
+        uint64_t written_ = 0;
+    };
+
+    FileSystem& inner_;
+    Faults faults_;
+};
+
+} // namespace tamberlin::test

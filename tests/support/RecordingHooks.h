@@ -1,0 +1,41 @@
+// Hooks that remember every call, so that tests can check what a user would
+// have seen, in order.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/OperationHooks.h"
+
+namespace tamberlin::test {
+
+class RecordingHooks final : public OperationHooks {
+public:
+    void ShowProgressPanel() override { Log("show panel"); }
+    void HideProgressPanel() override { Log("hide panel"); }
+    void SetProgressCaption(const std::string& text) override
+    {
+        caption_ = text;
+        Log("caption " + text);
+    }
+    void SetProgress(int percent) override
+    {
+        progress.push_back(percent);
+        progressDuring[caption_].push_back(percent);
+    }
+    void SetResultText(const std::string& text) override { Log("result " + text); }
+    void ShowFailureDialog() override { Log("failure dialog"); }
+
+    // Everything but progress, in order.
+    std::vector<std::string> events;
+    std::vector<int> progress;
+    // The progress values set under each caption.
+    std::map<std::string, std::vector<int>> progressDuring;
+
+private:
+    std::string caption_;
+    void Log(std::string event) { events.push_back(std::move(event)); }
+};
+
+} // namespace tamberlin::test

@@ -1,0 +1,112 @@
+// Small X3F-like files built byte by byte, so that each test shows the
+// layout that matters to it and nothing else.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/X3FContainer.h"
+
+namespace tamberlin::test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline DirectoryEntry Entry(uint32_t offset, uint32_t length, std::string_view type = "IMA2")
+{
+    DirectoryEntry entry;
+    entry.Offset = offset;
+    entry.Length = length;
+    for (size_t i = 0; i < entry.Type.size() && i < type.size(); ++i) {
+        entry.Type[i] = type[i];
+    }
+    return entry;
+}
+
+class X3FBuilder {
+public:
+    uint32_t Size() const { return static_cast<uint32_t>(bytes_.size()); }
+    const Bytes& Get() const { return bytes_; }
+
+    // Each appender returns the offset where its bytes start.
+    uint32_t Raw(const Bytes& bytes)
+    {
+        const uint32_t at = Size();
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return at;
+    }
+    uint32_t Text(std::string_view text) { return Raw(Bytes(text.begin(), text.end())); }
+    uint32_t U32(uint32_t value)
+    {
+        return Raw({static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+                    static_cast<uint8_t>(value >> 24)});
+    }
+    uint32_t Fill(size_t count, uint8_t byte = 0xA5) { return Raw(Bytes(count, byte)); }
+
+    // "SEC" + kind, then body bytes of a recognisable pattern.
+    uint32_t Section(char kind, size_t bodySize, uint8_t seed = 1)
+    {
+        const uint32_t at = Text(std::string("SEC") + kind);
+        for (size_t i = 0; i < bodySize; ++i) {
+            bytes_.push_back(static_cast<uint8_t>(0x60 + (seed * 7 + i) % 0x1F));
+        }
+        return at;
+    }
+
+    // An image section: identifier, 8 bytes, the data-format word, 12 bytes,
+    // then the image data.
+    uint32_t Image(uint32_t dataFormat, const Bytes& data)
+    {
+        const uint32_t at = Text("SECi");
+        Fill(8, 0x01);
+        U32(dataFormat);
+        Fill(12, 0x02);
+        Raw(data);
+        return at;
+    }
+
+    // A directory at the current end: "SECd", version, count, entries and the
+    // pointer back to it.
+    uint32_t Directory(const std::vector<DirectoryEntry>& entries)
+    {
+        const uint32_t at = Text("SECd");
+        U32(0x00020000);
+        U32(static_cast<uint32_t>(entries.size()));
+        for (const DirectoryEntry& entry : entries) {
+            U32(entry.Offset);
+            U32(entry.Length);
+            Raw(Bytes(entry.Type.begin(), entry.Type.end()));
+        }
+        U32(at);
+        return at;
+    }
+
+    void Patch(size_t at, const Bytes& bytes)
+    {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            bytes_.at(at + i) = bytes[i];
+        }
+    }
+
+private:
+    Bytes bytes_;
+};
+
+inline Bytes Slice(const Bytes& bytes, size_t from, size_t count)
+{
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
+}
+
+inline Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+} // namespace tamberlin::test
