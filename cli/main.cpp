@@ -1,0 +1,196 @@
+// tamberlin-cli: the desktop program's operations for scripts and batches,
+// with the same outcome texts. One line per input on standard output.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "core/CamfFile.h"
+#include "core/FolderListing.h"
+#include "core/JobRecord.h"
+#include "core/OperationHooks.h"
+#include "operations/AcquireCamf.h"
+#include "operations/ExtractJpeg.h"
+#include "operations/ExtractListedJpeg.h"
+#include "operations/OutputPaths.h"
+#include "operations/RestoreX3F.h"
+
+namespace {
+
+using namespace tamberlin;
+
+constexpr int kAllSucceeded = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kUsageError = 2;
+
+// The failure dialog's two lines.
+constexpr const char* kNoCameraInfo = "File restore failed. - No Camera info.";
+constexpr const char* kNoCameraInfoHint =
+    "Use  Acquire | Camera info to obtain valid info from a known good file, then retry.";
+
+void PrintOutcome(const std::string& path, const std::string& text)
+{
+    std::cout << path << ": " << text << '\n' << std::flush;
+}
+
+bool EndsWith(const std::string& text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+int Acquire(const std::string& input, const std::string& camfFile)
+{
+    JobRecord job;
+    job.InputPath = input;
+    job.OutputPath = camfFile;
+    AcquireCamf(job);
+    PrintOutcome(input, job.StatusText);
+    return job.StatusText == Outcome::CameraInfoExtracted ? kAllSucceeded : kSomeFailed;
+}
+
+int Restore(const std::vector<std::string>& inputs, const std::string& camfFile)
+{
+    QuietHooks hooks;
+    int status = kAllSucceeded;
+    for (const std::string& input : inputs) {
+        JobRecord job;
+        job.InputPath = input;
+        job.OutputPath = RestoredPathFor(input);
+        bool skipResult = false;
+        RestoreX3F(job, camfFile, skipResult, hooks);
+        if (skipResult) {
+            std::cerr << input << ": " << kNoCameraInfo << '\n' << kNoCameraInfoHint << '\n' << std::flush;
+            status = kSomeFailed;
+            continue;
+        }
+        PrintOutcome(input, job.StatusText);
+        if (!EndsWith(job.StatusText, Outcome::CreatedSuffix)) {
+            status = kSomeFailed;
+        }
+    }
+    return status;
+}
+
+int Extract(const std::vector<std::string>& inputs)
+{
+    QuietHooks hooks;
+    int status = kAllSucceeded;
+    for (const std::string& input : inputs) {
+        JobRecord job;
+        job.InputPath = input;
+        job.OutputPath = JpegPathFor(input);
+        ExtractJpeg(job, hooks);
+        PrintOutcome(input, job.StatusText);
+        if (!EndsWith(job.StatusText, Outcome::CreatedSuffix)) {
+            status = kSomeFailed;
+        }
+    }
+    return status;
+}
+
+class NameListing final : public FileListing {
+public:
+    NameListing(std::string folder, std::vector<std::string> names)
+        : folder_(std::move(folder)), names_(std::move(names))
+    {
+    }
+    std::string Directory() const override { return folder_; }
+    size_t Count() const override { return names_.size(); }
+    std::string Name(size_t index) const override { return names_[index]; }
+
+private:
+    std::string folder_;
+    std::vector<std::string> names_;
+};
+
+class PrintingWindow final : public BatchWindow {
+public:
+    void SetWindowCaption(const std::string&) override {}
+    void SetButtonCaption(const std::string&) override {}
+    void Extracted(const BatchRecord& record) override
+    {
+        PrintOutcome(record.ListSourcePath, record.ListResult);
+        failed_ = failed_ || record.ListResult != kListedJpegDone;
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    bool failed_ = false;
+};
+
+int ExtractFolder(std::string folder)
+{
+    // The folder as a file list would show it: no trailing separator but
+    // for the root itself.
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    auto names = ListX3FNames(folder);
+    if (!names) {
+        PrintOutcome(folder, std::string(Outcome::FileNotFound));
+        return kSomeFailed;
+    }
+    BatchRecord record;
+    PrintingWindow window;
+    ExtractDirectory(record, window, NameListing(folder, std::move(*names)));
+    std::cout << BatchSummary(record.JpegCount) << '\n' << std::flush;
+    return window.Failed() ? kSomeFailed : kAllSucceeded;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Tamberlin: rebuilds damaged X3F raw files, saves and splices camera information,\n"
+                 "and copies out their embedded JPEG previews. Input files are never changed.",
+                 "tamberlin-cli"};
+    app.set_version_flag("--version", std::string("tamberlin-cli ") + TAMBERLIN_VERSION);
+    app.require_subcommand(1);
+    app.footer("Each input gets one line on standard output: its path, \": \" and the outcome.\n"
+               "Exit status: 0 when every input succeeded, 1 when any failed, 2 for a usage error.\n"
+               "Camera-info file by default: " + DefaultCamfFile());
+
+    std::string camfFile = DefaultCamfFile();
+    std::string acquireInput;
+    auto* acquire = app.add_subcommand("acquire", "save X3F's camera information to the camera-info file");
+    acquire->add_option("--camf", camfFile, "the camera-info file")->type_name("FILE");
+    acquire->add_option("X3F", acquireInput, "a good X3F file")->required();
+
+    std::vector<std::string> restoreInputs;
+    auto* restore = app.add_subcommand("restore", "write X3F's restored copy beside it (NAME_restored.X3F)");
+    restore->add_option("--camf", camfFile, "the camera-info file to splice in when X3F has none")
+        ->type_name("FILE");
+    restore->add_option("X3F", restoreInputs, "damaged X3F files")->required();
+
+    std::vector<std::string> extractInputs;
+    auto* extract = app.add_subcommand("extract", "write X3F's JPEG preview beside it (NAME.JPG)");
+    extract->add_option("X3F", extractInputs, "X3F files")->required();
+
+    std::string folder;
+    auto* extractDir = app.add_subcommand(
+        "extract-dir", "write the JPEG preview of every X3F file in DIR that has no JPEG file yet");
+    extractDir->add_option("DIR", folder, "a folder of X3F files")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) {
+            return app.exit(error); // --help or --version, on standard output
+        }
+        std::cerr << "tamberlin-cli: " << error.what() << "\n\n" << app.help();
+        return kUsageError;
+    }
+
+    if (acquire->parsed()) {
+        return Acquire(acquireInput, camfFile);
+    }
+    if (restore->parsed()) {
+        return Restore(restoreInputs, camfFile);
+    }
+    if (extract->parsed()) {
+        return Extract(extractInputs);
+    }
+    return ExtractFolder(folder);
+}

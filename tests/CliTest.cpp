@@ -1,0 +1,171 @@
+// tamberlin-cli as a user runs it: a real process, real files, its output
+// and exit status.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/RestoreModel.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace tamberlin::test {
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Text(const std::string& path)
+{
+    const Bytes bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    RunResult Run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), TAMBERLIN_CLI);
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        // The camera-info file goes to the test's own data folder.
+        std::vector<std::string> env = {"XDG_DATA_HOME=" + (home / "data"), "HOME=" + home.Path(),
+                                        "PATH=/usr/bin:/bin"};
+        std::vector<char*> envp;
+        for (std::string& e : env) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (home / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
+        pid_t pid = 0;
+        RunResult result;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+            int wstatus = 0;
+            ::waitpid(pid, &wstatus, 0);
+            result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.out = Text(home / "stdout");
+        result.err = Text(home / "stderr");
+        return result;
+    }
+
+    static Bytes Camera(bool withCamf, bool withPreview = true)
+    {
+        X3FBuilder b;
+        b.Text("FOVb");
+        b.Fill(12, 0);
+        std::vector<DirectoryEntry> entries;
+        const uint32_t preview = b.Image(withPreview ? ImageFormatJpeg : 30, Bytes{0xFF, 0xD8, 1, 2, 0xFF, 0xD9});
+        entries.push_back(Entry(preview, 34));
+        if (withCamf) {
+            entries.push_back(Entry(b.Section('c', 12), 16, "CAMF"));
+        }
+        entries.push_back(Entry(b.Section('p', 8), 12, "PROP"));
+        b.Directory(entries);
+        return b.Get();
+    }
+
+    TempDir home; // outside the folder the commands work in
+    TempDir dir;
+};
+
+TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
+{
+    WriteFile(dir / "good.X3F", Camera(true));
+    WriteFile(dir / "lost.x3f", Camera(false));
+    WriteFile(dir / "bad.X3F", {1, 2});
+
+    RunResult r = Run({"restore", "lost.x3f"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "lost.x3f: File restore failed. - No Camera info.\n"
+                     "Use  Acquire | Camera info to obtain valid info from a known good file, then retry.\n");
+    EXPECT_FALSE(Exists(dir / "lost_restored.X3F"));
+
+    r = Run({"acquire", "good.X3F"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "good.X3F: Camera info extracted\n");
+    const Bytes camf = Slice(Camera(true), 16 + 34, 16);
+    EXPECT_EQ(ReadFile(home / "data/tamberlin/X3F.CMF"), camf);
+
+    r = Run({"restore", "lost.x3f", dir / "bad.X3F"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "lost.x3f: lost_restored.X3F created\n" + (dir / "bad.X3F") + ": Zero Length File\n");
+    EXPECT_EQ(ReadFile(dir / "lost_restored.X3F"), *ModelRestore(Camera(false), camf));
+
+    r = Run({"extract", "good.X3F", "lost.x3f"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "good.X3F: good.JPG created\nlost.x3f: lost.JPG created\n");
+    EXPECT_EQ(ReadFile(dir / "good.JPG"), (Bytes{0xFF, 0xD8, 1, 2, 0xFF, 0xD9}));
+
+    r = Run({"acquire", "--camf", home / "other.cmf", "bad.X3F"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "bad.X3F: Zero Length File\n");
+}
+
+TEST_F(CliTest, ExtractDirReportsEachFileItTouchedThenTheSummary)
+{
+    ASSERT_EQ(::mkdir((dir / "card").c_str(), 0755), 0);
+    WriteFile(dir / "card/A.X3F", Camera(true));
+    WriteFile(dir / "card/B.x3f", Camera(true));
+    WriteFile(dir / "card/B.JPG", {7});
+    WriteFile(dir / "card/C.X3F", Camera(true, false));
+    WriteFile(dir / "card/D.X3F", {1});
+    WriteFile(dir / "card/notes.txt", {1});
+
+    RunResult r = Run({"extract-dir", "card/"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "card/A.X3F: DONE\ncard/C.X3F: Jpeg Not Found\ncard/D.X3F: Zero Length File\n"
+                     "1 Jpeg files created\n");
+    EXPECT_EQ(ReadFile(dir / "card/B.JPG"), Bytes{7});
+
+    // Again: the JPEG written the first time is skipped now.
+    r = Run({"extract-dir", dir / "card"});
+    EXPECT_EQ(r.out, (dir / "card/C.X3F") + ": Jpeg Not Found\n" + (dir / "card/D.X3F") +
+                         ": Zero Length File\n0 Jpeg files created\n");
+
+    ::unlink((dir / "card/C.X3F").c_str());
+    ::unlink((dir / "card/D.X3F").c_str());
+    r = Run({"extract-dir", "card"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "0 Jpeg files created\n");
+
+    r = Run({"extract-dir", "no-such-folder"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "no-such-folder: File Not Found\n");
+}
+
+TEST_F(CliTest, UsageErrorsGoToStandardErrorWithStatus2)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"restore"}, {"frobnicate"}, {"acquire", "a", "b"}, {"extract", "--bogus", "a"}}) {
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Usage:"), std::string::npos);
+    }
+    RunResult r = Run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("extract-dir"), std::string::npos);
+    r = Run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("tamberlin-cli"), std::string::npos);
+}
+
+} // namespace
+} // namespace tamberlin::test
