@@ -2,9 +2,9 @@
 BUILD_PACKAGES=(
   g++ cmake ninja-build pkg-config
   libcli11-dev
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev
+  fonts-dejavu-core
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
-  fonts-dejavu-core
 )

@@ -5,9 +5,11 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 scripts/install-packages.sh "${BUILD_PACKAGES[@]}"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
-if [ -x build/ui/tamberlin ]; then
-  exec build/ui/tamberlin
+cmake -S . -B build-app -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBERLIN_BUILD_TESTS=OFF >/dev/null
+cmake --build build-app
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Built. There is no desktop session here to show the window in;" >&2
+  echo "the command-line companion is build-app/cli/tamberlin-cli (try --help)." >&2
+  exit 1
 fi
-exec build/cli/tamberlin-cli --help
+exec build-app/ui/tamberlin

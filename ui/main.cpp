@@ -1,0 +1,43 @@
+// Start-up: the camera-info file's place, the application and its title, the
+// four windows created once in their order, and the event loop until the
+// main window closes. The exit code is always 0.
+#include <cstdio>
+#include <exception>
+
+#include <QIcon>
+
+#include "core/CamfFile.h"
+#include "ui/Application.h"
+#include "ui/Fail.h"
+#include "ui/Success.h"
+#include "ui/Tamberlin.h"
+#include "ui/Test.h"
+
+int main(int argc, char** argv)
+{
+    CamfFile = tamberlin::DefaultCamfFile();
+    TamberlinApplication* application = nullptr;
+    try {
+        application = new TamberlinApplication(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Tamberlin"));
+        QGuiApplication::setDesktopFileName(QStringLiteral("tamberlin"));
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/tamberlin.png")));
+
+        Form1 = new TForm1;
+        ExDirForm = new TExDirForm(Form1);
+        SuccessBox = new TSuccessBox(Form1);
+        FailBox = new TFailBox(Form1);
+
+        Form1->show();
+        QApplication::exec();
+    } catch (const std::exception& error) {
+        if (application != nullptr) {
+            ShowException(error.what());
+        } else {
+            std::fprintf(stderr, "Tamberlin: %s\n", error.what());
+        }
+    }
+    delete Form1;
+    delete application;
+    return 0;
+}
