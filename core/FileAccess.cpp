@@ -37,26 +37,30 @@ uint64_t InputFile::FileLength()
 
 bool InputFile::Refill()
 {
+    // A window near the end of the file is placed to end with it, so that
+    // the pointer and the directory before it come in one read.
+    const uint64_t size = source_->Size();
+    windowStart_ = size - position_ >= kReadWindow ? position_ : size > kReadWindow ? size - kReadWindow : 0;
     windowLength_ = 0;
-    windowStart_ = position_;
     if (window_.empty()) {
         window_.resize(kReadWindow);
     }
-    if (!source_->ReadAt(position_, window_, windowLength_)) {
+    if (!source_->ReadAt(windowStart_, window_, windowLength_)) {
         failed_ = true;
         windowLength_ = 0;
         return false;
     }
-    return windowLength_ != 0;
+    return position_ < windowStart_ + windowLength_;
 }
 
 size_t InputFile::Read(uint8_t* dest, size_t count)
 {
-    if (source_ == nullptr || position_ >= source_->Size()) {
+    if (source_ == nullptr) {
         return 0;
     }
+    const uint64_t size = source_->Size();
     size_t done = 0;
-    while (done < count) {
+    while (done < count && position_ < size) {
         if (position_ >= windowStart_ && position_ < windowStart_ + windowLength_) {
             const auto offset = static_cast<size_t>(position_ - windowStart_);
             const size_t take = std::min(count - done, windowLength_ - offset);
@@ -70,7 +74,6 @@ size_t InputFile::Read(uint8_t* dest, size_t count)
             size_t got = 0;
             if (!source_->ReadAt(position_, std::span(dest + done, count - done), got)) {
                 failed_ = true;
-                return done;
             }
             done += got;
             position_ += got;
@@ -81,6 +84,28 @@ size_t InputFile::Read(uint8_t* dest, size_t count)
         }
     }
     return done;
+}
+
+bool InputFile::ReadByteAt(uint64_t position, uint8_t& byte)
+{
+    position_ = position;
+    if (source_ == nullptr || position >= source_->Size()) {
+        return false;
+    }
+    if (position >= windowStart_ && position < windowStart_ + windowLength_) {
+        byte = window_[static_cast<size_t>(position - windowStart_)];
+    } else {
+        size_t got = 0;
+        if (!source_->ReadAt(position, std::span(&byte, 1), got)) {
+            failed_ = true;
+            return false;
+        }
+        if (got != 1) {
+            return false;
+        }
+    }
+    ++position_;
+    return true;
 }
 
 bool InputFile::ReadByte(uint8_t& byte) { return Read(&byte, 1) == 1; }
@@ -114,7 +139,6 @@ bool OutputFile::Open(const std::string& path, const InputFile& input)
         failed_ = true;
         return false;
     }
-    buffer_.reserve(kWriteBuffer);
     return true;
 }
 
@@ -145,6 +169,9 @@ void OutputFile::Write(const uint8_t* bytes, size_t count)
     if (count >= kWriteBuffer) {
         failed_ = !sink_->Write(std::span(bytes, count));
         return;
+    }
+    if (buffer_.capacity() == 0) {
+        buffer_.reserve(kWriteBuffer);
     }
     buffer_.insert(buffer_.end(), bytes, bytes + count);
 }

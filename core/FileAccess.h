@@ -40,6 +40,9 @@ public:
     size_t Read(uint8_t* dest, size_t count);
     // One byte; false when none could be read.
     bool ReadByte(uint8_t& byte);
+    // One byte at a position, without moving the read window: for a test
+    // that looks at one byte far from where the reading goes on.
+    bool ReadByteAt(uint64_t position, uint8_t& byte);
     // Four single-byte reads, least significant first; a byte past the end
     // counts as 0.
     uint32_t ReadU32LE();

@@ -267,18 +267,21 @@ public:
 CopyResult ByteSink::CopyFrom(ByteSource& src, uint64_t pos, uint64_t count)
 {
     CopyResult result;
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(count, kCopyBuffer)));
+    if (copyBuffer_ == nullptr) {
+        copyBuffer_ = std::make_unique_for_overwrite<uint8_t[]>(kCopyBuffer);
+    }
+    uint8_t* const buffer = copyBuffer_.get();
     while (result.copied < count) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(count - result.copied, buffer.size()));
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(count - result.copied, kCopyBuffer));
         size_t got = 0;
-        if (!src.ReadAt(pos + result.copied, std::span(buffer.data(), want), got)) {
+        if (!src.ReadAt(pos + result.copied, std::span(buffer, want), got)) {
             result.status = CopyStatus::ReadFailed;
             return result;
         }
         if (got == 0) {
             return result;
         }
-        if (!Write(std::span<const uint8_t>(buffer.data(), got))) {
+        if (!Write(std::span<const uint8_t>(buffer, got))) {
             result.status = CopyStatus::WriteFailed;
             return result;
         }

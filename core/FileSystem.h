@@ -52,6 +52,9 @@ public:
 
     // Puts the written bytes at the path, replacing what was there.
     virtual bool Commit() = 0;
+
+private:
+    std::unique_ptr<uint8_t[]> copyBuffer_; // made on the first copy, kept for the next
 };
 
 class FileSystem {

@@ -25,9 +25,8 @@ WalkResult Failure(std::string_view status)
 
 bool IsJpegImageEntry(const DirectoryEntry& entry, InputFile& file)
 {
-    file.Seek(uint64_t{entry.Offset} + kDataFormatOffset);
     uint8_t format = 0;
-    return file.ReadByte(format) && format == ImageFormatJpeg;
+    return file.ReadByteAt(uint64_t{entry.Offset} + kDataFormatOffset, format) && format == ImageFormatJpeg;
 }
 
 bool IsCamfEntry(const DirectoryEntry& entry, InputFile&) { return entry.Type == kTypeCamf; }
