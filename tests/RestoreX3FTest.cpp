@@ -4,6 +4,7 @@
 
 #include "core/MemoryFileSystem.h"
 #include "operations/RestoreX3F.h"
+#include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
 #include "support/RecordingHooks.h"
 #include "support/RestoreModel.h"
@@ -43,34 +44,6 @@ protected:
     RecordingHooks hooks;
     bool skipResult = false;
 };
-
-// A file as the camera writes it: header, images, camera information,
-// properties, then the directory and its pointer.
-struct CameraFile {
-    Bytes bytes;
-    uint32_t header, preview, raw, camf, prop, directory;
-};
-
-CameraFile MakeCameraFile(bool withCamf = true)
-{
-    CameraFile f;
-    X3FBuilder b;
-    f.header = b.Text("FOVb");
-    b.Fill(36, 0);
-    f.preview = b.Image(ImageFormatJpeg, Bytes(24, 0xD8));
-    f.raw = b.Image(30, Bytes(40, 0x3C));
-    f.camf = withCamf ? b.Section('c', 16) : 0;
-    f.prop = b.Section('p', 20);
-    std::vector<DirectoryEntry> entries = {Entry(f.preview, f.raw - f.preview, "IMAG"),
-                                           Entry(f.raw, (withCamf ? f.camf : f.prop) - f.raw, "IMA2")};
-    if (withCamf) {
-        entries.push_back(Entry(f.camf, f.prop - f.camf, "CAMF"));
-    }
-    entries.push_back(Entry(f.prop, 24, "PROP"));
-    f.directory = b.Directory(entries);
-    f.bytes = b.Get();
-    return f;
-}
 
 TEST_F(RestoreX3FTest, RebuildsANormalFileByteForByte)
 {
