@@ -8,3 +8,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   fonts-dejavu-core
 )
+# Sanitizer builds and libFuzzer: clang and its runtime libraries.
+SANITIZER_PACKAGES=(
+  clang-14 libclang-rt-14-dev
+)
