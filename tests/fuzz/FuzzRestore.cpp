@@ -1,6 +1,8 @@
 // Restore, with and without a camera-info file. The fuzz input's first byte
 // says whether there is one (bit 0); when there is, the next byte is its
 // length, taken from the bytes that follow, and the rest is the damaged file.
+// Bit 1 confines a read fault to the camera-info file: the scan reads all of
+// the damaged file first, so a fault anywhere in it would be met there.
 #include "core/X3FContainer.h"
 #include "fuzz/FuzzChecks.h"
 #include "operations/RestoreX3F.h"
@@ -121,7 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(!layout.camf || fs.Get(kCamf) == *layout.camf, "camera info", "the camera-info file changed");
 
     // Again on a failing disk, over an earlier restore.
-    const ChosenFault fault = ChooseFault(data, size);
+    ChosenFault fault = ChooseFault(data, size);
+    if (fault.faults && fault.faults->failReadAt && size > 0 && (data[0] & 2) != 0) {
+        fault.faults->onlyFile = kCamf;
+        *fault.faults->failReadAt %= (layout.camf ? layout.camf->size() : 0) + 1;
+    }
     if (fault.faults) {
         MemoryFileSystem memory;
         PutFiles(memory, layout);
