@@ -90,21 +90,6 @@ int Extract(const std::vector<std::string>& inputs)
     return status;
 }
 
-class NameListing final : public FileListing {
-public:
-    NameListing(std::string folder, std::vector<std::string> names)
-        : folder_(std::move(folder)), names_(std::move(names))
-    {
-    }
-    std::string Directory() const override { return folder_; }
-    size_t Count() const override { return names_.size(); }
-    std::string Name(size_t index) const override { return names_[index]; }
-
-private:
-    std::string folder_;
-    std::vector<std::string> names_;
-};
-
 class PrintingWindow final : public BatchWindow {
 public:
     void SetWindowCaption(const std::string&) override {}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/FileSystem.h"
 
@@ -40,6 +41,23 @@ public:
     virtual std::string Directory() const = 0;
     virtual size_t Count() const = 0;
     virtual std::string Name(size_t index) const = 0;
+};
+
+// A listing made once, of names in one folder: what the command line hands
+// the batch after reading the folder.
+class NameListing final : public FileListing {
+public:
+    NameListing(std::string directory, std::vector<std::string> names)
+        : directory_(std::move(directory)), names_(std::move(names))
+    {
+    }
+    std::string Directory() const override { return directory_; }
+    size_t Count() const override { return names_.size(); }
+    std::string Name(size_t index) const override { return names_.at(index); }
+
+private:
+    std::string directory_;
+    std::vector<std::string> names_;
 };
 
 // Extracts ListSourcePath's preview to ListJpegPath. A JPEG file written

@@ -8,3 +8,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
 )
+# Sanitizer builds and libFuzzer: clang and its runtime libraries.
+SANITIZER_PACKAGES=(
+  clang-14 libclang-rt-14-dev
+)

@@ -4,7 +4,6 @@
 
 #include "core/MemoryFileSystem.h"
 #include "operations/AcquireCamf.h"
-#include "support/FaultyFileSystem.h"
 #include "support/TempDir.h"
 #include "support/X3FBuilder.h"
 
@@ -115,36 +114,6 @@ TEST_F(AcquireCamfTest, EveryFailureLeavesTheSavedFileAsItWas)
     }
     EXPECT_EQ(Acquire("missing.X3F"), "File Not Found");
     EXPECT_EQ(fs.Get("X3F.CMF"), saved);
-}
-
-TEST_F(AcquireCamfTest, AFailedWriteOrReadKeepsTheEarlierFileIntactOnDisk)
-{
-    TempDir dir;
-    WriteFile(dir / "good.X3F", GoodFile());
-    const std::string camfFile = dir / "X3F.CMF";
-    const Bytes saved = GoodFile(40, 9);
-    WriteFile(camfFile, saved);
-
-    const struct {
-        const char* name;
-        Faults faults;
-        std::string outcome;
-    } cases[] = {
-        {"disk full at the first byte", Faults::WriteFailsAt(0), "Write Error"},
-        {"disk full in the middle", Faults::WriteFailsAt(10), "Write Error"},
-        {"the final rename fails", Faults::CommitFails(), "Write Error"},
-        {"cannot be created", Faults::CreateFails(), "Write Error"},
-        {"the section cannot be read", Faults::ReadFailsAt(50), "Read Error"},
-    };
-    for (const auto& c : cases) {
-        FaultyFileSystem faulty(RealFileSystem(), c.faults);
-        job.InputPath = dir / "good.X3F";
-        job.OutputPath = camfFile;
-        AcquireCamf(job, faulty);
-        EXPECT_EQ(job.StatusText, c.outcome) << c.name;
-        EXPECT_EQ(ReadFile(camfFile), saved) << c.name;
-        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"X3F.CMF", "good.X3F"})) << c.name;
-    }
 }
 
 TEST_F(AcquireCamfTest, MakesTheCameraInfoFolderAndRefusesToWriteOverItsInput)

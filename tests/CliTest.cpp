@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/AwkwardFolder.h"
 #include "support/RestoreModel.h"
 #include "support/TempDir.h"
 
@@ -148,6 +149,34 @@ TEST_F(CliTest, ExtractDirReportsEachFileItTouchedThenTheSummary)
     r = Run({"extract-dir", "no-such-folder"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "no-such-folder: File Not Found\n");
+}
+
+TEST_F(CliTest, ExtractDirGivesEveryFileOfAnAwkwardFolderALineAndGoesOn)
+{
+    ASSERT_EQ(::mkdir((dir / "card").c_str(), 0755), 0);
+    std::string expected;
+    for (const auto& [name, outcome] : MakeAwkwardFolder(dir / "card")) {
+        expected += "card/" + name + ": " + outcome + "\n";
+    }
+    const RunResult r = Run({"extract-dir", "card"});
+    EXPECT_EQ(r.out, expected + "4 Jpeg files created\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(CliTest, ExtractDirReportsAFileItMayNotReadAndGoesOn)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads a file of mode 000; ExtractDirectory's awkward-folder test covers this "
+                        "through the fault seam";
+    }
+    ASSERT_EQ(::mkdir((dir / "card").c_str(), 0755), 0);
+    WriteFile(dir / "card/A.X3F", Camera(true));
+    WriteFile(dir / "card/B.X3F", Camera(true));
+    ASSERT_EQ(::chmod((dir / "card/A.X3F").c_str(), 0), 0);
+    const RunResult r = Run({"extract-dir", "card"});
+    EXPECT_EQ(r.out, "card/A.X3F: File Not Found\ncard/B.X3F: DONE\n1 Jpeg files created\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(CliTest, UsageErrorsGoToStandardErrorWithStatus2)

@@ -3,7 +3,6 @@
 #include "core/MemoryFileSystem.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/OutputPaths.h"
-#include "support/FaultyFileSystem.h"
 #include "support/RecordingHooks.h"
 #include "support/TempDir.h"
 #include "support/X3FBuilder.h"
@@ -130,29 +129,6 @@ TEST_F(ExtractJpegTest, NeverWritesOverItsInput)
     ExtractJpeg(job, hooks, fs);
     EXPECT_EQ(job.StatusText, "Write Error");
     EXPECT_EQ(fs.Get("/raw/IMG.JPG"), b.Get());
-}
-
-TEST(ExtractJpegOnDisk, FailuresKeepAnEarlierJpegAndLeaveNothingBehind)
-{
-    TempDir dir;
-    X3FBuilder b;
-    b.Fill(8);
-    const uint32_t preview = b.Image(ImageFormatJpeg, Bytes(3000, 0xD8));
-    b.Directory({Entry(preview, 3028)});
-    WriteFile(dir / "IMG.X3F", b.Get());
-    WriteFile(dir / "IMG.JPG", Bytes(10, 0x77));
-    for (const Faults faults : {Faults::CreateFails(), Faults::WriteFailsAt(0), Faults::WriteFailsAt(1500),
-                                Faults::CommitFails(), Faults::ReadFailsAt(2000)}) {
-        FaultyFileSystem fs(RealFileSystem(), faults);
-        JobRecord job;
-        job.InputPath = dir / "IMG.X3F";
-        job.OutputPath = dir / "IMG.JPG";
-        QuietHooks hooks;
-        ExtractJpeg(job, hooks, fs);
-        EXPECT_EQ(job.StatusText, faults.failReadAt ? "Read Error" : "Write Error");
-        EXPECT_EQ(ReadFile(dir / "IMG.JPG"), Bytes(10, 0x77));
-        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"IMG.JPG", "IMG.X3F"}));
-    }
 }
 
 TEST(OutputPaths, DeriveFromTheLastComponentOnly)

@@ -1,19 +1,18 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "core/FolderListing.h"
 #include "core/MemoryFileSystem.h"
 #include "operations/ExtractListedJpeg.h"
+#include "support/AwkwardFolder.h"
+#include "support/FaultyFileSystem.h"
+#include "support/RecordingWindow.h"
 #include "support/X3FBuilder.h"
 
 namespace tamberlin::test {
 namespace {
-
-Bytes WithPreview(uint8_t fill)
-{
-    X3FBuilder b;
-    const uint32_t preview = b.Image(ImageFormatJpeg, Bytes(6, fill));
-    b.Directory({Entry(preview, 34)});
-    return b.Get();
-}
 
 Bytes WithoutPreview()
 {
@@ -23,30 +22,10 @@ Bytes WithoutPreview()
     return b.Get();
 }
 
-class RecordingWindow final : public BatchWindow {
-public:
-    void SetWindowCaption(const std::string& text) override { log.push_back("caption " + text); }
-    void SetButtonCaption(const std::string& text) override { log.push_back("button " + text); }
-    void Extracted(const BatchRecord& record) override { log.push_back("extracted " + record.ListResult); }
-    std::vector<std::string> log;
-};
-
-class Listing final : public FileListing {
-public:
-    Listing(std::string directory, std::vector<std::string> names) : directory_(std::move(directory)), names_(std::move(names)) {}
-    std::string Directory() const override { return directory_; }
-    size_t Count() const override { return names_.size(); }
-    std::string Name(size_t index) const override { return names_.at(index); }
-
-private:
-    std::string directory_;
-    std::vector<std::string> names_;
-};
-
 TEST(ExtractListedJpeg, CountsWhatItWritesAndShowsFailuresOnTheButtonAtOnce)
 {
     MemoryFileSystem fs;
-    fs.Put("/c/good.X3F", WithPreview(7));
+    fs.Put("/c/good.X3F", FileWithPreview(7));
     fs.Put("/c/none.X3F", WithoutPreview());
     fs.Put("/c/short.X3F", Bytes{1});
     const struct {
@@ -79,19 +58,19 @@ TEST(ExtractDirectory, ExtractsEveryListedFileWithoutAJpegAndGoesOnAfterFailures
 {
     MemoryFileSystem fs;
     const std::string longName = std::string(60, 'L') + ".x3f";
-    fs.Put("/card/A.X3F", WithPreview(1));
-    fs.Put("/card/B.X3F", WithPreview(2));
+    fs.Put("/card/A.X3F", FileWithPreview(1));
+    fs.Put("/card/B.X3F", FileWithPreview(2));
     fs.Put("/card/B.JPG", Bytes{0x42}); // already extracted: skipped without a word
     fs.Put("/card/C.X3F", Bytes{1, 2});
     fs.Put("/card/D.X3F", WithoutPreview());
-    fs.Put("/card/" + longName, WithPreview(3));
-    fs.Put("/card/noext", WithPreview(4));
+    fs.Put("/card/" + longName, FileWithPreview(3));
+    fs.Put("/card/noext", FileWithPreview(4));
 
     BatchRecord record;
     record.JpegCount = 2; // two written by Extract File earlier in the same showing
     RecordingWindow window;
     ExtractDirectory(record, window,
-                     Listing("/card", {"A.X3F", "B.X3F", "C.X3F", "D.X3F", longName, "noext"}), fs);
+                     NameListing("/card", {"A.X3F", "B.X3F", "C.X3F", "D.X3F", longName, "noext"}), fs);
 
     EXPECT_EQ(window.log, (std::vector<std::string>{
                               "caption /card/A.X3F", "extracted DONE",
@@ -117,19 +96,85 @@ TEST(ExtractDirectory, ExtractsEveryListedFileWithoutAJpegAndGoesOnAfterFailures
 TEST(ExtractDirectory, AddsTheSeparatorWhateverTheFolderEndsWithAndDoesNothingOnAnEmptyList)
 {
     MemoryFileSystem fs;
-    fs.Put("//ROOT.X3F", WithPreview(1));
+    fs.Put("//ROOT.X3F", FileWithPreview(1));
     BatchRecord record;
     RecordingWindow window;
-    ExtractDirectory(record, window, Listing("/", {"ROOT.X3F"}), fs);
+    ExtractDirectory(record, window, NameListing("/", {"ROOT.X3F"}), fs);
     EXPECT_EQ(record.ListSourcePath, "//ROOT.X3F");
     EXPECT_EQ(record.JpegCount, 1);
 
     BatchRecord empty;
     RecordingWindow quiet;
-    ExtractDirectory(empty, quiet, Listing("/card", {}), fs);
+    ExtractDirectory(empty, quiet, NameListing("/card", {}), fs);
     EXPECT_TRUE(quiet.log.empty());
     EXPECT_EQ(BatchSummary(empty.JpegCount), "0 Jpeg files created");
     EXPECT_EQ(BatchSummary(1), "1 Jpeg files created");
+}
+
+// A listing whose file named gone disappears once the listing is made, just
+// before the batch reads it, as on a card pulled out or cleaned up meanwhile.
+class VanishingListing final : public FileListing {
+public:
+    VanishingListing(std::string directory, std::vector<std::string> names, std::string gone)
+        : listing_(std::move(directory), std::move(names)), gone_(std::move(gone))
+    {
+    }
+    std::string Directory() const override { return listing_.Directory(); }
+    size_t Count() const override { return listing_.Count(); }
+    std::string Name(size_t index) const override
+    {
+        std::string name = listing_.Name(index);
+        if (name == gone_) {
+            ::unlink((Directory() + "/" + name).c_str());
+        }
+        return name;
+    }
+
+private:
+    NameListing listing_;
+    std::string gone_;
+};
+
+TEST(ExtractDirectory, GivesEveryFileOfAnAwkwardFolderAnOutcomeAndGoesOn)
+{
+    TempDir dir;
+    std::map<std::string, std::string> outcomes = MakeAwkwardFolder(dir.Path());
+    WriteFile(dir / "gone.X3F", FileWithPreview(5));
+    outcomes["gone.X3F"] = "File Not Found";
+    WriteFile(dir / "unreadable.X3F", FileWithPreview(6));
+    outcomes["unreadable.X3F"] = "File Not Found";
+    ASSERT_EQ(::chmod((dir / "unreadable.X3F").c_str(), 0), 0);
+    // Root reads a file of mode 000 all the same: there the seam refuses it
+    // as the disk would refuse anyone else.
+    const Faults faults = ::geteuid() == 0 ? Faults::Unreadable(dir / "unreadable.X3F") : Faults();
+    FaultyFileSystem fs(RealFileSystem(), faults);
+
+    const auto names = ListX3FNames(dir.Path());
+    ASSERT_TRUE(names);
+    BatchRecord record;
+    RecordingWindow window;
+    ExtractDirectory(record, window, VanishingListing(dir.Path(), *names, "gone.X3F"), fs);
+
+    std::vector<std::string> expected;
+    for (const auto& [name, outcome] : outcomes) { // byte order, as the listing sorts
+        expected.push_back("caption " + (dir / name));
+        if (outcome != "DONE") {
+            expected.push_back("button " + outcome);
+        }
+        expected.push_back("extracted " + outcome);
+    }
+    EXPECT_EQ(window.log, expected);
+    EXPECT_EQ(record.JpegCount, 4);
+    EXPECT_EQ(ReadFile(dir / "with space.JPG"), Bytes(6, 1));
+    EXPECT_EQ(ReadFile(dir / "new\nline.JPG"), Bytes(6, 2));
+    EXPECT_EQ(ReadFile(dir / "bad\xff\xfe.JPG"), Bytes(6, 3));
+    EXPECT_EQ(ReadFile(dir / "linked.JPG"), Bytes(6, 1));
+    // Nothing else was written: no temporary file, nothing in the way.
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bad\xff\xfe.JPG", "bad\xff\xfe.X3F", "blocked.JPG",
+                                                     "blocked.X3F", "dangling.X3F", "linked.JPG", "linked.X3F",
+                                                     "new\nline.JPG", "new\nline.X3F", "pipe.X3F",
+                                                     "unreadable.X3F", "with space.JPG", "with space.X3F",
+                                                     "x.X3F"}));
 }
 
 } // namespace

@@ -253,7 +253,7 @@ TEST_F(OutputFileOnDisk, FailuresLeaveWhatWasThereAndNoTemporaryFile)
         EXPECT_FALSE(out.Commit());
     }
     // A disk that fills up at the fifth byte, and one whose last step fails.
-    for (const Faults faults : {Faults::WriteFailsAt(4), Faults::CommitFails()}) {
+    for (const Faults& faults : {Faults::WriteFailsAt(4), Faults::CommitFails()}) {
         FaultyFileSystem fs(RealFileSystem(), faults);
         OutputFile out(fs);
         ASSERT_TRUE(out.Open(dir / "old", in));

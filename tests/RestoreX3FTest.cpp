@@ -4,7 +4,7 @@
 
 #include "core/MemoryFileSystem.h"
 #include "operations/RestoreX3F.h"
-#include "support/FaultyFileSystem.h"
+#include "support/CameraFile.h"
 #include "support/RecordingHooks.h"
 #include "support/RestoreModel.h"
 #include "support/TempDir.h"
@@ -43,34 +43,6 @@ protected:
     RecordingHooks hooks;
     bool skipResult = false;
 };
-
-// A file as the camera writes it: header, images, camera information,
-// properties, then the directory and its pointer.
-struct CameraFile {
-    Bytes bytes;
-    uint32_t header, preview, raw, camf, prop, directory;
-};
-
-CameraFile MakeCameraFile(bool withCamf = true)
-{
-    CameraFile f;
-    X3FBuilder b;
-    f.header = b.Text("FOVb");
-    b.Fill(36, 0);
-    f.preview = b.Image(ImageFormatJpeg, Bytes(24, 0xD8));
-    f.raw = b.Image(30, Bytes(40, 0x3C));
-    f.camf = withCamf ? b.Section('c', 16) : 0;
-    f.prop = b.Section('p', 20);
-    std::vector<DirectoryEntry> entries = {Entry(f.preview, f.raw - f.preview, "IMAG"),
-                                           Entry(f.raw, (withCamf ? f.camf : f.prop) - f.raw, "IMA2")};
-    if (withCamf) {
-        entries.push_back(Entry(f.camf, f.prop - f.camf, "CAMF"));
-    }
-    entries.push_back(Entry(f.prop, 24, "PROP"));
-    f.directory = b.Directory(entries);
-    f.bytes = b.Get();
-    return f;
-}
 
 TEST_F(RestoreX3FTest, RebuildsANormalFileByteForByte)
 {
@@ -350,50 +322,10 @@ protected:
         WriteFile(dir / "IMG_restored.X3F", Bytes(50, 0xEE)); // an earlier restore
         WriteFile(dir / "X3F.CMF", Bytes(5000, 0xCC));
     }
-    std::string RunWith(FileSystem& fs)
-    {
-        job.InputPath = dir / "IMG.X3F";
-        job.OutputPath = dir / "IMG_restored.X3F";
-        bool skip = false;
-        RecordingHooks hooks;
-        RestoreX3F(job, dir / "X3F.CMF", skip, hooks, fs);
-        EXPECT_EQ(hooks.events.back(), "hide panel");
-        return job.StatusText;
-    }
-
     TempDir dir;
     Bytes input;
     JobRecord job;
 };
-
-TEST_F(RestoreOnDisk, AFailedWriteOrReadLosesNothingAndLeavesNothingBehind)
-{
-    const uint64_t dataEnd = input.size() - 16;
-    const struct {
-        const char* name;
-        Faults faults;
-        std::string outcome;
-    } cases[] = {
-        {"cannot be created", Faults::CreateFails(), "Write Error"},
-        {"disk full at the first byte", Faults::WriteFailsAt(0), "Write Error"},
-        {"disk full in the middle", Faults::WriteFailsAt(1500), "Write Error"},
-        {"disk full in the appended camera info", Faults::WriteFailsAt(dataEnd + 10), "Write Error"},
-        {"disk full in the directory", Faults::WriteFailsAt(dataEnd + 5000 + 20), "Write Error"},
-        {"the final rename fails", Faults::CommitFails(), "Write Error"},
-        {"the input cannot be read", Faults::ReadFailsAt(2000), "Read Error"},
-        {"the camera-info file cannot be read", Faults::ReadFailsAt(4000), "Read Error"},
-    };
-    for (const auto& c : cases) {
-        FaultyFileSystem fs(RealFileSystem(), c.faults);
-        EXPECT_EQ(RunWith(fs), c.outcome) << c.name;
-        EXPECT_EQ(ReadFile(dir / "IMG_restored.X3F"), Bytes(50, 0xEE)) << c.name;
-        EXPECT_EQ(ReadFile(dir / "IMG.X3F"), input) << c.name;
-        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"IMG.X3F", "IMG_restored.X3F", "X3F.CMF"})) << c.name;
-    }
-    // And without faults, the earlier restore is replaced whole.
-    EXPECT_EQ(RunWith(RealFileSystem()), "IMG_restored.X3F created");
-    EXPECT_EQ(ReadFile(dir / "IMG_restored.X3F"), *ModelRestore(input, Bytes(5000, 0xCC)));
-}
 
 TEST_F(RestoreOnDisk, NeverWritesOverTheCameraInfoFile)
 {

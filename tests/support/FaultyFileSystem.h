@@ -1,10 +1,13 @@
 // A file system that fails where a test says: a write at a chosen byte, the
-// final step that puts an output in place, or a read at a chosen byte. It
+// final step that puts an output in place, a read at a chosen byte, or the
+// opening of an input (as a file without read permission does, even for
+// root, who can read any file on disk). It
 // wraps another one (the disk, or memory), so that the real clean-up of the
 // real sink is what the test observes.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "core/FileSystem.h"
 
@@ -15,6 +18,8 @@ struct Faults {
     bool failCommit = false;              // putting the output in place fails
     bool failCreate = false;              // the output cannot be started
     std::optional<uint64_t> failReadAt;   // a read that reaches this input byte fails
+    bool failOpen = false;                // inputs cannot be opened
+    std::optional<std::string> onlyFile;  // when set, the input faults touch this path only
 
     static Faults WriteFailsAt(uint64_t byte)
     {
@@ -40,6 +45,19 @@ struct Faults {
         f.failReadAt = byte;
         return f;
     }
+    static Faults ReadFailsIn(std::string path, uint64_t byte)
+    {
+        Faults f = ReadFailsAt(byte);
+        f.onlyFile = std::move(path);
+        return f;
+    }
+    static Faults Unreadable(std::string path)
+    {
+        Faults f;
+        f.failOpen = true;
+        f.onlyFile = std::move(path);
+        return f;
+    }
 };
 
 class FaultyFileSystem final : public FileSystem {
@@ -48,8 +66,12 @@ public:
 
     std::unique_ptr<ByteSource> OpenRead(const std::string& path) override
     {
+        const bool touched = !faults_.onlyFile || *faults_.onlyFile == path;
+        if (touched && faults_.failOpen) {
+            return nullptr;
+        }
         auto source = inner_.OpenRead(path);
-        if (source == nullptr || !faults_.failReadAt) {
+        if (source == nullptr || !faults_.failReadAt || !touched) {
             return source;
         }
         return std::make_unique<Source>(std::move(source), *faults_.failReadAt);

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (tests/fuzz) with clang and runs each for
+# SECONDS (default 60), both at once. The corpus grows in build-fuzz/corpus
+# from run to run; a finding is kept in build-fuzz/findings/TARGET/ and fails
+# the script. Installs missing packages first.
+#
+#   scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+source scripts/packages.sh
+scripts/install-packages.sh "${BUILD_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
+
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DTAMBERLIN_FUZZ=ON -DTAMBERLIN_BUILD_TESTS=OFF -DTAMBERLIN_BUILD_GUI=OFF -DTAMBERLIN_WERROR=$werror >/dev/null
+cmake --build build-fuzz --target fuzz_walk fuzz_restore make_fuzz_seeds
+
+rm -rf build-fuzz/seeds
+build-fuzz/tests/fuzz/make_fuzz_seeds build-fuzz/seeds
+
+targets=(walk restore)
+pids=()
+for target in "${targets[@]}"; do
+  mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
+  # The walk's entries and the restore's identifiers need files of a few
+  # kilobytes to show their loops; more only slows each run down.
+  nice build-fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target/" \
+    "build-fuzz/corpus/$target" "build-fuzz/seeds/$target" >"build-fuzz/fuzz_$target.log" 2>&1 &
+  pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  log="build-fuzz/fuzz_$target.log"
+  if wait "${pids[$i]}"; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+    cover=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
+    echo "fuzz_$target: ${runs:-?} runs in ${seconds}s (${rate:-?}/s), $cover, no findings"
+  else
+    failed=1
+    echo "fuzz_$target: FINDING (kept in build-fuzz/findings/$target/); the end of its log:" >&2
+    grep -v -E '^#[0-9]+.*(NEW|REDUCE|pulse)' "$log" | tail -60 >&2
+  fi
+done
+exit $failed

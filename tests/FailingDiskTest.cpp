@@ -1,0 +1,250 @@
+// Every operation that writes a file, on a disk that fails wherever a
+// failure can come: the output cannot be started, the disk fills at its
+// first byte, in its middle, in its directory or at its last byte, the final
+// rename fails, or the input cannot be read. Each time the outcome says so,
+// the file that was at the target is untouched, no temporary file is left
+// and the inputs are as they were.
+#include <functional>
+#include <map>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "operations/AcquireCamf.h"
+#include "operations/ExtractJpeg.h"
+#include "operations/ExtractListedJpeg.h"
+#include "operations/RestoreX3F.h"
+#include "support/FaultyFileSystem.h"
+#include "support/RecordingHooks.h"
+#include "support/RecordingWindow.h"
+#include "support/RestoreModel.h"
+#include "support/ScratchDisk.h"
+#include "support/TempDir.h"
+#include "support/X3FBuilder.h"
+
+namespace tamberlin::test {
+namespace {
+
+// Sections large enough that the start, the middle and the end of a copy
+// are different writes.
+struct Layout {
+    Bytes bytes;
+    uint32_t preview, camf, directory;
+};
+
+Layout MakeLayout(bool withCamf)
+{
+    Layout l;
+    X3FBuilder b;
+    b.Text("FOVb");
+    b.Fill(36, 0);
+    l.preview = b.Image(ImageFormatJpeg, Bytes(3000, 0xD8));
+    l.camf = withCamf ? b.Section('c', 2000) : 0;
+    const uint32_t prop = b.Section('p', 100);
+    std::vector<DirectoryEntry> entries = {Entry(l.preview, 3028)};
+    if (withCamf) {
+        entries.push_back(Entry(l.camf, 2004, "CAMF"));
+    }
+    entries.push_back(Entry(prop, 104, "PROP"));
+    l.directory = b.Directory(entries);
+    l.bytes = b.Get();
+    return l;
+}
+
+const Layout kWithCamf = MakeLayout(true);
+const Layout kWithoutCamf = MakeLayout(false);
+const Bytes kEarlier(10, 0x77);
+const Bytes kSavedCamf(5000, 0xCC);
+
+struct Operation {
+    const char* name;
+    std::map<std::string, Bytes> files; // laid out in the folder first, the earlier output among them
+    std::string target;                 // what the operation writes
+    std::string success;                // its outcome when nothing fails
+    Bytes output;                       // and what it then writes
+    // Runs the operation on the folder; returns its outcome.
+    std::function<std::string(FileSystem&, const std::string& folder)> run;
+    std::vector<std::pair<const char*, Faults>> faults;
+};
+
+// The failure points every operation has: for an output of size bytes, and
+// an input read at sectionByte and at its end, where its directory is.
+std::vector<std::pair<const char*, Faults>> FailurePoints(uint64_t size, uint64_t sectionByte, uint64_t inputSize)
+{
+    return {
+        {"cannot be created", Faults::CreateFails()},
+        {"disk full at the first byte", Faults::WriteFailsAt(0)},
+        {"disk full in the middle", Faults::WriteFailsAt(size / 2)},
+        {"disk full at the last byte", Faults::WriteFailsAt(size - 1)},
+        {"the final rename fails", Faults::CommitFails()},
+        {"the section cannot be read", Faults::ReadFailsAt(sectionByte)},
+        {"the input's last bytes cannot be read", Faults::ReadFailsAt(inputSize - 2)},
+    };
+}
+
+std::vector<Operation> Operations()
+{
+    const uint64_t inputSize = kWithCamf.bytes.size();
+    const Bytes camf = Slice(kWithCamf.bytes, kWithCamf.camf, 2004);
+    const Bytes jpeg = Slice(kWithCamf.bytes, kWithCamf.preview + 28, 3000);
+    std::vector<Operation> operations;
+
+    operations.push_back({"acquire", {{"good.X3F", kWithCamf.bytes}, {"X3F.CMF", kEarlier}}, "X3F.CMF",
+                          "Camera info extracted", camf,
+                          [](FileSystem& fs, const std::string& folder) {
+                              JobRecord job;
+                              job.InputPath = folder + "/good.X3F";
+                              job.OutputPath = folder + "/X3F.CMF";
+                              AcquireCamf(job, fs);
+                              return job.StatusText;
+                          },
+                          FailurePoints(camf.size(), kWithCamf.camf + 1000, inputSize)});
+
+    const auto extractPoints = FailurePoints(jpeg.size(), kWithCamf.preview + 1000, inputSize);
+    operations.push_back({"extract", {{"IMG.X3F", kWithCamf.bytes}, {"IMG.JPG", kEarlier}}, "IMG.JPG",
+                          "IMG.JPG created", jpeg,
+                          [](FileSystem& fs, const std::string& folder) {
+                              JobRecord job;
+                              job.InputPath = folder + "/IMG.X3F";
+                              job.OutputPath = folder + "/IMG.JPG";
+                              QuietHooks hooks;
+                              ExtractJpeg(job, hooks, fs);
+                              return job.StatusText;
+                          },
+                          extractPoints});
+
+    operations.push_back({"extract one listed file", {{"IMG.X3F", kWithCamf.bytes}, {"IMG.JPG", kEarlier}},
+                          "IMG.JPG", "DONE", jpeg,
+                          [](FileSystem& fs, const std::string& folder) {
+                              BatchRecord record;
+                              record.ListSourcePath = folder + "/IMG.X3F";
+                              record.ListJpegPath = folder + "/IMG.JPG";
+                              RecordingWindow window;
+                              ExtractListedJpeg(record, window, fs);
+                              const bool done = record.ListResult == "DONE";
+                              EXPECT_EQ(record.JpegCount, done ? 1 : 0);
+                              EXPECT_EQ(window.Logged("button"),
+                                        done ? std::vector<std::string>{} : std::vector{record.ListResult})
+                                  << "a failure shows at once";
+                              return record.ListResult;
+                          },
+                          extractPoints});
+
+    // The batch skips a file whose JPEG exists, so there is no earlier
+    // output here: the loop must fail each file and go on to the next.
+    operations.push_back({"extract a folder", {{"A.X3F", kWithCamf.bytes}, {"B.X3F", kWithCamf.bytes}}, "A.JPG",
+                          "DONE", jpeg,
+                          [](FileSystem& fs, const std::string& folder) {
+                              BatchRecord record;
+                              RecordingWindow window;
+                              ExtractDirectory(record, window, NameListing(folder, {"A.X3F", "B.X3F"}), fs);
+                              const std::vector<std::string> outcomes = window.Logged("extracted");
+                              EXPECT_EQ(outcomes.size(), 2u) << "the loop goes on after a failure";
+                              if (outcomes.size() != 2 || outcomes[0] != outcomes[1]) {
+                                  return std::string("outcomes differ");
+                              }
+                              EXPECT_EQ(record.JpegCount, outcomes[0] == "DONE" ? 2 : 0);
+                              return outcomes[0];
+                          },
+                          extractPoints});
+
+    // Restore writes the kept bytes, the saved camera info and a directory.
+    const uint64_t kept = kWithoutCamf.directory;
+    const Bytes restored = *ModelRestore(kWithoutCamf.bytes, kSavedCamf);
+    auto restorePoints = FailurePoints(restored.size(), 1000, kWithoutCamf.bytes.size());
+    restorePoints.push_back({"disk full in the appended camera info", Faults::WriteFailsAt(kept + 10)});
+    restorePoints.push_back({"disk full in the directory", Faults::WriteFailsAt(kept + kSavedCamf.size() + 20)});
+    restorePoints.push_back({"the camera-info file cannot be read", Faults::ReadFailsAt(4000)});
+    operations.push_back(
+        {"restore",
+         {{"IMG.X3F", kWithoutCamf.bytes}, {"X3F.CMF", kSavedCamf}, {"IMG_restored.X3F", kEarlier}},
+         "IMG_restored.X3F", "IMG_restored.X3F created", restored,
+         [](FileSystem& fs, const std::string& folder) {
+             JobRecord job;
+             job.InputPath = folder + "/IMG.X3F";
+             job.OutputPath = folder + "/IMG_restored.X3F";
+             bool skip = false;
+             RecordingHooks hooks;
+             RestoreX3F(job, folder + "/X3F.CMF", skip, hooks, fs);
+             EXPECT_FALSE(skip);
+             EXPECT_EQ(hooks.events.back(), "hide panel");
+             return job.StatusText;
+         },
+         restorePoints});
+    return operations;
+}
+
+void LayOut(const std::string& folder, const Operation& op)
+{
+    for (const auto& [name, bytes] : op.files) {
+        WriteFile(folder + "/" + name, bytes);
+    }
+}
+
+// The folder after a failed run: every file as it was laid out, and nothing
+// else (more: files the test added); no temporary file, no partial output.
+void ExpectUntouched(const std::string& folder, const Operation& op, const std::string& context,
+                     std::vector<std::string> more = {})
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    for (const auto& file : op.files) {
+        more.push_back(file.first);
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(more.begin(), more.end());
+    EXPECT_EQ(names, more) << context;
+    for (const auto& [name, bytes] : op.files) {
+        EXPECT_EQ(ReadFile(folder + "/" + name), bytes) << context << ": " << name;
+    }
+}
+
+TEST(FailingDisk, EveryOperationAtEveryPointSaysSoAndKeepsTheEarlierFile)
+{
+    for (const Operation& op : Operations()) {
+        for (const auto& [point, faults] : op.faults) {
+            TempDir dir;
+            LayOut(dir.Path(), op);
+            FaultyFileSystem fs(RealFileSystem(), faults);
+            const std::string context = std::string(op.name) + ", " + point;
+            EXPECT_EQ(op.run(fs, dir.Path()), faults.failReadAt ? "Read Error" : "Write Error") << context;
+            ExpectUntouched(dir.Path(), op, context);
+        }
+        // Without a fault the same run replaces the earlier file whole: the
+        // failure points above lie inside what it writes.
+        TempDir dir;
+        LayOut(dir.Path(), op);
+        EXPECT_EQ(op.run(RealFileSystem(), dir.Path()), op.success) << op.name;
+        EXPECT_EQ(ReadFile(dir / op.target), op.output) << op.name;
+    }
+}
+
+TEST(FailingDisk, ARealFullOrReadOnlyDiskIsAWriteError)
+{
+    for (const bool full : {true, false}) {
+        for (const Operation& op : Operations()) {
+            const std::string context = std::string(op.name) + (full ? ", full disk" : ", read-only disk");
+            TempDir dir;
+            const std::string disk = dir / "disk";
+            ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+            ScratchDisk scratch;
+            if (const std::string why = scratch.Mount(disk, 256); !why.empty()) {
+                GTEST_SKIP() << why;
+            }
+            LayOut(disk, op);
+            if (full) {
+                ASSERT_TRUE(scratch.Fill("filler")) << context;
+            } else if (const std::string why = scratch.MakeReadOnly(); !why.empty()) {
+                GTEST_SKIP() << why;
+            }
+            EXPECT_EQ(op.run(RealFileSystem(), disk), "Write Error") << context;
+            ExpectUntouched(disk, op, context, full ? std::vector<std::string>{"filler"} : std::vector<std::string>{});
+        }
+    }
+}
+
+} // namespace
+} // namespace tamberlin::test

@@ -1,0 +1,145 @@
+// Restore, with and without a camera-info file. The fuzz input's first byte
+// says whether there is one (bit 0); when there is, the next byte is its
+// length, taken from the bytes that follow, and the rest is the damaged file.
+// Bit 1 confines a read fault to the camera-info file: the scan reads all of
+// the damaged file first, so a fault anywhere in it would be met there.
+#include "core/X3FContainer.h"
+#include "fuzz/FuzzChecks.h"
+#include "operations/RestoreX3F.h"
+#include "support/RecordingHooks.h"
+#include "support/RestoreModel.h"
+
+namespace tamberlin::fuzz {
+namespace {
+
+const std::string kInput = "/card/IMG.X3F";
+const std::string kOutput = "/card/IMG_restored.X3F";
+const std::string kCamf = "/data/X3F.CMF";
+const std::string kCreated = "IMG_restored.X3F created";
+const std::string kEarlierText = "an earlier outcome";
+
+struct Layout {
+    Bytes input;
+    std::optional<Bytes> camf;
+};
+
+Layout Split(const uint8_t* data, size_t size)
+{
+    Layout layout;
+    if (size == 0) {
+        return layout;
+    }
+    const bool withCamf = (data[0] & 1) != 0;
+    ++data;
+    --size;
+    if (withCamf && size > 0) {
+        const size_t length = std::min<size_t>(data[0], size - 1);
+        layout.camf = Bytes(data + 1, data + 1 + length);
+        data += 1 + length;
+        size -= 1 + length;
+    }
+    layout.input.assign(data, data + size);
+    return layout;
+}
+
+void PutFiles(MemoryFileSystem& fs, const Layout& layout)
+{
+    fs.Put(kInput, layout.input);
+    if (layout.camf) {
+        fs.Put(kCamf, *layout.camf);
+    }
+}
+
+struct Run {
+    std::string status;
+    bool skipResult = false;
+};
+
+Run Restore(FileSystem& fs)
+{
+    JobRecord job;
+    job.InputPath = kInput;
+    job.OutputPath = kOutput;
+    job.StatusText = kEarlierText;
+    test::RecordingHooks hooks;
+    Run run;
+    RestoreX3F(job, kCamf, run.skipResult, hooks, fs);
+    run.status = job.StatusText;
+    // The progress panel is always gone at the end, the failure dialog
+    // being the only thing that may follow it.
+    const std::vector<std::string>& events = hooks.events;
+    const bool dialogLast = !events.empty() && events.back() == "failure dialog";
+    Check(run.skipResult == dialogLast, "restore", "the failure dialog and skipResult disagree");
+    const size_t hidden = events.size() - (dialogLast ? 2 : 1);
+    Check(events.size() >= 2 && events[hidden] == "hide panel", "restore", "the progress panel stays up");
+    return run;
+}
+
+// Every entry of the restored directory lies inside the restored file.
+bool InsideTheFile(const DirectoryEntry& entry, InputFile& file)
+{
+    Check(uint64_t{entry.Offset} + entry.Length <= file.Source().Size(), "restore",
+          "a listed section runs past the end of the new file");
+    return entry.Type == kTypeCamf;
+}
+
+} // namespace
+} // namespace tamberlin::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace tamberlin;
+    using namespace tamberlin::fuzz;
+    const Layout layout = Split(data, size);
+
+    MemoryFileSystem fs;
+    PutFiles(fs, layout);
+    const Run clean = Restore(fs);
+
+    std::optional<Bytes> expected;
+    if (layout.input.size() < 4) {
+        Check(clean.status == Outcome::ZeroLengthFile && !clean.skipResult, "restore", "a short file: " + clean.status);
+    } else {
+        expected = test::ModelRestore(layout.input, layout.camf);
+        if (expected) {
+            Check(clean.status == kCreated, "restore", "said \"" + clean.status + "\"");
+        } else {
+            Check(clean.skipResult && clean.status == kEarlierText, "restore",
+                  "needed camera info it did not have, and said \"" + clean.status + "\"");
+        }
+    }
+    Check(clean.skipResult || IsFixedOutcome(clean.status, kCreated), "restore", "said \"" + clean.status + "\"");
+    CheckOutput(fs, kOutput, expected, "restore");
+    if (expected) {
+        // Readers find every listed section inside the new file, and the
+        // camera information among them.
+        InputFile restored(fs);
+        const WalkResult walk = WalkDirectory(restored, kOutput, InsideTheFile);
+        Check(walk.Status.empty(), "restore", "the new directory cannot be walked: " + walk.Status);
+        const bool appendedEmpty = layout.camf && layout.camf->empty();
+        Check(walk.Length != 0 || appendedEmpty, "restore", "the new directory lists no camera information");
+    }
+    Check(fs.Get(kInput) == layout.input, "input", "the input changed");
+    Check(!layout.camf || fs.Get(kCamf) == *layout.camf, "camera info", "the camera-info file changed");
+
+    // Again on a failing disk, over an earlier restore.
+    ChosenFault fault = ChooseFault(data, size);
+    if (fault.faults && fault.faults->failReadAt && size > 0 && (data[0] & 2) != 0) {
+        fault.faults->onlyFile = kCamf;
+        *fault.faults->failReadAt %= (layout.camf ? layout.camf->size() : 0) + 1;
+    }
+    if (fault.faults) {
+        MemoryFileSystem memory;
+        PutFiles(memory, layout);
+        memory.Put(kOutput, EarlierOutput());
+        test::FaultyFileSystem faulty(memory, *fault.faults);
+        const Run run = Restore(faulty);
+        // A read fault in the scan is met before the need for camera info is.
+        Check(run.skipResult == clean.skipResult || (clean.skipResult && run.status == Outcome::ReadError), "restore",
+              "a fault changed whether camera info was needed");
+        CheckFaultyRun(memory, kOutput, run.status, clean.status, expected, fault, "restore");
+        Check(memory.Get(kInput) == layout.input, "input", "the input changed on a failing disk");
+        Check(memory.FileCount() == fs.FileCount() + (expected ? 0u : 1u), "faulty run", "left a stray file");
+    }
+    return 0;
+}

@@ -1,0 +1,98 @@
+// The directory walk with both entry tests, and the acquisition and
+// extraction built on it. The fuzz input is the X3F file itself.
+#include "core/X3FContainer.h"
+#include "fuzz/FuzzChecks.h"
+#include "operations/AcquireCamf.h"
+#include "operations/ExtractJpeg.h"
+#include "support/RecordingHooks.h"
+#include "support/WalkModel.h"
+
+namespace tamberlin::fuzz {
+namespace {
+
+const std::string kInput = "/card/IMG.X3F";
+const std::string kJpeg = "/card/IMG.JPG";
+const std::string kCamf = "/data/X3F.CMF";
+const std::string kCreated = "IMG.JPG created";
+
+void CheckWalks(MemoryFileSystem& fs, const Bytes& file)
+{
+    const struct {
+        EntryTest test;
+        test::ModelTest model;
+    } walks[] = {{IsJpegImageEntry, test::ModelTest::Jpeg}, {IsCamfEntry, test::ModelTest::Camf}};
+    for (const auto& walk : walks) {
+        InputFile input(fs);
+        const WalkResult got = WalkDirectory(input, kInput, walk.test);
+        const test::ModelWalkResult want = test::ModelWalk(file, walk.model);
+        Check(got.Status == want.status, "walk", "said \"" + got.Status + "\", not \"" + want.status + "\"");
+        if (got.Status.empty()) {
+            Check(got.Offset == want.offset && got.Length == want.length, "walk", "kept another entry");
+        }
+    }
+}
+
+// Runs acquisition on fs; returns its outcome.
+std::string Acquire(FileSystem& fs)
+{
+    JobRecord job;
+    job.InputPath = kInput;
+    job.OutputPath = kCamf;
+    AcquireCamf(job, fs);
+    return job.StatusText;
+}
+
+std::string Extract(FileSystem& fs)
+{
+    JobRecord job;
+    job.InputPath = kInput;
+    job.OutputPath = kJpeg;
+    test::RecordingHooks hooks;
+    ExtractJpeg(job, hooks, fs);
+    Check(hooks.events == std::vector<std::string>{"result " + job.StatusText}, "extract",
+          "the result dialog's text is not the outcome");
+    return job.StatusText;
+}
+
+} // namespace
+} // namespace tamberlin::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace tamberlin;
+    using namespace tamberlin::fuzz;
+    const Bytes file(data, data + size);
+
+    MemoryFileSystem fs;
+    fs.Put(kInput, file);
+    CheckWalks(fs, file);
+
+    const test::ModelOutcome acquire = test::ModelAcquire(file);
+    const std::string acquired = Acquire(fs);
+    Check(IsFixedOutcome(acquired, "Camera info extracted"), "acquire", "said \"" + acquired + "\"");
+    Check(acquired == acquire.status, "acquire", "said \"" + acquired + "\", not \"" + acquire.status + "\"");
+    CheckOutput(fs, kCamf, acquire.output, "acquire");
+
+    const test::ModelOutcome extract = test::ModelExtract(file, kCreated);
+    const std::string extracted = Extract(fs);
+    Check(IsFixedOutcome(extracted, kCreated), "extract", "said \"" + extracted + "\"");
+    Check(extracted == extract.status, "extract", "said \"" + extracted + "\", not \"" + extract.status + "\"");
+    CheckOutput(fs, kJpeg, extract.output, "extract");
+
+    Check(fs.Get(kInput) == file, "input", "the input changed");
+
+    // Again on a failing disk, over earlier outputs.
+    const ChosenFault fault = ChooseFault(data, size);
+    if (fault.faults) {
+        MemoryFileSystem memory;
+        memory.Put(kInput, file);
+        memory.Put(kCamf, EarlierOutput());
+        memory.Put(kJpeg, EarlierOutput());
+        test::FaultyFileSystem faulty(memory, *fault.faults);
+        CheckFaultyRun(memory, kCamf, Acquire(faulty), acquired, acquire.output, fault, "acquire");
+        CheckFaultyRun(memory, kJpeg, Extract(faulty), extracted, extract.output, fault, "extract");
+        Check(memory.Get(kInput) == file, "input", "the input changed on a failing disk");
+        Check(memory.FileCount() == 3, "faulty run", "left a stray file");
+    }
+    return 0;
+}

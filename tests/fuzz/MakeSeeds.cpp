@@ -1,0 +1,117 @@
+// Writes the fuzz targets' starting corpus: the layouts the tests build, so
+// that the fuzzers start from files that reach every branch of the walk and
+// the restore instead of having to discover "SECd" and a pointer first.
+//
+//   make_fuzz_seeds DIR    writes DIR/walk/* and DIR/restore/*
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/CameraFile.h"
+#include "support/X3FBuilder.h"
+
+namespace tamberlin::test {
+namespace {
+
+struct Seed {
+    std::string name;
+    Bytes file;
+};
+
+std::vector<Seed> Files()
+{
+    std::vector<Seed> seeds;
+    const CameraFile good = MakeCameraFile();
+    seeds.push_back({"camera", good.bytes});
+    seeds.push_back({"camera-without-camf", MakeCameraFile(false).bytes});
+    {
+        CameraFile f = good; // the preview runs past the end
+        f.bytes[f.directory + 12 + 4 + 2] = 0x01;
+        seeds.push_back({"preview-past-the-end", f.bytes});
+    }
+    {
+        CameraFile f = good; // no directory identifier any more
+        f.bytes[f.directory + 3] = 'x';
+        seeds.push_back({"directory-damaged", f.bytes});
+    }
+    seeds.push_back({"camera-cut-short", Slice(good.bytes, 0, good.prop + 6)});
+    {
+        X3FBuilder b;
+        const uint32_t first = b.Image(ImageFormatJpeg, Bytes(4, 1));
+        const uint32_t second = b.Image(ImageFormatJpeg, Bytes(8, 2));
+        const uint32_t camf = b.Section('c', 8);
+        b.Directory({Entry(second, 36), Entry(first, 32), Entry(camf, 12, "CAMF"), Entry(camf, 0, "CAMF")});
+        seeds.push_back({"two-previews-and-an-empty-camf", b.Get()});
+    }
+    {
+        X3FBuilder b;
+        const uint32_t preview = b.Image(ImageFormatJpeg, {});
+        const uint32_t camf = b.Section('c', 8);
+        b.Directory({Entry(preview, 20), Entry(camf, 500, "CAMF")});
+        seeds.push_back({"short-preview-long-camf", b.Get()});
+    }
+    {
+        X3FBuilder b;
+        const uint32_t preview = b.Image(ImageFormatJpeg, Bytes(4, 1));
+        b.Directory({Entry(preview, 32), Entry(1000, 4)});
+        seeds.push_back({"entry-past-the-end", b.Get()});
+    }
+    {
+        X3FBuilder b;
+        b.Image(ImageFormatJpeg, Bytes(8, 1));
+        b.Directory({});
+        seeds.push_back({"empty-directory", b.Get()});
+    }
+    {
+        X3FBuilder b; // identifiers off the grid, several directories, one at 0
+        b.Text("SECd");
+        b.Fill(2);
+        b.Text("SECi");
+        b.Fill(2);
+        b.Section('i', 8);
+        b.Text("SECd");
+        b.Section('p', 8);
+        b.Text("SECd");
+        b.Section('c', 5);
+        seeds.push_back({"identifiers", b.Get()});
+    }
+    seeds.push_back({"three-bytes", Bytes{1, 2, 3}});
+    seeds.push_back({"pointer-wraps", Bytes{0xF4, 0xFF, 0xFF, 0xFF}});
+    return seeds;
+}
+
+void Write(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+} // namespace
+} // namespace tamberlin::test
+
+int main(int argc, char** argv)
+{
+    using namespace tamberlin::test;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds DIR\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::filesystem::create_directories(dir / "walk");
+    std::filesystem::create_directories(dir / "restore");
+    const Bytes camf = Slice(MakeCameraFile().bytes, MakeCameraFile().camf, 20);
+    for (const Seed& seed : Files()) {
+        Write(dir / "walk" / seed.name, seed.file);
+        // The restore target's layout: a leading byte whose bit 0 says a
+        // camera-info file follows, with its length first.
+        Write(dir / "restore" / (seed.name + "-alone"), Concat({Bytes{0}, seed.file}));
+        Write(dir / "restore" / (seed.name + "-with-camf"),
+              Concat({Bytes{1, static_cast<uint8_t>(camf.size())}, camf, seed.file}));
+    }
+    return 0;
+}

@@ -1,0 +1,104 @@
+// The directory walk and the two operations built on it, written as plainly
+// as their rules are said, on a byte vector: what each must report and
+// write for a given file. The real code streams through a window and reuses
+// positions; it must agree with this.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "support/X3FBuilder.h"
+
+namespace tamberlin::test {
+
+struct ModelWalkResult {
+    std::string status; // empty, or the failure text
+    uint64_t offset = 0;
+    uint64_t length = 0;
+};
+
+enum class ModelTest { Jpeg, Camf };
+
+inline uint64_t ModelU32(const Bytes& file, uint64_t at)
+{
+    uint64_t value = 0;
+    for (uint64_t i = 0; i < 4; ++i) {
+        if (at + i < file.size()) {
+            value |= uint64_t{file[at + i]} << (8 * i);
+        }
+    }
+    return value;
+}
+
+inline ModelWalkResult ModelWalk(const Bytes& file, ModelTest test)
+{
+    const uint64_t size = file.size();
+    if (size < 4) {
+        return {"Zero Length File"};
+    }
+    const uint64_t end = size - 4;
+    ModelWalkResult result;
+    for (uint64_t at = ModelU32(file, end) + 12; at != end; at += 12) {
+        if (at + 12 > end) {
+            return {"Corrupt File"};
+        }
+        const uint64_t offset = ModelU32(file, at);
+        const uint64_t length = ModelU32(file, at + 4);
+        const bool passed = test == ModelTest::Camf
+                                ? file[at + 8] == 'C' && file[at + 9] == 'A' && file[at + 10] == 'M' && file[at + 11] == 'F'
+                                : offset + 12 < size && file[offset + 12] == 18;
+        if (passed) {
+            result.offset = offset;
+            result.length = length;
+        }
+        if (offset > size) {
+            return {"Corrupt File"};
+        }
+    }
+    return result;
+}
+
+// What an operation must end with: its outcome text, and the bytes of the
+// file it writes (nullopt: it writes nothing).
+struct ModelOutcome {
+    std::string status;
+    std::optional<Bytes> output;
+};
+
+// Bytes [from, to) of file, clipped at its end.
+inline Bytes ModelClip(const Bytes& file, uint64_t from, uint64_t to)
+{
+    from = std::min<uint64_t>(from, file.size());
+    to = std::min<uint64_t>(std::max(from, to), file.size());
+    return Slice(file, static_cast<size_t>(from), static_cast<size_t>(to - from));
+}
+
+inline ModelOutcome ModelAcquire(const Bytes& file)
+{
+    const ModelWalkResult walk = ModelWalk(file, ModelTest::Camf);
+    if (!walk.status.empty()) {
+        return {walk.status, std::nullopt};
+    }
+    if (walk.length == 0) {
+        return {"Camf Not Found", std::nullopt};
+    }
+    if (walk.offset + walk.length > file.size()) {
+        return {"Corrupt File", std::nullopt};
+    }
+    return {"Camera info extracted", ModelClip(file, walk.offset, walk.offset + walk.length)};
+}
+
+// createdText: the outcome text of a JPEG file written.
+inline ModelOutcome ModelExtract(const Bytes& file, const std::string& createdText)
+{
+    const ModelWalkResult walk = ModelWalk(file, ModelTest::Jpeg);
+    if (!walk.status.empty()) {
+        return {walk.status, std::nullopt};
+    }
+    if (walk.length == 0) {
+        return {"Jpeg Not Found", std::nullopt};
+    }
+    return {createdText, ModelClip(file, walk.offset + 28, walk.offset + walk.length)};
+}
+
+} // namespace tamberlin::test
