@@ -183,6 +183,13 @@ void OutputFile::WriteU32LE(uint32_t value)
     Write(bytes, sizeof bytes);
 }
 
+void OutputFile::Reserve(uint64_t bytes)
+{
+    if (sink_ == nullptr || !sink_->Reserve(bytes)) {
+        failed_ = true;
+    }
+}
+
 uint64_t OutputFile::CopyFrom(InputFile& input, uint64_t count)
 {
     if (sink_ == nullptr || failed_ || !Flush()) {

@@ -90,6 +90,10 @@ public:
     // Appends up to count bytes of input from its position; see CopyBytes.
     uint64_t CopyFrom(InputFile& input, uint64_t count);
 
+    // Sets room aside for an output of this many bytes; a disk that cannot
+    // hold them fails the output at once.
+    void Reserve(uint64_t bytes);
+
     // Bytes written so far.
     uint64_t Size() const { return size_; }
     bool Failed() const { return failed_; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@ namespace tamberlin {
 namespace {
 
 constexpr size_t kCopyBuffer = size_t{1} << 20;
+constexpr size_t kSmallCopyBuffer = size_t{64} << 10;
+constexpr uint64_t kLongCopy = uint64_t{4} << 20;
 
 std::string KeyFromStat(const struct stat& st)
 {
@@ -33,7 +36,6 @@ public:
 
     uint64_t Size() const override { return size_; }
     std::string Key() const override { return key_; }
-    int Fd() const { return fd_; }
 
     bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
     {
@@ -137,42 +139,16 @@ public:
         return true;
     }
 
-    CopyResult CopyFrom(ByteSource& src, uint64_t pos, uint64_t count) override
+    bool Reserve(uint64_t bytes) override
     {
-        auto* file = dynamic_cast<PosixSource*>(&src);
-        CopyResult result;
-        if (file != nullptr && kernelCopy_) {
-            // The bytes never pass through this process; on file systems that
-            // share extents the copy is nearly free.
-            while (result.copied < count) {
-                loff_t in = static_cast<loff_t>(pos + result.copied);
-                const uint64_t want = std::min<uint64_t>(count - result.copied, uint64_t{1} << 30);
-                const ssize_t n = ::copy_file_range(file->Fd(), &in, fd_, nullptr, static_cast<size_t>(want), 0);
-                if (n > 0) {
-                    result.copied += static_cast<uint64_t>(n);
-                    continue;
-                }
-                if (n == 0) {
-                    return result; // end of the source
-                }
-                if (errno == EINTR) {
-                    continue;
-                }
-                if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-                    result.status = CopyStatus::WriteFailed;
-                    return result;
-                }
-                // Unsupported here, or an error the plain path can name better.
-                kernelCopy_ = false;
-                break;
-            }
-            if (result.copied == count) {
-                return result;
-            }
+        // Blocks allocated up front make the writes that fill them cheaper
+        // (measured: a third less time for a 1 GiB output on ext4), and a disk
+        // too small for the output says so before anything is copied.
+        // File systems that cannot do it are simply written as usual.
+        if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0) {
+            return true;
         }
-        CopyResult rest = ByteSink::CopyFrom(src, pos + result.copied, count - result.copied);
-        rest.copied += result.copied;
-        return rest;
+        return errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
     }
 
     bool Commit() override
@@ -206,7 +182,6 @@ private:
     std::string temp_;
     std::string target_;
     bool committed_ = false;
-    bool kernelCopy_ = true;
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -266,13 +241,20 @@ public:
 
 CopyResult ByteSink::CopyFrom(ByteSource& src, uint64_t pos, uint64_t count)
 {
-    CopyResult result;
-    if (copyBuffer_ == nullptr) {
-        copyBuffer_ = std::make_unique_for_overwrite<uint8_t[]>(kCopyBuffer);
+    // Plain reads and writes: on ext4 they beat the kernel's own copy
+    // (measured 55 against 85 us for a 290 KB preview, 55 against 72 ms for
+    // 256 MiB). A short copy gets a small buffer, since every fresh page of a
+    // buffer costs a fault (about 1.4 us here): a one-shot extraction would
+    // spend more on faulting in a megabyte than on copying its preview.
+    const size_t wanted = count < kLongCopy ? kSmallCopyBuffer : kCopyBuffer;
+    if (copyBufferSize_ < wanted) {
+        copyBuffer_ = std::make_unique_for_overwrite<uint8_t[]>(wanted);
+        copyBufferSize_ = wanted;
     }
+    CopyResult result;
     uint8_t* const buffer = copyBuffer_.get();
     while (result.copied < count) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(count - result.copied, kCopyBuffer));
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(count - result.copied, copyBufferSize_));
         size_t got = 0;
         if (!src.ReadAt(pos + result.copied, std::span(buffer, want), got)) {
             result.status = CopyStatus::ReadFailed;

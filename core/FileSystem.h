@@ -47,14 +47,18 @@ public:
     virtual bool Write(std::span<const uint8_t> bytes) = 0;
 
     // Appends up to count bytes of src from pos; fewer only when src ends.
-    // The default goes through a buffer; a sink may do better (in-kernel copy).
-    virtual CopyResult CopyFrom(ByteSource& src, uint64_t pos, uint64_t count);
+    CopyResult CopyFrom(ByteSource& src, uint64_t pos, uint64_t count);
+
+    // Sets room aside for a file of this many bytes, where the file system
+    // can; false only when it certainly cannot hold them.
+    virtual bool Reserve(uint64_t) { return true; }
 
     // Puts the written bytes at the path, replacing what was there.
     virtual bool Commit() = 0;
 
 private:
     std::unique_ptr<uint8_t[]> copyBuffer_; // made on the first copy, kept for the next
+    size_t copyBufferSize_ = 0;
 };
 
 class FileSystem {

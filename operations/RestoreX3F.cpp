@@ -25,36 +25,69 @@ struct Scan {
     uint64_t lastDirectory = 0;
 };
 
+void CheckGroup(const uint8_t* group, uint64_t offset, Scan& scan)
+{
+    if (group[0] != 'S' || group[1] != 'E' || group[2] != 'C') {
+        return;
+    }
+    switch (const char kind = static_cast<char>(group[3])) {
+    case kSectionImage:
+    case kSectionProperties:
+    case kSectionCamf:
+        scan.sections.push_back({static_cast<uint32_t>(offset), kind});
+        break;
+    case kSectionDirectory:
+        scan.lastDirectory = offset;
+        break;
+    default:
+        break;
+    }
+}
+
+// Four groups at once: the identifiers are rare, so the scan checks blocks of
+// sixteen groups with vector compares and looks closer only at a block that
+// may hold one. The constants are laid out from bytes, so the order of bytes
+// in the host's words does not matter.
+using FourGroups = uint32_t __attribute__((vector_size(16)));
+
+FourGroups Splat(const uint8_t (&bytes)[4])
+{
+    uint32_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return FourGroups{word, word, word, word};
+}
+
+bool BlockMayHoldIdentifier(const uint8_t* block, FourGroups mask, FourGroups sec)
+{
+    FourGroups a, b, c, d;
+    std::memcpy(&a, block, 16);
+    std::memcpy(&b, block + 16, 16);
+    std::memcpy(&c, block + 32, 16);
+    std::memcpy(&d, block + 48, 16);
+    const FourGroups hits = ((a & mask) == sec) | ((b & mask) == sec) | ((c & mask) == sec) | ((d & mask) == sec);
+    uint64_t half[2];
+    std::memcpy(half, &hits, sizeof half);
+    return (half[0] | half[1]) != 0;
+}
+
 // Identifiers count only at offsets that are multiples of 4; data is the
-// group of bytes read at offset base, itself a multiple of 4.
+// group of bytes read at offset base, itself a multiple of 4. A last group of
+// fewer than 4 bytes is never one.
 void ScanGroups(const uint8_t* data, size_t length, uint64_t base, Scan& scan)
 {
-    const uint8_t* const end = data + length;
-    const uint8_t* p = data;
-    while (p < end) {
-        p = static_cast<const uint8_t*>(std::memchr(p, 'S', static_cast<size_t>(end - p)));
-        if (p == nullptr) {
-            return;
+    constexpr size_t kBlock = 64;
+    const FourGroups mask = Splat({0xFF, 0xFF, 0xFF, 0x00});
+    const FourGroups sec = Splat({'S', 'E', 'C', 0x00});
+    size_t at = 0;
+    for (; at + kBlock <= length; at += kBlock) {
+        if (BlockMayHoldIdentifier(data + at, mask, sec)) {
+            for (size_t group = at; group < at + kBlock; group += 4) {
+                CheckGroup(data + group, base + group, scan);
+            }
         }
-        const auto at = static_cast<size_t>(p - data);
-        if (at % 4 != 0 || length - at < 4 || p[1] != 'E' || p[2] != 'C') {
-            ++p;
-            continue;
-        }
-        const uint64_t offset = base + at;
-        switch (const char kind = static_cast<char>(p[3])) {
-        case kSectionImage:
-        case kSectionProperties:
-        case kSectionCamf:
-            scan.sections.push_back({static_cast<uint32_t>(offset), kind});
-            break;
-        case kSectionDirectory:
-            scan.lastDirectory = offset;
-            break;
-        default:
-            break;
-        }
-        p += 4;
+    }
+    for (; at + 4 <= length; at += 4) {
+        CheckGroup(data + at, base + at, scan);
     }
 }
 
@@ -102,6 +135,12 @@ const SectionType& TypeOf(char kind)
     default:
         return kTypeCamf;
     }
+}
+
+// The size of a restored file: its data, then the directory and pointer.
+uint64_t RestoredSize(uint64_t data, uint64_t entries)
+{
+    return data + kDirectoryHeaderSize + kDirectoryEntrySize * entries + kDirectoryPointerSize;
 }
 
 void WriteDirectory(OutputFile& output, const std::vector<FoundSection>& sections, uint64_t endOfData)
@@ -164,6 +203,7 @@ void RestoreX3F(JobRecord& job, const std::string& camfFile, bool& skipResult, O
     const bool camfFound = std::any_of(sections.begin(), sections.end(),
                                        [](const FoundSection& s) { return s.Kind == kSectionCamf; });
 
+    uint64_t expectedCamfSize = 0;
     if (!camfFound) {
         job.CamfPath = camfFile;
         InputFile probe(fs);
@@ -173,11 +213,16 @@ void RestoreX3F(JobRecord& job, const std::string& camfFile, bool& skipResult, O
             skipResult = true;
             return;
         }
+        expectedCamfSize = probe.FileLength();
     }
 
     hooks.SetProgressCaption(std::string(kCopyingCaption));
     OutputFile output(fs);
     if (!output.Open(job.OutputPath, input)) {
+        return finish(Outcome::WriteError);
+    }
+    output.Reserve(RestoredSize(kept + expectedCamfSize, sections.size() + (camfFound ? 0 : 1)));
+    if (output.Failed()) {
         return finish(Outcome::WriteError);
     }
     if (!CopyKeptBytes(input, output, kept, meter)) {
@@ -205,9 +250,7 @@ void RestoreX3F(JobRecord& job, const std::string& camfFile, bool& skipResult, O
 
     // Offsets, lengths and the pointer are 32-bit: a file that would not fit
     // them cannot be written as an X3F file.
-    const uint64_t total = endOfData + kDirectoryHeaderSize + kDirectoryEntrySize * sections.size() +
-                           kDirectoryPointerSize;
-    if (total > kLargestX3F) {
+    if (RestoredSize(endOfData, sections.size()) > kLargestX3F) {
         return finish(Outcome::WriteError);
     }
     WriteDirectory(output, sections, endOfData);

@@ -156,6 +156,7 @@ std::vector<Operation> Operations()
     restorePoints.push_back({"disk full in the appended camera info", Faults::WriteFailsAt(kept + 10)});
     restorePoints.push_back({"disk full in the directory", Faults::WriteFailsAt(kept + kSavedCamf.size() + 20)});
     restorePoints.push_back({"the camera-info file cannot be read", Faults::ReadFailsAt(4000)});
+    restorePoints.push_back({"the disk has no room for the whole output", Faults::ReserveFails()});
     operations.push_back(
         {"restore",
          {{"IMG.X3F", kWithoutCamf.bytes}, {"X3F.CMF", kSavedCamf}, {"IMG_restored.X3F", kEarlier}},

@@ -5,6 +5,7 @@
 #include "core/MemoryFileSystem.h"
 #include "operations/RestoreX3F.h"
 #include "support/CameraFile.h"
+#include "support/FaultyFileSystem.h"
 #include "support/RecordingHooks.h"
 #include "support/RestoreModel.h"
 #include "support/TempDir.h"
@@ -277,6 +278,21 @@ TEST_F(RestoreX3FTest, ShowsProgressAsAByteByByteLoopWouldWithOneCallPerChange)
     // A tiny file: every percentage a byte-by-byte copy would show.
     ASSERT_TRUE(Restore(Bytes{'S', 'E', 'C', 'c', 1, 2, 3}));
     EXPECT_EQ(hooks.progress, ModelProgress(7, 7));
+}
+
+TEST_F(RestoreX3FTest, ADiskWithoutRoomForTheOutputSaysSoBeforeCopying)
+{
+    X3FBuilder b;
+    b.Section('i', 5000);
+    b.Section('c', 100);
+    fs.Put("/raw/IMG.X3F", b.Get());
+    FaultyFileSystem full(fs, Faults::ReserveFails());
+    job.InputPath = "/raw/IMG.X3F";
+    job.OutputPath = "/raw/IMG_restored.X3F";
+    RestoreX3F(job, "/data/X3F.CMF", skipResult, hooks, full);
+    EXPECT_EQ(job.StatusText, "Write Error");
+    EXPECT_TRUE(hooks.progressDuring["Copying file segments"].empty()) << "nothing is copied in vain";
+    EXPECT_FALSE(fs.Has("/raw/IMG_restored.X3F"));
 }
 
 TEST_F(RestoreX3FTest, EarlyEndsReportAndHideThePanel)

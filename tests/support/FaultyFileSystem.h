@@ -17,6 +17,7 @@ struct Faults {
     std::optional<uint64_t> failWriteAt;  // the output byte at which writing fails
     bool failCommit = false;              // putting the output in place fails
     bool failCreate = false;              // the output cannot be started
+    bool failReserve = false;             // the disk cannot set room aside for the output
     std::optional<uint64_t> failReadAt;   // a read that reaches this input byte fails
     bool failOpen = false;                // inputs cannot be opened
     std::optional<std::string> onlyFile;  // when set, the input faults touch this path only
@@ -37,6 +38,12 @@ struct Faults {
     {
         Faults f;
         f.failCreate = true;
+        return f;
+    }
+    static Faults ReserveFails()
+    {
+        Faults f;
+        f.failReserve = true;
         return f;
     }
     static Faults ReadFailsAt(uint64_t byte)
@@ -128,6 +135,7 @@ private:
             written_ += bytes.size();
             return inner_->Write(bytes);
         }
+        bool Reserve(uint64_t bytes) override { return !faults_.failReserve && inner_->Reserve(bytes); }
         bool Commit() override { return !faults_.failCommit && inner_->Commit(); }
 
     private:
