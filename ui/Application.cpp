@@ -4,6 +4,11 @@
 
 #include <QMessageBox>
 
+#include "ui/Fail.h"
+#include "ui/Success.h"
+#include "ui/Tamberlin.h"
+#include "ui/Test.h"
+
 TamberlinApplication::TamberlinApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TamberlinApplication::notify(QObject* receiver, QEvent* event)
@@ -23,4 +28,12 @@ void ShowException(const char* message)
         text += QLatin1Char('.');
     }
     QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tamberlin"), text);
+}
+
+void CreateForms()
+{
+    Form1 = new TForm1;
+    ExDirForm = new TExDirForm(Form1);
+    SuccessBox = new TSuccessBox(Form1);
+    FailBox = new TFailBox(Form1);
 }

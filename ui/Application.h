@@ -10,6 +10,10 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Start-up's windows, created once in their order: the main window, the
+// batch window, the result dialog and the failure dialog.
+void CreateForms();
+
 // The standard exception box: the message with a full stop, titled with the
 // application's title, with the error icon.
 void ShowException(const char* message);

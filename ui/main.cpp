@@ -23,10 +23,7 @@ int main(int argc, char** argv)
         QGuiApplication::setDesktopFileName(QStringLiteral("tamberlin"));
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/tamberlin.png")));
 
-        Form1 = new TForm1;
-        ExDirForm = new TExDirForm(Form1);
-        SuccessBox = new TSuccessBox(Form1);
-        FailBox = new TFailBox(Form1);
+        CreateForms();
 
         Form1->show();
         QApplication::exec();

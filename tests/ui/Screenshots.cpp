@@ -53,10 +53,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Form1 = new TForm1;
-    ExDirForm = new TExDirForm(Form1);
-    SuccessBox = new TSuccessBox(Form1);
-    FailBox = new TFailBox(Form1);
+    CreateForms();
 
     Save(Form1, out, QStringLiteral("main-window"));
     Form1->ShowProgressPanel();

@@ -91,10 +91,7 @@ private slots:
         // The batch window starts in the working folder: make that the test's own.
         QVERIFY(::chdir(dir_.Path().c_str()) == 0);
         CamfFile = data_ / "tamberlin/X3F.CMF";
-        Form1 = new TForm1;
-        ExDirForm = new TExDirForm(Form1);
-        SuccessBox = new TSuccessBox(Form1);
-        FailBox = new TFailBox(Form1);
+        CreateForms();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
