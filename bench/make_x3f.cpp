@@ -1,0 +1,245 @@
+// Writes an X3F-like file for the benchmark, the same bytes for the same
+// arguments: a header, an Exif JPEG preview of the kind cameras embed, the raw
+// image, camera information, properties and the directory.
+//
+//   make_x3f OUTPUT SIZE [--seed N] [--cut-directory]
+//
+// SIZE is the whole file's size in bytes (suffixes K, M, G allowed). With
+// --cut-directory the directory and its pointer are left off, as on a card
+// that failed while the camera was writing.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void U32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) {
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+}
+
+void Text(Bytes& b, const char* text) { b.insert(b.end(), text, text + std::strlen(text)); }
+
+void Utf16(Bytes& b, const char* text)
+{
+    for (const char* c = text; *c; ++c) {
+        b.push_back(static_cast<uint8_t>(*c));
+        b.push_back(0);
+    }
+    b.push_back(0);
+    b.push_back(0);
+}
+
+// xorshift: quick, and the same sequence everywhere.
+struct Random {
+    uint64_t state;
+    uint64_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+    void Fill(uint8_t* out, size_t count)
+    {
+        size_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            const uint64_t v = Next();
+            std::memcpy(out + i, &v, 8);
+        }
+        for (; i < count; ++i) {
+            out[i] = static_cast<uint8_t>(Next());
+        }
+    }
+};
+
+uint64_t ParseSize(const char* text)
+{
+    char* end = nullptr;
+    uint64_t value = std::strtoull(text, &end, 10);
+    switch (*end) {
+    case 'G': value <<= 30; break;
+    case 'M': value <<= 20; break;
+    case 'K': value <<= 10; break;
+    default: break;
+    }
+    return value;
+}
+
+// An image section header: identifier, version 2.0, type, format, size.
+void ImageHeader(Bytes& b, uint32_t type, uint32_t format, uint32_t width, uint32_t height)
+{
+    Text(b, "SECi");
+    U32(b, 0x00020000);
+    U32(b, type);
+    U32(b, format);
+    U32(b, width);
+    U32(b, height);
+    U32(b, width * 3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: make_x3f OUTPUT SIZE [--seed N] [--cut-directory]\n");
+        return 2;
+    }
+    const std::string output = argv[1];
+    const uint64_t size = ParseSize(argv[2]);
+    uint64_t seed = 1;
+    bool cut = false;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--cut-directory") == 0) {
+            cut = true;
+        }
+    }
+    Random random{seed * 0x9E3779B97F4A7C15ull + 1};
+
+    // Header: "FOVb", version 2.2, an identifier, the image size; padded to
+    // the extended header's end.
+    Bytes head;
+    Text(head, "FOVb");
+    U32(head, 0x00020002);
+    Bytes id(16);
+    random.Fill(id.data(), id.size());
+    head.insert(head.end(), id.begin(), id.end());
+    U32(head, 0);
+    U32(head, 2640);
+    U32(head, 1760);
+    U32(head, 0);
+    head.resize(256, 0);
+
+    struct Entry {
+        uint32_t offset, length;
+        const char* type;
+    };
+    std::vector<Entry> entries;
+
+    // The preview: a JPEG that opens with an Exif segment, about 2% of the file.
+    const uint32_t previewAt = static_cast<uint32_t>(head.size());
+    ImageHeader(head, 2, 18, 640, 424);
+    const Bytes exif = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x1C, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0,
+                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    head.insert(head.end(), exif.begin(), exif.end());
+    const uint64_t previewData = std::max<uint64_t>(size / 50, 4096);
+    const size_t scanStart = head.size();
+    head.resize(scanStart + previewData, 0);
+    head[scanStart] = 0xFF;
+    head[scanStart + 1] = 0xDA;
+    random.Fill(head.data() + scanStart + 2, previewData - 4);
+    head[head.size() - 2] = 0xFF;
+    head[head.size() - 1] = 0xD9;
+    while (head.size() % 4 != 0) {
+        head.push_back(0);
+    }
+    entries.push_back({previewAt, static_cast<uint32_t>(head.size() - previewAt), "IMA2"});
+
+    // Camera information and properties, written after the raw image.
+    Bytes tail;
+    // Its header as cameras write it: version, type and zeros up to the
+    // data. The byte at +12 must not be 18, or the section would pass for a
+    // JPEG preview, as any section with that byte there does.
+    Bytes camf;
+    Text(camf, "SECc");
+    U32(camf, 0x00020000);
+    U32(camf, 2);
+    camf.resize(28, 0);
+    camf.resize(64 * 1024, 0);
+    random.Fill(camf.data() + 28, camf.size() - 28);
+    Bytes prop;
+    Text(prop, "SECp");
+    U32(prop, 0x00020000);
+    U32(prop, 2); // entries
+    U32(prop, 0); // UTF-16
+    U32(prop, 0);
+    Bytes chars;
+    Utf16(chars, "CAMMANUF");
+    const uint32_t makeValue = static_cast<uint32_t>(chars.size() / 2);
+    Utf16(chars, "SIGMA");
+    const uint32_t modelName = static_cast<uint32_t>(chars.size() / 2);
+    Utf16(chars, "CAMMODEL");
+    const uint32_t modelValue = static_cast<uint32_t>(chars.size() / 2);
+    Utf16(chars, "SIGMA SD14");
+    U32(prop, static_cast<uint32_t>(chars.size() / 2));
+    U32(prop, 0);
+    U32(prop, makeValue);
+    U32(prop, modelName);
+    U32(prop, modelValue);
+    prop.insert(prop.end(), chars.begin(), chars.end());
+    while (prop.size() % 4 != 0) {
+        prop.push_back(0);
+    }
+
+    const uint64_t directory = cut ? 0 : 12 + 12 * 4 + 4;
+    const uint64_t fixed = head.size() + 28 + camf.size() + prop.size() + directory;
+    if (size < fixed + 4 || size > UINT32_MAX) {
+        std::fprintf(stderr, "make_x3f: a size from %llu bytes to 4 GiB, please\n",
+                     static_cast<unsigned long long>(fixed + 4));
+        return 2;
+    }
+    const uint64_t rawData = (size - fixed) & ~uint64_t{3};
+
+    std::FILE* out = std::fopen(output.c_str(), "wb");
+    if (out == nullptr) {
+        std::perror(output.c_str());
+        return 1;
+    }
+    std::fwrite(head.data(), 1, head.size(), out);
+
+    // The raw image: incompressible data, written in blocks.
+    const uint32_t rawAt = static_cast<uint32_t>(head.size());
+    Bytes raw;
+    ImageHeader(raw, 3, 30, 2640, 1760);
+    std::fwrite(raw.data(), 1, raw.size(), out);
+    Bytes block(size_t{1} << 20);
+    for (uint64_t left = rawData; left > 0;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+        random.Fill(block.data(), n);
+        // Compressed data holds no section identifiers on the 4-byte grid.
+        for (size_t i = 0; i + 3 < n; i += 4) {
+            if (block[i] == 'S' && block[i + 1] == 'E' && block[i + 2] == 'C') {
+                block[i] = 'T';
+            }
+        }
+        std::fwrite(block.data(), 1, n, out);
+        left -= n;
+    }
+    entries.push_back({rawAt, static_cast<uint32_t>(28 + rawData), "IMA2"});
+    const uint32_t camfAt = rawAt + static_cast<uint32_t>(28 + rawData);
+    std::fwrite(camf.data(), 1, camf.size(), out);
+    entries.push_back({camfAt, static_cast<uint32_t>(camf.size()), "CAMF"});
+    const uint32_t propAt = camfAt + static_cast<uint32_t>(camf.size());
+    std::fwrite(prop.data(), 1, prop.size(), out);
+    entries.push_back({propAt, static_cast<uint32_t>(prop.size()), "PROP"});
+
+    if (!cut) {
+        const uint32_t directoryAt = propAt + static_cast<uint32_t>(prop.size());
+        Bytes dir;
+        Text(dir, "SECd");
+        U32(dir, 0x00020000);
+        U32(dir, static_cast<uint32_t>(entries.size()));
+        for (const Entry& e : entries) {
+            U32(dir, e.offset);
+            U32(dir, e.length);
+            Text(dir, e.type);
+        }
+        U32(dir, directoryAt);
+        std::fwrite(dir.data(), 1, dir.size(), out);
+    }
+    if (std::fclose(out) != 0) {
+        std::perror(output.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Times Tamberlin against the tools that do the same work, on generated files:
+#   restore of a 1 GiB file whose directory is cut off  vs  cat file > out
+#   extract of one 14 MB SD14-like file                 vs  dcraw -e
+#   extract-dir on a folder of 200 such files           vs  exiftool -b -JpgFromRaw -w
+# and the peak memory of the 1 GiB restore. Both sides of a pair run in the
+# same rounds, alternately; the medians and their ratio are printed as a
+# Markdown table. Installs what it needs; not part of the test suite.
+#
+#   bench/run.sh            ROUNDS=5 RUNS=... BENCH_DIR=... to change the defaults
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+scripts/install-packages.sh "${BUILD_PACKAGES[@]}" dcraw libimage-exiftool-perl hyperfine time python3
+
+ROUNDS=${ROUNDS:-5}
+WORK=${BENCH_DIR:-/var/tmp/tamberlin-bench}
+BUILD=build-bench
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBERLIN_BUILD_TESTS=OFF \
+  -DTAMBERLIN_BUILD_BENCH=ON >/dev/null
+cmake --build "$BUILD" >/dev/null
+CLI=$PWD/$BUILD/cli/tamberlin-cli
+MAKE=$PWD/$BUILD/bench/make_x3f
+
+# The inputs: the same bytes on every run, made once, and again whenever
+# the generator changes.
+mkdir -p "$WORK"
+stamp=$(sha256sum bench/make_x3f.cpp | cut -c1-16)
+[ "$(cat "$WORK/generator" 2>/dev/null)" = "$stamp" ] || rm -rf "$WORK/restore" "$WORK/one" "$WORK/folder"
+echo "$stamp" >"$WORK/generator"
+mkdir -p "$WORK/restore" "$WORK/one" "$WORK/folder"
+make_once() { [ -f "$1" ] && [ "$(stat -c %s "$1")" = "$(numfmt --from=iec "$2")" ] || "$MAKE" "$@"; }
+make_once "$WORK/restore/big.X3F" 1G --seed 1 --cut-directory
+make_once "$WORK/one/SDIM0001.X3F" 14M --seed 2
+for i in $(seq 1 200); do
+  make_once "$(printf '%s/folder/SDIM%04d.X3F' "$WORK" "$i")" 14M --seed $((100 + i))
+done
+cat "$WORK"/restore/big.X3F "$WORK"/one/*.X3F "$WORK"/folder/*.X3F >/dev/null # into the page cache
+
+# pair NAME RUNS PREPARE A B [--shell]: ROUNDS rounds of hyperfine, the two
+# commands in turn first; prints "median-A median-B" in seconds.
+pair() {
+  local name=$1 runs=$2 prepare=$3 a=$4 b=$5 shell=${6:-}
+  local json=$WORK/$name
+  local how=(-N)
+  [ -n "$shell" ] && how=(--shell=bash)
+  rm -f "$json".*.json
+  for round in $(seq 1 "$ROUNDS"); do
+    local first=$a second=$b
+    if [ $((round % 2)) -eq 0 ]; then first=$b; second=$a; fi
+    # hyperfine's advice goes to its log, shown only when a command fails.
+    hyperfine "${how[@]}" --style none --warmup 1 --runs "$runs" --prepare "bash -c '$prepare'" \
+      --export-json "$json.$round.json" "$first" "$second" >"$json.log" 2>&1 || { cat "$json.log" >&2; exit 1; }
+  done
+  python3 - "$a" "$b" "$json".*.json <<'PY'
+import json, statistics, sys
+a, b, files = sys.argv[1], sys.argv[2], sys.argv[3:]
+times = {a: [], b: []}
+for f in files:
+    for r in json.load(open(f))["results"]:
+        times[r["command"]] += r["times"]
+print(statistics.median(times[a]), statistics.median(times[b]))
+PY
+}
+
+row() { # label tamberlin-seconds other-seconds other-name target
+  python3 - "$@" <<'PY'
+import sys
+label, t, o, other, target = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4], float(sys.argv[5])
+fmt = lambda s: f"{s * 1000:.2f} ms" if s < 1 else f"{s:.3f} s"
+ratio = t / o
+print(f"| {label} | {fmt(t)} | {other}: {fmt(o)} | {ratio:.2f} | at most {target} | {'yes' if ratio <= target else 'NO'} |")
+PY
+}
+
+cd "$WORK"
+# Each run starts with nothing left to write back from the one before.
+read -r restore cat_time < <(pair restore 3 "rm -f restore/big_restored.X3F restore/out.X3F; sync" \
+  "$CLI restore restore/big.X3F" "cat restore/big.X3F > restore/out.X3F" shell)
+read -r extract dcraw_time < <(pair extract 40 "rm -f one/SDIM0001.JPG one/SDIM0001.thumb.jpg" \
+  "$CLI extract one/SDIM0001.X3F" "dcraw -e one/SDIM0001.X3F")
+read -r folder exif_time < <(pair folder 1 "rm -f folder/*.JPG" \
+  "$CLI extract-dir folder" "exiftool -q -b -JpgFromRaw -w %d%f.JPG folder")
+rm -f restore/big_restored.X3F restore/out.X3F one/*.JPG one/*.jpg folder/*.JPG
+# Both sides did the same work: the same 200 JPEG files, byte for byte.
+rm -rf check && mkdir check
+exiftool -q -q -b -JpgFromRaw -w check/%f.JPG folder
+"$CLI" extract-dir folder >/dev/null
+same=$(for f in check/*.JPG; do cmp -s "$f" "folder/${f#check/}" && echo same; done | grep -c same || true)
+rm -rf check folder/*.JPG
+[ "$same" = 200 ] || { echo "exiftool and Tamberlin disagree on $((200 - same)) of the 200 previews" >&2; exit 1; }
+dcraw -e one/SDIM0001.X3F && "$CLI" extract one/SDIM0001.X3F >/dev/null
+cmp -s one/SDIM0001.thumb.jpg one/SDIM0001.JPG || { echo "dcraw and Tamberlin disagree on the preview" >&2; exit 1; }
+rm -f one/*.JPG one/*.jpg
+peak=$( { /usr/bin/time -f %M "$CLI" restore restore/big.X3F >/dev/null; } 2>&1 )
+rm -f restore/big_restored.X3F
+desktop=$("$OLDPWD/$BUILD/bench/gui_restore" restore/big.X3F 2>/dev/null)
+rm -f restore/big_restored.X3F
+
+echo
+echo "| work | Tamberlin | the other | ratio | target | within |"
+echo "|---|---|---|---|---|---|"
+row "restore of a 1 GiB file, directory cut off" "$restore" "$cat_time" "cat file > out" 1.25
+row "extract of one 14 MB file" "$extract" "$dcraw_time" "dcraw -e" 0.5
+row "extract-dir on 200 files of 14 MB" "$folder" "$exif_time" "exiftool -b -JpgFromRaw -w" 0.25
+echo "| peak memory of the 1 GiB restore | $((peak / 1024)) MiB | | | at most 16 MiB | $([ "$peak" -le 16384 ] && echo yes || echo NO) |"
+echo
+echo "The desktop program's File > Restore of the same 1 GiB file: $desktop."
+echo
+echo "Medians of ${ROUNDS} alternating rounds; $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)," \
+  "$(uname -sr), files on $(df --output=fstype "$WORK" | tail -1), $(date +%Y-%m-%d)."
