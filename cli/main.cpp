@@ -112,16 +112,21 @@ int ExtractFolder(std::string folder)
     while (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
     }
-    auto names = ListX3FNames(folder);
-    if (!names) {
-        PrintOutcome(folder, std::string(Outcome::FileNotFound));
+    X3FNames listing = ListX3FNames(folder);
+    if (listing.failure == Outcome::FileNotFound) {
+        PrintOutcome(folder, std::string(listing.failure));
         return kSomeFailed;
     }
     BatchRecord record;
     PrintingWindow window;
-    ExtractDirectory(record, window, NameListing(folder, std::move(*names)));
+    ExtractDirectory(record, window, NameListing(folder, std::move(listing.names)));
+    // A folder that could be read only in part: what it gave is done, and
+    // the user hears that there may be more.
+    if (!listing.failure.empty()) {
+        PrintOutcome(folder, std::string(listing.failure));
+    }
     std::cout << BatchSummary(record.JpegCount) << '\n' << std::flush;
-    return window.Failed() ? kSomeFailed : kAllSucceeded;
+    return window.Failed() || !listing.failure.empty() ? kSomeFailed : kAllSucceeded;
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "core/FolderListing.h"
 
-#include <algorithm>
+#include "core/JobRecord.h"
 
-#include <dirent.h>
+#include <algorithm>
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace tamberlin {
@@ -17,14 +19,28 @@ bool HasX3FExtension(std::string_view name)
     return lower(name[dot + 1]) == 'x' && name[dot + 2] == '3' && lower(name[dot + 3]) == 'f';
 }
 
-std::optional<std::vector<std::string>> ListX3FNames(const std::string& folder)
+namespace detail {
+ReadFolderEntry readFolderEntry = ::readdir;
+} // namespace detail
+
+X3FNames ListX3FNames(const std::string& folder)
 {
+    X3FNames listing;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
-        return std::nullopt;
+        listing.failure = Outcome::FileNotFound;
+        return listing;
     }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
+    for (;;) {
+        // readdir tells its end from its failure only through errno.
+        errno = 0;
+        const dirent* entry = detail::readFolderEntry(dir);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                listing.failure = Outcome::ReadError;
+            }
+            break;
+        }
         const std::string name = entry->d_name;
         if (!HasX3FExtension(name)) {
             continue;
@@ -34,11 +50,11 @@ std::optional<std::vector<std::string>> ListX3FNames(const std::string& folder)
         if (::stat(path.c_str(), &st) == 0 ? S_ISDIR(st.st_mode) : ::lstat(path.c_str(), &st) != 0) {
             continue; // a folder, or gone since the listing
         }
-        names.push_back(name);
+        listing.names.push_back(name);
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(listing.names.begin(), listing.names.end());
+    return listing;
 }
 
 } // namespace tamberlin

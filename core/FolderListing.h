@@ -1,10 +1,11 @@
 // The X3F files of one folder, as the batch extraction lists them.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <dirent.h>
 
 namespace tamberlin {
 
@@ -12,9 +13,24 @@ namespace tamberlin {
 // readers write both ".X3F" and ".x3f".
 bool HasX3FExtension(std::string_view name);
 
-// The names in folder with an X3F extension that are not folders, sorted
-// byte by byte. Links are listed even when they lead nowhere, so that the
-// user hears about them. nullopt when the folder cannot be read.
-std::optional<std::vector<std::string>> ListX3FNames(const std::string& folder);
+struct X3FNames {
+    // Sorted byte by byte.
+    std::vector<std::string> names;
+    // Empty when the whole folder was read; "File Not Found" when it cannot
+    // be opened; "Read Error" when reading it failed part-way, and names
+    // then holds those read before, so that a failing card still gives what
+    // it can.
+    std::string_view failure;
+};
+
+// The names in folder with an X3F extension that are not folders. Links are
+// listed even when they lead nowhere, so that the user hears about them.
+X3FNames ListX3FNames(const std::string& folder);
+
+namespace detail {
+// How the folder's entries are read; tests put a failing reader here.
+using ReadFolderEntry = dirent* (*)(DIR*);
+extern ReadFolderEntry readFolderEntry;
+} // namespace detail
 
 } // namespace tamberlin

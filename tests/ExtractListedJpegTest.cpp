@@ -149,11 +149,11 @@ TEST(ExtractDirectory, GivesEveryFileOfAnAwkwardFolderAnOutcomeAndGoesOn)
     const Faults faults = ::geteuid() == 0 ? Faults::Unreadable(dir / "unreadable.X3F") : Faults();
     FaultyFileSystem fs(RealFileSystem(), faults);
 
-    const auto names = ListX3FNames(dir.Path());
-    ASSERT_TRUE(names);
+    const X3FNames listing = ListX3FNames(dir.Path());
+    ASSERT_EQ(listing.failure, "");
     BatchRecord record;
     RecordingWindow window;
-    ExtractDirectory(record, window, VanishingListing(dir.Path(), *names, "gone.X3F"), fs);
+    ExtractDirectory(record, window, VanishingListing(dir.Path(), listing.names, "gone.X3F"), fs);
 
     std::vector<std::string> expected;
     for (const auto& [name, outcome] : outcomes) { // byte order, as the listing sorts

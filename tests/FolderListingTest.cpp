@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,11 +21,38 @@ TEST(FolderListing, ListsX3FNamesInAnyCaseSortedAndNoFolders)
     ASSERT_EQ(::mkdir((dir / "folder.X3F").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("nowhere", (dir / "dangling.X3F").c_str()), 0);
 
-    const auto names = ListX3FNames(dir.Path());
-    ASSERT_TRUE(names);
-    EXPECT_EQ(*names, (std::vector<std::string>{".X3F", "A.X3F", "b.x3f", "bad\xff\xfe.X3F", "c.X3f",
-                                                 "dangling.X3F", "new\nline.X3F", "with space.X3F"}));
-    EXPECT_FALSE(ListX3FNames(dir / "missing"));
+    const X3FNames listing = ListX3FNames(dir.Path());
+    EXPECT_EQ(listing.failure, "");
+    EXPECT_EQ(listing.names, (std::vector<std::string>{".X3F", "A.X3F", "b.x3f", "bad\xff\xfe.X3F", "c.X3f",
+                                                        "dangling.X3F", "new\nline.X3F", "with space.X3F"}));
+    EXPECT_EQ(ListX3FNames(dir / "missing").failure, "File Not Found");
+}
+
+// A card that fails part-way through its folder: the names read before the
+// failure are kept, and the failure is not taken for the folder's end.
+int entriesBeforeFailure = 0;
+dirent* FailingReader(DIR* dir)
+{
+    if (entriesBeforeFailure-- <= 0) {
+        errno = EIO;
+        return nullptr;
+    }
+    return ::readdir(dir);
+}
+
+TEST(FolderListing, AFolderThatFailsPartWayIsAReadErrorWithWhatItGave)
+{
+    TempDir dir;
+    for (int i = 0; i < 20; ++i) {
+        WriteFile(dir / ("IMG" + std::to_string(i) + ".X3F"), {1});
+    }
+    entriesBeforeFailure = 12; // "." and ".." among them, in any order
+    detail::readFolderEntry = FailingReader;
+    const X3FNames listing = ListX3FNames(dir.Path());
+    detail::readFolderEntry = ::readdir;
+    EXPECT_EQ(listing.failure, "Read Error");
+    EXPECT_GE(listing.names.size(), 10u);
+    EXPECT_LE(listing.names.size(), 12u);
 }
 
 } // namespace

@@ -252,8 +252,8 @@ void FileListBox::ReadFileNames()
     {
         const QSignalBlocker quiet(this);
         clear();
-        const auto names = ListX3FNames(FileSystemName(directory_));
-        for (const std::string& name : names.value_or(std::vector<std::string>{})) {
+        // A folder read only in part lists what it gave.
+        for (const std::string& name : ListX3FNames(FileSystemName(directory_)).names) {
             auto* item = new QListWidgetItem(ShownText(name), this);
             item->setData(Qt::UserRole, QByteArray::fromStdString(name));
             item->setSizeHint(QSize(-1, itemHeight_));
