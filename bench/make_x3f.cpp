@@ -65,10 +65,17 @@ uint64_t ParseSize(const char* text)
     char* end = nullptr;
     uint64_t value = std::strtoull(text, &end, 10);
     switch (*end) {
-    case 'G': value <<= 30; break;
-    case 'M': value <<= 20; break;
-    case 'K': value <<= 10; break;
-    default: break;
+    case 'G':
+        value <<= 30;
+        break;
+    case 'M':
+        value <<= 20;
+        break;
+    case 'K':
+        value <<= 10;
+        break;
+    default:
+        break;
     }
     return value;
 }
@@ -129,8 +136,8 @@ int main(int argc, char** argv)
     // The preview: a JPEG that opens with an Exif segment, about 2% of the file.
     const uint32_t previewAt = static_cast<uint32_t>(head.size());
     ImageHeader(head, 2, 18, 640, 424);
-    const Bytes exif = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x1C, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0,
-                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes exif = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x1C, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A,
+                        0,    8,    0,    0,    0,    0,    0,   0,   0,   0,   0, 0, 0,   0,   0};
     head.insert(head.end(), exif.begin(), exif.end());
     const uint64_t previewData = std::max<uint64_t>(size / 50, 4096);
     const size_t scanStart = head.size();

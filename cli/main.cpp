@@ -140,7 +140,8 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     app.footer("Each input gets one line on standard output: its path, \": \" and the outcome.\n"
                "Exit status: 0 when every input succeeded, 1 when any failed, 2 for a usage error.\n"
-               "Camera-info file by default: " + DefaultCamfFile());
+               "Camera-info file by default: " +
+               DefaultCamfFile());
 
     std::string camfFile = DefaultCamfFile();
     std::string acquireInput;
@@ -150,8 +151,7 @@ int main(int argc, char** argv)
 
     std::vector<std::string> restoreInputs;
     auto* restore = app.add_subcommand("restore", "write X3F's restored copy beside it (NAME_restored.X3F)");
-    restore->add_option("--camf", camfFile, "the camera-info file to splice in when X3F has none")
-        ->type_name("FILE");
+    restore->add_option("--camf", camfFile, "the camera-info file to splice in when X3F has none")->type_name("FILE");
     restore->add_option("X3F", restoreInputs, "damaged X3F files")->required();
 
     std::vector<std::string> extractInputs;
@@ -159,8 +159,8 @@ int main(int argc, char** argv)
     extract->add_option("X3F", extractInputs, "X3F files")->required();
 
     std::string folder;
-    auto* extractDir = app.add_subcommand(
-        "extract-dir", "write the JPEG preview of every X3F file in DIR that has no JPEG file yet");
+    auto* extractDir =
+        app.add_subcommand("extract-dir", "write the JPEG preview of every X3F file in DIR that has no JPEG file yet");
     extractDir->add_option("DIR", folder, "a folder of X3F files")->required();
 
     try {

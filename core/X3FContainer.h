@@ -41,7 +41,7 @@ struct DirectoryEntry {
 };
 
 struct WalkResult {
-    std::string Status; // empty, or the failure text
+    std::string Status;  // empty, or the failure text
     uint32_t Offset = 0; // of the last entry that passed the test
     uint32_t Length = 0; // 0 when none passed
 };

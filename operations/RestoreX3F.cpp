@@ -164,8 +164,7 @@ void WriteDirectory(OutputFile& output, const std::vector<FoundSection>& section
 
 } // namespace
 
-void RestoreX3F(JobRecord& job, const std::string& camfFile, bool& skipResult, OperationHooks& hooks,
-                FileSystem& fs)
+void RestoreX3F(JobRecord& job, const std::string& camfFile, bool& skipResult, OperationHooks& hooks, FileSystem& fs)
 {
     hooks.ShowProgressPanel();
     hooks.SetProgressCaption(std::string(kScanningCaption));
@@ -197,11 +196,11 @@ void RestoreX3F(JobRecord& job, const std::string& camfFile, bool& skipResult, O
     // point name bytes that are not copied, so they are not listed.
     const uint64_t kept = scan.lastDirectory != 0 ? scan.lastDirectory : size;
     auto& sections = scan.sections;
-    sections.erase(std::find_if(sections.begin(), sections.end(),
-                                [kept](const FoundSection& s) { return s.Offset >= kept; }),
-                   sections.end());
-    const bool camfFound = std::any_of(sections.begin(), sections.end(),
-                                       [](const FoundSection& s) { return s.Kind == kSectionCamf; });
+    sections.erase(
+        std::find_if(sections.begin(), sections.end(), [kept](const FoundSection& s) { return s.Offset >= kept; }),
+        sections.end());
+    const bool camfFound =
+        std::any_of(sections.begin(), sections.end(), [](const FoundSection& s) { return s.Kind == kSectionCamf; });
 
     uint64_t expectedCamfSize = 0;
     if (!camfFound) {

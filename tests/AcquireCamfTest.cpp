@@ -23,10 +23,7 @@ Bytes GoodFile(size_t camfBody = 20, uint8_t seed = 1)
     return b.Get();
 }
 
-Bytes CamfOf(const Bytes& file, size_t camfBody = 20)
-{
-    return Slice(file, 8 + 28 + 12, 4 + camfBody);
-}
+Bytes CamfOf(const Bytes& file, size_t camfBody = 20) { return Slice(file, 8 + 28 + 12, 4 + camfBody); }
 
 class AcquireCamfTest : public ::testing::Test {
 protected:

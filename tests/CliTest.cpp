@@ -181,8 +181,11 @@ TEST_F(CliTest, ExtractDirReportsAFileItMayNotReadAndGoesOn)
 
 TEST_F(CliTest, UsageErrorsGoToStandardErrorWithStatus2)
 {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"restore"}, {"frobnicate"}, {"acquire", "a", "b"}, {"extract", "--bogus", "a"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"restore"},
+                                                 {"frobnicate"},
+                                                 {"acquire", "a", "b"},
+                                                 {"extract", "--bogus", "a"}}) {
         const RunResult r = Run(args);
         EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
         EXPECT_EQ(r.out, "");

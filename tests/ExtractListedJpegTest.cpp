@@ -69,16 +69,21 @@ TEST(ExtractDirectory, ExtractsEveryListedFileWithoutAJpegAndGoesOnAfterFailures
     BatchRecord record;
     record.JpegCount = 2; // two written by Extract File earlier in the same showing
     RecordingWindow window;
-    ExtractDirectory(record, window,
-                     NameListing("/card", {"A.X3F", "B.X3F", "C.X3F", "D.X3F", longName, "noext"}), fs);
+    ExtractDirectory(record, window, NameListing("/card", {"A.X3F", "B.X3F", "C.X3F", "D.X3F", longName, "noext"}), fs);
 
     EXPECT_EQ(window.log, (std::vector<std::string>{
-                              "caption /card/A.X3F", "extracted DONE",
+                              "caption /card/A.X3F",
+                              "extracted DONE",
                               "caption /card/B.X3F",
-                              "caption /card/C.X3F", "button Zero Length File", "extracted Zero Length File",
-                              "caption /card/D.X3F", "extracted Jpeg Not Found",
-                              "caption /card/" + longName, "extracted DONE",
-                              "caption /card/noext", "extracted DONE",
+                              "caption /card/C.X3F",
+                              "button Zero Length File",
+                              "extracted Zero Length File",
+                              "caption /card/D.X3F",
+                              "extracted Jpeg Not Found",
+                              "caption /card/" + longName,
+                              "extracted DONE",
+                              "caption /card/noext",
+                              "extracted DONE",
                           }));
     EXPECT_EQ(record.JpegCount, 5);
     EXPECT_EQ(fs.Get("/card/A.JPG"), Bytes(6, 1));
@@ -170,11 +175,10 @@ TEST(ExtractDirectory, GivesEveryFileOfAnAwkwardFolderAnOutcomeAndGoesOn)
     EXPECT_EQ(ReadFile(dir / "bad\xff\xfe.JPG"), Bytes(6, 3));
     EXPECT_EQ(ReadFile(dir / "linked.JPG"), Bytes(6, 1));
     // Nothing else was written: no temporary file, nothing in the way.
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bad\xff\xfe.JPG", "bad\xff\xfe.X3F", "blocked.JPG",
-                                                     "blocked.X3F", "dangling.X3F", "linked.JPG", "linked.X3F",
-                                                     "new\nline.JPG", "new\nline.X3F", "pipe.X3F",
-                                                     "unreadable.X3F", "with space.JPG", "with space.X3F",
-                                                     "x.X3F"}));
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"bad\xff\xfe.JPG", "bad\xff\xfe.X3F", "blocked.JPG", "blocked.X3F",
+                                        "dangling.X3F", "linked.JPG", "linked.X3F", "new\nline.JPG", "new\nline.X3F",
+                                        "pipe.X3F", "unreadable.X3F", "with space.JPG", "with space.X3F", "x.X3F"}));
 }
 
 } // namespace

@@ -90,8 +90,11 @@ std::vector<Operation> Operations()
     const Bytes jpeg = Slice(kWithCamf.bytes, kWithCamf.preview + 28, 3000);
     std::vector<Operation> operations;
 
-    operations.push_back({"acquire", {{"good.X3F", kWithCamf.bytes}, {"X3F.CMF", kEarlier}}, "X3F.CMF",
-                          "Camera info extracted", camf,
+    operations.push_back({"acquire",
+                          {{"good.X3F", kWithCamf.bytes}, {"X3F.CMF", kEarlier}},
+                          "X3F.CMF",
+                          "Camera info extracted",
+                          camf,
                           [](FileSystem& fs, const std::string& folder) {
                               JobRecord job;
                               job.InputPath = folder + "/good.X3F";
@@ -102,8 +105,11 @@ std::vector<Operation> Operations()
                           FailurePoints(camf.size(), kWithCamf.camf + 1000, inputSize)});
 
     const auto extractPoints = FailurePoints(jpeg.size(), kWithCamf.preview + 1000, inputSize);
-    operations.push_back({"extract", {{"IMG.X3F", kWithCamf.bytes}, {"IMG.JPG", kEarlier}}, "IMG.JPG",
-                          "IMG.JPG created", jpeg,
+    operations.push_back({"extract",
+                          {{"IMG.X3F", kWithCamf.bytes}, {"IMG.JPG", kEarlier}},
+                          "IMG.JPG",
+                          "IMG.JPG created",
+                          jpeg,
                           [](FileSystem& fs, const std::string& folder) {
                               JobRecord job;
                               job.InputPath = folder + "/IMG.X3F";
@@ -114,27 +120,33 @@ std::vector<Operation> Operations()
                           },
                           extractPoints});
 
-    operations.push_back({"extract one listed file", {{"IMG.X3F", kWithCamf.bytes}, {"IMG.JPG", kEarlier}},
-                          "IMG.JPG", "DONE", jpeg,
-                          [](FileSystem& fs, const std::string& folder) {
-                              BatchRecord record;
-                              record.ListSourcePath = folder + "/IMG.X3F";
-                              record.ListJpegPath = folder + "/IMG.JPG";
-                              RecordingWindow window;
-                              ExtractListedJpeg(record, window, fs);
-                              const bool done = record.ListResult == "DONE";
-                              EXPECT_EQ(record.JpegCount, done ? 1 : 0);
-                              EXPECT_EQ(window.Logged("button"),
-                                        done ? std::vector<std::string>{} : std::vector{record.ListResult})
-                                  << "a failure shows at once";
-                              return record.ListResult;
-                          },
-                          extractPoints});
+    operations.push_back(
+        {"extract one listed file",
+         {{"IMG.X3F", kWithCamf.bytes}, {"IMG.JPG", kEarlier}},
+         "IMG.JPG",
+         "DONE",
+         jpeg,
+         [](FileSystem& fs, const std::string& folder) {
+             BatchRecord record;
+             record.ListSourcePath = folder + "/IMG.X3F";
+             record.ListJpegPath = folder + "/IMG.JPG";
+             RecordingWindow window;
+             ExtractListedJpeg(record, window, fs);
+             const bool done = record.ListResult == "DONE";
+             EXPECT_EQ(record.JpegCount, done ? 1 : 0);
+             EXPECT_EQ(window.Logged("button"), done ? std::vector<std::string>{} : std::vector{record.ListResult})
+                 << "a failure shows at once";
+             return record.ListResult;
+         },
+         extractPoints});
 
     // The batch skips a file whose JPEG exists, so there is no earlier
     // output here: the loop must fail each file and go on to the next.
-    operations.push_back({"extract a folder", {{"A.X3F", kWithCamf.bytes}, {"B.X3F", kWithCamf.bytes}}, "A.JPG",
-                          "DONE", jpeg,
+    operations.push_back({"extract a folder",
+                          {{"A.X3F", kWithCamf.bytes}, {"B.X3F", kWithCamf.bytes}},
+                          "A.JPG",
+                          "DONE",
+                          jpeg,
                           [](FileSystem& fs, const std::string& folder) {
                               BatchRecord record;
                               RecordingWindow window;
@@ -157,22 +169,23 @@ std::vector<Operation> Operations()
     restorePoints.push_back({"disk full in the directory", Faults::WriteFailsAt(kept + kSavedCamf.size() + 20)});
     restorePoints.push_back({"the camera-info file cannot be read", Faults::ReadFailsAt(4000)});
     restorePoints.push_back({"the disk has no room for the whole output", Faults::ReserveFails()});
-    operations.push_back(
-        {"restore",
-         {{"IMG.X3F", kWithoutCamf.bytes}, {"X3F.CMF", kSavedCamf}, {"IMG_restored.X3F", kEarlier}},
-         "IMG_restored.X3F", "IMG_restored.X3F created", restored,
-         [](FileSystem& fs, const std::string& folder) {
-             JobRecord job;
-             job.InputPath = folder + "/IMG.X3F";
-             job.OutputPath = folder + "/IMG_restored.X3F";
-             bool skip = false;
-             RecordingHooks hooks;
-             RestoreX3F(job, folder + "/X3F.CMF", skip, hooks, fs);
-             EXPECT_FALSE(skip);
-             EXPECT_EQ(hooks.events.back(), "hide panel");
-             return job.StatusText;
-         },
-         restorePoints});
+    operations.push_back({"restore",
+                          {{"IMG.X3F", kWithoutCamf.bytes}, {"X3F.CMF", kSavedCamf}, {"IMG_restored.X3F", kEarlier}},
+                          "IMG_restored.X3F",
+                          "IMG_restored.X3F created",
+                          restored,
+                          [](FileSystem& fs, const std::string& folder) {
+                              JobRecord job;
+                              job.InputPath = folder + "/IMG.X3F";
+                              job.OutputPath = folder + "/IMG_restored.X3F";
+                              bool skip = false;
+                              RecordingHooks hooks;
+                              RestoreX3F(job, folder + "/X3F.CMF", skip, hooks, fs);
+                              EXPECT_FALSE(skip);
+                              EXPECT_EQ(hooks.events.back(), "hide panel");
+                              return job.StatusText;
+                          },
+                          restorePoints});
     return operations;
 }
 

@@ -39,9 +39,9 @@ TEST(ReadU32LE, AssemblesUnsignedLittleEndianAndCountsMissingBytesAsZero)
         {{0x00, 0x00, 0x01, 0x00}, 0, 65536},
         {{0xFF, 0xFF, 0xFF, 0xFF}, 0, 4294967295u},
         {{0x00, 0x00, 0x00, 0x80}, 0, 0x80000000u},
-        {{0x9A, 0x34, 0x12}, 1, 0x1234},     // two bytes left before the end
-        {{0x9A, 0x34, 0x12}, 3, 0},          // at the end
-        {{0x9A, 0x34, 0x12}, 1u << 31, 0},   // far past the end
+        {{0x9A, 0x34, 0x12}, 1, 0x1234},   // two bytes left before the end
+        {{0x9A, 0x34, 0x12}, 3, 0},        // at the end
+        {{0x9A, 0x34, 0x12}, 1u << 31, 0}, // far past the end
     };
     for (const U32Case& c : cases) {
         MemoryFileSystem fs;
@@ -110,8 +110,8 @@ TEST(InputFile, OpensOnlyRegularFiles)
     InputFile file;
     EXPECT_TRUE(file.Open(dir / "file"));
     EXPECT_FALSE(file.Open(dir / "missing"));
-    EXPECT_FALSE(file.Open(dir.Path()));           // a folder
-    EXPECT_FALSE(file.Open(dir / "fifo"));         // never waits for a writer
+    EXPECT_FALSE(file.Open(dir.Path()));   // a folder
+    EXPECT_FALSE(file.Open(dir / "fifo")); // never waits for a writer
     EXPECT_FALSE(file.Open(dir / "dangling"));
     EXPECT_FALSE(file.Open(""));
 }
@@ -140,10 +140,10 @@ TEST(CopyBytes, NeverInventsBytesPastTheEndOfTheInput)
         uint64_t from, count, copied;
         Bytes written;
     } cases[] = {
-        {5, 5, 3, {6, 7, 8}},       // three bytes before the end: those three only
-        {0, 0, 0, {}},              // a count of 0 reads and writes nothing
-        {8, 4, 0, {}},              // at the end
-        {1ull << 32, 4, 0, {}},     // far past the end: nothing wraps back to the start
+        {5, 5, 3, {6, 7, 8}},   // three bytes before the end: those three only
+        {0, 0, 0, {}},          // a count of 0 reads and writes nothing
+        {8, 4, 0, {}},          // at the end
+        {1ull << 32, 4, 0, {}}, // far past the end: nothing wraps back to the start
         {2, 3, 3, {3, 4, 5}},
     };
     for (const Case& c : cases) {

@@ -24,7 +24,7 @@ TEST(FolderListing, ListsX3FNamesInAnyCaseSortedAndNoFolders)
     const X3FNames listing = ListX3FNames(dir.Path());
     EXPECT_EQ(listing.failure, "");
     EXPECT_EQ(listing.names, (std::vector<std::string>{".X3F", "A.X3F", "b.x3f", "bad\xff\xfe.X3F", "c.X3f",
-                                                        "dangling.X3F", "new\nline.X3F", "with space.X3F"}));
+                                                       "dangling.X3F", "new\nline.X3F", "with space.X3F"}));
     EXPECT_EQ(ListX3FNames(dir / "missing").failure, "File Not Found");
 }
 

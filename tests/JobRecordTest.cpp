@@ -21,11 +21,9 @@ TEST(ReportCreated, NamesTheLastComponentWhole)
     const struct {
         std::string outputPath, outputName;
     } cases[] = {
-        {"/a/b/c.JPG", "c.JPG"},
-        {"/photos.2007/IMG0042.JPG", "IMG0042.JPG"},
-        {"IMG1.JPG", "IMG1.JPG"}, // no separator: the whole path
-        {"/a/" + longName, longName},
-        {"/a/b\\c.JPG", "b\\c.JPG"}, // a backslash is part of a name here
+        {"/a/b/c.JPG", "c.JPG"},      {"/photos.2007/IMG0042.JPG", "IMG0042.JPG"},
+        {"IMG1.JPG", "IMG1.JPG"},                                  // no separator: the whole path
+        {"/a/" + longName, longName}, {"/a/b\\c.JPG", "b\\c.JPG"}, // a backslash is part of a name here
     };
     for (const auto& c : cases) {
         JobRecord job;

@@ -79,8 +79,7 @@ TEST_F(RestoreX3FTest, AppendsTheSavedCameraInfoWhenTheFileHasNone)
     expected.Raw(Slice(f.bytes, 0, n));
     expected.Raw(kSavedCamf);
     expected.Directory({Entry(f.preview, f.raw - f.preview, "IMA2"), Entry(f.raw, f.prop - f.raw, "IMA2"),
-                        Entry(f.prop, n - f.prop, "PROP"),
-                        Entry(n, static_cast<uint32_t>(kSavedCamf.size()), "CAMF")});
+                        Entry(f.prop, n - f.prop, "PROP"), Entry(n, static_cast<uint32_t>(kSavedCamf.size()), "CAMF")});
     EXPECT_EQ(Restore(f.bytes), expected.Get());
     EXPECT_EQ(job.CamfPath, "/data/X3F.CMF");
     EXPECT_EQ(job.StatusText, "IMG_restored.X3F created");
@@ -105,8 +104,8 @@ TEST_F(RestoreX3FTest, WithoutCameraInfoAnywhereShowsOnlyTheFailureDialog)
     EXPECT_TRUE(skipResult);
     EXPECT_EQ(job.StatusText, "an earlier outcome");
     // The panel is gone before the dialog appears, and nothing follows it.
-    EXPECT_EQ(hooks.events, (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel",
-                                                      "failure dialog"}));
+    EXPECT_EQ(hooks.events,
+              (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel", "failure dialog"}));
     EXPECT_EQ(fs.FileCount(), 1u) << "nothing was written";
 }
 
@@ -218,8 +217,8 @@ TEST_F(RestoreX3FTest, TheListedSectionsAreExactlyTheKeptOnes)
     X3FBuilder expected;
     expected.Raw(Slice(b.Get(), 0, directory));
     expected.Raw(kSavedCamf);
-    expected.Directory({Entry(image, directory - image, "IMA2"),
-                        Entry(directory, static_cast<uint32_t>(kSavedCamf.size()), "CAMF")});
+    expected.Directory(
+        {Entry(image, directory - image, "IMA2"), Entry(directory, static_cast<uint32_t>(kSavedCamf.size()), "CAMF")});
     EXPECT_EQ(*restored, expected.Get()) << "the camera info after the directory is not copied, so the saved one is";
 
     // Every entry lies inside the new file.
@@ -317,8 +316,7 @@ TEST_F(RestoreX3FTest, EarlyEndsReportAndHideThePanel)
         RestoreX3F(job, "/data/X3F.CMF", skipResult, hooks, fs);
         EXPECT_EQ(job.StatusText, c.outcome) << c.name;
         EXPECT_FALSE(skipResult);
-        EXPECT_EQ(hooks.events,
-                  (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel"}))
+        EXPECT_EQ(hooks.events, (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel"}))
             << c.name;
         EXPECT_FALSE(fs.Has("/raw/IMG_restored.X3F")) << c.name;
     }

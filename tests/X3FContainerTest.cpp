@@ -39,8 +39,10 @@ Bytes GoodFile(uint32_t* jpegAt = nullptr, uint32_t* camfAt = nullptr)
     const uint32_t jpeg = b.Image(ImageFormatJpeg, Bytes(40, 0xD8));
     const uint32_t camf = b.Section('c', 20);
     b.Directory({Entry(jpeg, 68), Entry(camf, 24, "CAMF")});
-    if (jpegAt) *jpegAt = jpeg;
-    if (camfAt) *camfAt = camf;
+    if (jpegAt)
+        *jpegAt = jpeg;
+    if (camfAt)
+        *camfAt = camf;
     return b.Get();
 }
 
@@ -50,10 +52,20 @@ TEST(WalkDirectory, FindsTheSectionsAReaderWantsAndRejectsBadDirectories)
         {"well formed, JPEG", [] { return GoodFile(); }, IsJpegImageEntry, "", 8, 68},
         {"well formed, camera info", [] { return GoodFile(); }, IsCamfEntry, "", 76, 24},
         {"empty file", [] { return Bytes{}; }, IsJpegImageEntry, "Zero Length File", 0, 0},
-        {"three bytes", [] { return Bytes{1, 2, 3}; }, IsJpegImageEntry, "Zero Length File", 0, 0},
-        {"four bytes are walked: no room for a directory", [] { return Bytes{0, 0, 0, 0}; }, IsJpegImageEntry,
-         "Corrupt File", 0, 0},
-        {"a pointer that would wrap to the end in 32 bits", [] { return Bytes{0xF4, 0xFF, 0xFF, 0xFF}; },
+        {"three bytes",
+         [] {
+             return Bytes{1, 2, 3};
+         },
+         IsJpegImageEntry, "Zero Length File", 0, 0},
+        {"four bytes are walked: no room for a directory",
+         [] {
+             return Bytes{0, 0, 0, 0};
+         },
+         IsJpegImageEntry, "Corrupt File", 0, 0},
+        {"a pointer that would wrap to the end in 32 bits",
+         [] {
+             return Bytes{0xF4, 0xFF, 0xFF, 0xFF};
+         },
          IsJpegImageEntry, "Corrupt File", 0, 0},
         {"a pointer byte of 0x80 or more is not negative",
          [] {

@@ -38,12 +38,9 @@ inline std::map<std::string, std::string> MakeAwkwardFolder(const std::string& f
     WriteFile(folder + "/blocked.X3F", FileWithPreview(4));
     ::mkdir((folder + "/blocked.JPG").c_str(), 0755);
     return {
-        {"with space.X3F", "DONE"},
-        {"new\nline.X3F", "DONE"},
-        {"bad\xff\xfe.X3F", "DONE"},
-        {"dangling.X3F", "File Not Found"},
-        {"linked.X3F", "DONE"},
-        {"pipe.X3F", "File Not Found"}, // and the batch does not wait for a writer
+        {"with space.X3F", "DONE"},     {"new\nline.X3F", "DONE"},
+        {"bad\xff\xfe.X3F", "DONE"},    {"dangling.X3F", "File Not Found"},
+        {"linked.X3F", "DONE"},         {"pipe.X3F", "File Not Found"}, // and the batch does not wait for a writer
         {"blocked.X3F", "Write Error"},
     };
 }

@@ -14,13 +14,13 @@
 namespace tamberlin::test {
 
 struct Faults {
-    std::optional<uint64_t> failWriteAt;  // the output byte at which writing fails
-    bool failCommit = false;              // putting the output in place fails
-    bool failCreate = false;              // the output cannot be started
-    bool failReserve = false;             // the disk cannot set room aside for the output
-    std::optional<uint64_t> failReadAt;   // a read that reaches this input byte fails
-    bool failOpen = false;                // inputs cannot be opened
-    std::optional<std::string> onlyFile;  // when set, the input faults touch this path only
+    std::optional<uint64_t> failWriteAt; // the output byte at which writing fails
+    bool failCommit = false;             // putting the output in place fails
+    bool failCreate = false;             // the output cannot be started
+    bool failReserve = false;            // the disk cannot set room aside for the output
+    std::optional<uint64_t> failReadAt;  // a read that reaches this input byte fails
+    bool failOpen = false;               // inputs cannot be opened
+    std::optional<std::string> onlyFile; // when set, the input faults touch this path only
 
     static Faults WriteFailsAt(uint64_t byte)
     {
@@ -125,7 +125,8 @@ private:
         bool Write(std::span<const uint8_t> bytes) override
         {
             if (faults_.failWriteAt && *faults_.failWriteAt < written_ + bytes.size()) {
-                const auto before = static_cast<size_t>(*faults_.failWriteAt - std::min(*faults_.failWriteAt, written_));
+                const auto before =
+                    static_cast<size_t>(*faults_.failWriteAt - std::min(*faults_.failWriteAt, written_));
                 if (before > 0) {
                     inner_->Write(bytes.first(before)); // a partial write, as a full disk gives
                 }

@@ -44,9 +44,9 @@ inline ModelWalkResult ModelWalk(const Bytes& file, ModelTest test)
         }
         const uint64_t offset = ModelU32(file, at);
         const uint64_t length = ModelU32(file, at + 4);
-        const bool passed = test == ModelTest::Camf
-                                ? file[at + 8] == 'C' && file[at + 9] == 'A' && file[at + 10] == 'M' && file[at + 11] == 'F'
-                                : offset + 12 < size && file[offset + 12] == 18;
+        const bool passed = test == ModelTest::Camf ? file[at + 8] == 'C' && file[at + 9] == 'A' &&
+                                                          file[at + 10] == 'M' && file[at + 11] == 'F'
+                                                    : offset + 12 < size && file[offset + 12] == 18;
         if (passed) {
             result.offset = offset;
             result.length = length;
