@@ -50,44 +50,48 @@ int Acquire(const std::string& input, const std::string& camfFile)
     return job.StatusText == Outcome::CameraInfoExtracted ? kAllSucceeded : kSomeFailed;
 }
 
-int Restore(const std::vector<std::string>& inputs, const std::string& camfFile)
+// Runs an operation on each input and prints its outcome line. The
+// operation returns true when it told the user about a failure itself.
+// Succeeded means every input ended with its file created.
+template <typename Operation> int EachInput(const std::vector<std::string>& inputs, Operation operation)
 {
-    QuietHooks hooks;
     int status = kAllSucceeded;
     for (const std::string& input : inputs) {
         JobRecord job;
         job.InputPath = input;
-        job.OutputPath = RestoredPathFor(input);
-        bool skipResult = false;
-        RestoreX3F(job, camfFile, skipResult, hooks);
-        if (skipResult) {
-            std::cerr << input << ": " << kNoCameraInfo << '\n' << kNoCameraInfoHint << '\n' << std::flush;
-            status = kSomeFailed;
-            continue;
+        const bool toldAlready = operation(job);
+        if (!toldAlready) {
+            PrintOutcome(input, job.StatusText);
         }
-        PrintOutcome(input, job.StatusText);
-        if (!EndsWith(job.StatusText, Outcome::CreatedSuffix)) {
+        if (toldAlready || !EndsWith(job.StatusText, Outcome::CreatedSuffix)) {
             status = kSomeFailed;
         }
     }
     return status;
 }
 
+int Restore(const std::vector<std::string>& inputs, const std::string& camfFile)
+{
+    QuietHooks hooks;
+    return EachInput(inputs, [&](JobRecord& job) {
+        job.OutputPath = RestoredPathFor(job.InputPath);
+        bool skipResult = false;
+        RestoreX3F(job, camfFile, skipResult, hooks);
+        if (skipResult) {
+            std::cerr << job.InputPath << ": " << kNoCameraInfo << '\n' << kNoCameraInfoHint << '\n' << std::flush;
+        }
+        return skipResult;
+    });
+}
+
 int Extract(const std::vector<std::string>& inputs)
 {
     QuietHooks hooks;
-    int status = kAllSucceeded;
-    for (const std::string& input : inputs) {
-        JobRecord job;
-        job.InputPath = input;
-        job.OutputPath = JpegPathFor(input);
+    return EachInput(inputs, [&](JobRecord& job) {
+        job.OutputPath = JpegPathFor(job.InputPath);
         ExtractJpeg(job, hooks);
-        PrintOutcome(input, job.StatusText);
-        if (!EndsWith(job.StatusText, Outcome::CreatedSuffix)) {
-            status = kSomeFailed;
-        }
-    }
-    return status;
+        return false;
+    });
 }
 
 class PrintingWindow final : public BatchWindow {
