@@ -24,6 +24,7 @@ bool InputFile::Open(const std::string& path)
 void InputFile::Close()
 {
     source_.reset();
+    failed_ = false; // a failure belongs to the file it happened on
     position_ = 0;
     windowLength_ = 0;
     windowStart_ = 0;

@@ -130,6 +130,11 @@ TEST(InputFile, AReadErrorIsRememberedAndDeliversNothing)
     file.Seek(49998);
     EXPECT_LT(file.Read(dest, 8), 8u);
     EXPECT_TRUE(file.Failed());
+
+    // The next file opened with the same object starts without it.
+    memory.Put("g", Pattern(10));
+    ASSERT_TRUE(file.Open("g"));
+    EXPECT_FALSE(file.Failed());
 }
 
 TEST(CopyBytes, NeverInventsBytesPastTheEndOfTheInput)
