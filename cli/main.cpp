@@ -137,6 +137,7 @@ int ExtractFolder(std::string folder)
 
 int main(int argc, char** argv)
 {
+    RemoveUnfinishedOutputsOnSignals();
     CLI::App app{"Tamberlin: rebuilds damaged X3F raw files, saves and splices camera information,\n"
                  "and copies out their embedded JPEG previews. Input files are never changed.",
                  "tamberlin-cli"};

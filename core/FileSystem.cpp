@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -84,6 +87,22 @@ std::string LastComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The temporary file being written, where a signal handler can reach it: a
+// process ended by Ctrl+C or a logout runs no destructors, and would leave a
+// file as large as the output beside its target. Operations write one output
+// at a time.
+char unfinishedPath[PATH_MAX + 1];
+volatile sig_atomic_t unfinishedSet = 0;
+const void* unfinishedOwner = nullptr;
+
+void RemoveUnfinishedOutput(int signal)
+{
+    if (unfinishedSet != 0) {
+        ::unlink(unfinishedPath);
+    }
+    ::raise(signal); // the handler was reset: the signal ends the process as before
+}
+
 // Writes to a hidden temporary file beside the target and renames it over the
 // target on commit. The temporary name stays well below the usual 255-byte
 // limit of a name, whatever the length of the target's name.
@@ -116,6 +135,7 @@ public:
         if (!committed_) {
             ::unlink(temp_.c_str());
         }
+        Unregister();
     }
     PosixSink(const PosixSink&) = delete;
     PosixSink& operator=(const PosixSink&) = delete;
@@ -165,6 +185,7 @@ public:
         if (::close(fd) != 0) {
             return false;
         }
+        Unregister(); // from here on the temporary file is removed or in place
         if (::rename(temp_.c_str(), target_.c_str()) != 0) {
             return false;
         }
@@ -176,6 +197,20 @@ private:
     PosixSink(int fd, std::string temp, std::string target)
         : fd_(fd), temp_(std::move(temp)), target_(std::move(target))
     {
+        unfinishedSet = 0;
+        if (temp_.size() <= PATH_MAX) {
+            std::memcpy(unfinishedPath, temp_.c_str(), temp_.size() + 1);
+            unfinishedOwner = this;
+            unfinishedSet = 1;
+        }
+    }
+
+    void Unregister()
+    {
+        if (unfinishedOwner == this) {
+            unfinishedSet = 0;
+            unfinishedOwner = nullptr;
+        }
     }
 
     int fd_;
@@ -270,6 +305,22 @@ CopyResult ByteSink::CopyFrom(ByteSource& src, uint64_t pos, uint64_t count)
         result.copied += got;
     }
     return result;
+}
+
+void RemoveUnfinishedOutputsOnSignals()
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous {};
+        // A signal the user chose to ignore (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = RemoveUnfinishedOutput;
+        action.sa_flags = static_cast<int>(SA_RESETHAND); // glibc defines it as an unsigned 0x80000000
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 FileSystem& RealFileSystem()

@@ -85,4 +85,9 @@ public:
 // The disk, through POSIX calls.
 FileSystem& RealFileSystem();
 
+// Makes Ctrl+C, a terminal closing or a logout remove the unfinished output
+// of the disk file system before they end the process. Programs call it once
+// at start-up.
+void RemoveUnfinishedOutputsOnSignals();
+
 } // namespace tamberlin

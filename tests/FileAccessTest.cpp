@@ -1,6 +1,9 @@
 #include <random>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -267,6 +270,31 @@ TEST_F(OutputFileOnDisk, FailuresLeaveWhatWasThereAndNoTemporaryFile)
     }
     EXPECT_EQ(ReadFile(dir / "old"), Bytes(100, 0x77));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in", "old", "taken"}));
+}
+
+TEST_F(OutputFileOnDisk, AProcessEndedByASignalLeavesNoUnfinishedOutput)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            RemoveUnfinishedOutputsOnSignals();
+            OutputFile out;
+            if (!out.Open(dir / "old", in)) {
+                ::_exit(3);
+            }
+            out.Write(Bytes(300000, 1).data(), 300000);
+            ::raise(signal); // Ctrl+C, a kill or a closed terminal, mid-write
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        // The signal still ends the process, as it would have.
+        ASSERT_TRUE(WIFSIGNALED(status)) << signal;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(ReadFile(dir / "old"), Bytes(100, 0x77));
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in", "old"})) << signal;
+    }
 }
 
 TEST_F(OutputFileOnDisk, CommitOutputNamesTheFailure)

@@ -7,6 +7,7 @@
 #include <QIcon>
 
 #include "core/CamfFile.h"
+#include "core/FileSystem.h"
 #include "ui/Application.h"
 #include "ui/Fail.h"
 #include "ui/Success.h"
@@ -16,6 +17,7 @@
 int main(int argc, char** argv)
 {
     CamfFile = tamberlin::DefaultCamfFile();
+    tamberlin::RemoveUnfinishedOutputsOnSignals();
     TamberlinApplication* application = nullptr;
     try {
         application = new TamberlinApplication(argc, argv);
