@@ -4,10 +4,10 @@
 
 #include <QMessageBox>
 
-#include "ui/Fail.h"
-#include "ui/Success.h"
-#include "ui/Tamberlin.h"
-#include "ui/Test.h"
+#include "ui/FailBox.h"
+#include "ui/SuccessBox.h"
+#include "ui/Form1.h"
+#include "ui/ExDirForm.h"
 
 TamberlinApplication::TamberlinApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

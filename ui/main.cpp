@@ -9,10 +9,10 @@
 #include "core/CamfFile.h"
 #include "core/FileSystem.h"
 #include "ui/Application.h"
-#include "ui/Fail.h"
-#include "ui/Success.h"
-#include "ui/Tamberlin.h"
-#include "ui/Test.h"
+#include "ui/FailBox.h"
+#include "ui/SuccessBox.h"
+#include "ui/Form1.h"
+#include "ui/ExDirForm.h"
 
 int main(int argc, char** argv)
 {

@@ -12,10 +12,10 @@
 #include "support/TempDir.h"
 #include "support/X3FBuilder.h"
 #include "ui/Application.h"
-#include "ui/Fail.h"
-#include "ui/Success.h"
-#include "ui/Tamberlin.h"
-#include "ui/Test.h"
+#include "ui/FailBox.h"
+#include "ui/SuccessBox.h"
+#include "ui/Form1.h"
+#include "ui/ExDirForm.h"
 
 using namespace tamberlin::test;
 

@@ -1,4 +1,4 @@
-#include "ui/Fail.h"
+#include "ui/FailBox.h"
 
 using namespace tamberlin::ui;
 

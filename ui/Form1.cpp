@@ -1,12 +1,12 @@
-#include "ui/Tamberlin.h"
+#include "ui/Form1.h"
 
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/OutputPaths.h"
 #include "operations/RestoreX3F.h"
-#include "ui/Fail.h"
-#include "ui/Success.h"
-#include "ui/Test.h"
+#include "ui/FailBox.h"
+#include "ui/SuccessBox.h"
+#include "ui/ExDirForm.h"
 #include "ui/toolkit/FileControls.h"
 
 using namespace tamberlin;

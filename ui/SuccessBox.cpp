@@ -1,4 +1,4 @@
-#include "ui/Success.h"
+#include "ui/SuccessBox.h"
 
 using namespace tamberlin::ui;
 

@@ -1,7 +1,7 @@
-#include "ui/Test.h"
+#include "ui/ExDirForm.h"
 
 #include "operations/OutputPaths.h"
-#include "ui/Success.h"
+#include "ui/SuccessBox.h"
 
 using namespace tamberlin;
 using namespace tamberlin::ui;
