@@ -1,7 +1,12 @@
 #include "ui/ExDirForm.h"
 
+#include "core/FolderListing.h"
+#include "core/JobRecord.h"
 #include "operations/OutputPaths.h"
+#include "ui/Form1.h"
 #include "ui/SuccessBox.h"
+#include "ui/toolkit/Application.h"
+#include "ui/toolkit/Background.h"
 
 using namespace tamberlin;
 using namespace tamberlin::ui;
@@ -9,34 +14,65 @@ using namespace tamberlin::ui;
 TExDirForm* ExDirForm = nullptr;
 BatchRecord ExDirRecord;
 
-TExDirForm::TExDirForm(QWidget* owner)
-    : Form(owner, QStringLiteral("ExDirForm"), QStringLiteral("ExDirForm"), QSize(609, 382), Frame::Sizeable, 11)
-{
-    BitBtn1 = new BitBtn(this, QStringLiteral("BitBtn1"), BitBtn::Kind::Custom, QStringLiteral("Extract File"));
-    Place(BitBtn1, 416, 280, 145, 49);
-    FileListBox1 = new FileListBox(this, QStringLiteral("FileListBox1"));
-    Place(FileListBox1, 416, 32, 145, 217);
-    FileListBox1->SetItemHeight(13);
-    DirectoryListBox1 = new DirectoryListBox(this, QStringLiteral("DirectoryListBox1"));
-    Place(DirectoryListBox1, 152, 32, 241, 217);
-    DirectoryListBox1->SetItemHeight(16);
-    DriveComboBox1 = new DriveComboBox(this, QStringLiteral("DriveComboBox1"));
-    Place(DriveComboBox1, 16, 32, 121, 19);
-    Button1 = new Button(this, QStringLiteral("Button1"), QStringLiteral("Extract Directory"));
-    Place(Button1, 152, 280, 241, 49);
+namespace {
 
-    setTabOrder(BitBtn1, FileListBox1);
-    setTabOrder(FileListBox1, DirectoryListBox1);
-    setTabOrder(DirectoryListBox1, DriveComboBox1);
-    setTabOrder(DriveComboBox1, Button1);
+// The X3F files of a folder, as the library lists them: X3F in any case,
+// names kept byte for byte, what a failing folder gave before it failed.
+FolderNames ListX3FFiles(const std::string& folder)
+{
+    X3FNames listing = ListX3FNames(folder);
+    return {std::move(listing.names), listing.failure.empty()};
+}
+
+const int kCaptionKey = 0;
+
+} // namespace
+
+TExDirForm::TExDirForm(Window& owner)
+    : Form(owner, "ExDirForm", "ExDirForm", {609, 382}, SizeOf::Outer, kSizeableDialogFrame, Font{11, false})
+{
+    BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Custom, "Extract File");
+    BitBtn1->SetBounds({416, 280, 145, 49});
+    FileListBox1 = new FileListBox(*this, "FileListBox1", 13, ListX3FFiles);
+    FileListBox1->SetBounds({416, 32, 145, 217});
+    DirectoryListBox1 = new DirectoryListBox(*this, "DirectoryListBox1", 16);
+    DirectoryListBox1->SetBounds({152, 32, 241, 217});
+    DriveComboBox1 = new DriveComboBox(*this, "DriveComboBox1");
+    DriveComboBox1->SetBounds({16, 32, 121, 19});
+    Button1 = new Button(*this, "Button1", "Extract Directory");
+    Button1->SetBounds({152, 280, 241, 49});
 
     DriveComboBox1->OnChange = [this] { DriveComboBox1Change(); };
     DriveComboBox1->OnClick = [this] { DriveComboBox1Change(); };
     DirectoryListBox1->OnChange = [this] { DirectoryListBox1Change(); };
     FileListBox1->OnChange = [this] { FileListBox1Change(); };
     FileListBox1->OnDblClick = [this] { BitBtn1Click(); };
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    FileListBox1->OnRead = [this] {
+        // The highlighted file is the one Extract File works on, also after
+        // Extract Directory left the last file it visited in the record.
+        if (ExDirRecord.ListSourcePath != FileListBox1->FileName()) {
+            FileListBox1Change();
+        }
+        UpdateButtons();
+    };
+    BitBtn1->OnClick = [this] { BitBtn1Click(); };
+    Button1->OnClick = [this] { Button1Click(); };
+    UpdateButtons();
+}
+
+void TExDirForm::FormShow()
+{
+    DriveComboBox1->Refresh();
+    if (!shownBefore_) {
+        // The first reading: the working folder of the program's drive.
+        shownBefore_ = true;
+        DirectoryListBox1->SetDrive(DriveComboBox1->Drive());
+        return;
+    }
+    // Files come and go on a card between two showings: read the folders
+    // and files again, keeping the file the user had selected.
+    DirectoryListBox1->Refresh();
+    FileListBox1->Refresh();
 }
 
 void TExDirForm::DriveComboBox1Change()
@@ -50,40 +86,126 @@ void TExDirForm::DirectoryListBox1Change() { FileListBox1->SetDirectory(Director
 
 void TExDirForm::FileListBox1Change()
 {
-    BitBtn1->SetCaption(QStringLiteral("Extract File"));
+    BitBtn1->SetCaption("Extract File");
     ExDirRecord.ListSourcePath = FileListBox1->FileName();
     // The JPEG file replaces the extension of the name itself; nothing
     // selected leaves both paths empty.
     ExDirRecord.ListJpegPath =
         ExDirRecord.ListSourcePath.empty() ? std::string() : JpegPathFor(ExDirRecord.ListSourcePath);
-    setWindowTitle(ShownText(ExDirRecord.ListSourcePath));
+    SetCaption(ExDirRecord.ListSourcePath);
+    UpdateButtons();
 }
 
 void TExDirForm::BitBtn1Click()
 {
-    ExtractListedJpeg(ExDirRecord, *this);
-    BitBtn1->SetCaption(ShownText(ExDirRecord.ListResult));
+    if (ExDirRecord.ListSourcePath.empty()) {
+        return; // nothing selected: the button is greyed
+    }
+    if (!RunExtraction([this](FileSystem& fs) { ExtractListedJpeg(ExDirRecord, *this, fs); })) {
+        return;
+    }
+    CountOutcome(ExDirRecord.ListResult);
+    BitBtn1->SetCaption(ExDirRecord.ListResult);
 }
 
 void TExDirForm::Button1Click()
 {
-    ExtractDirectory(ExDirRecord, *this, *this);
-    Close();
+    listedFolder_ = DirectoryListBox1->Directory();
+    listedNames_.clear();
+    for (int index = 0; index < FileListBox1->Count(); ++index) {
+        listedNames_.push_back(FileListBox1->Name(index));
+    }
+    visiting_ = 0;
+    if (RunExtraction([this](FileSystem& fs) { ExtractDirectory(ExDirRecord, *this, *this, fs); })) {
+        Close();
+    }
+}
+
+bool TExDirForm::RunExtraction(const std::function<void(FileSystem&)>& extraction)
+{
+    const bool finished = work_.Run(extraction, [this](bool busy) {
+        for (Control* control : Children()) {
+            control->SetEnabled(!busy);
+        }
+        UpdateButtons();
+    });
+    if (!finished) {
+        Close();
+    }
+    return finished;
+}
+
+bool TExDirForm::FormCloseQuery() { return work_.AllowClose(); }
+
+void TExDirForm::UpdateButtons()
+{
+    if (Busy()) {
+        return;
+    }
+    BitBtn1->SetEnabled(!ExDirRecord.ListSourcePath.empty());
+    Button1->SetEnabled(!FileListBox1->Reading());
+}
+
+size_t TExDirForm::Count() const
+{
+    // Read again before each name: a stop ends the loop after this one.
+    return work_.Stopped() ? std::min(listedNames_.size(), visiting_ + 1) : listedNames_.size();
+}
+
+std::string TExDirForm::Name(size_t index) const
+{
+    visiting_ = index;
+    return listedNames_.at(index);
+}
+
+void TExDirForm::SetWindowCaption(const std::string& text)
+{
+    PostToGui([this, text] { SetCaption(text); }, &kCaptionKey);
+}
+
+void TExDirForm::SetButtonCaption(const std::string& text)
+{
+    PostToGui([this, text] { BitBtn1->SetCaption(text); });
+}
+
+void TExDirForm::Extracted(const BatchRecord& record)
+{
+    if (!work_.Stopped()) {
+        PostToGui([this, outcome = record.ListResult] { CountOutcome(outcome); });
+    }
+}
+
+void TExDirForm::CountOutcome(const std::string& outcome)
+{
+    if (outcome == Outcome::WriteError) {
+        ++notWritten_;
+    } else if (outcome == Outcome::ReadError || outcome == Outcome::FileNotFound) {
+        ++notRead_;
+    } else if (outcome == Outcome::ZeroLengthFile || outcome == Outcome::CorruptFile) {
+        ++damaged_;
+    }
 }
 
 void TExDirForm::FormClose()
 {
     ExDirRecord.ListResult = BatchSummary(ExDirRecord.JpegCount);
-    SuccessBox->SuccessText->SetCaption(ShownText(ExDirRecord.ListResult));
+    const std::string failures = FailureLine(notRead_, notWritten_, damaged_);
+    SuccessBox->SuccessText->SetCaption(failures.empty() ? ExDirRecord.ListResult
+                                                         : ExDirRecord.ListResult + "\n" + failures);
     ExDirRecord.JpegCount = 0;
+    notRead_ = notWritten_ = damaged_ = 0;
 }
 
-void TExDirForm::SetWindowCaption(const std::string& text) { setWindowTitle(ShownText(text)); }
-
-void TExDirForm::SetButtonCaption(const std::string& text) { BitBtn1->SetCaption(ShownText(text)); }
-
-std::string TExDirForm::Directory() const { return FileSystemName(DirectoryListBox1->Directory()); }
-
-size_t TExDirForm::Count() const { return static_cast<size_t>(FileListBox1->Count()); }
-
-std::string TExDirForm::Name(size_t index) const { return FileListBox1->Name(static_cast<int>(index)); }
+std::string FailureLine(int notRead, int notWritten, int damaged)
+{
+    std::string line;
+    const auto add = [&line](int count, const char* what) {
+        if (count > 0) {
+            line += (line.empty() ? "" : ", ") + std::to_string(count) + what;
+        }
+    };
+    add(notWritten, " could not be written");
+    add(notRead, " could not be read");
+    add(damaged, damaged == 1 ? " is damaged" : " are damaged");
+    return line;
+}

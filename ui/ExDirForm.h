@@ -1,23 +1,29 @@
 // The batch extraction window: browse drives, folders and X3F files, and
 // extract the preview of the selected file or of every listed file that has
 // no JPEG file yet. Closing it leaves the number of JPEG files created in the
-// result dialog.
+// result dialog, and a line about the files that failed, if any.
 #pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "operations/ExtractListedJpeg.h"
 #include "ui/toolkit/Controls.h"
 #include "ui/toolkit/FileControls.h"
-#include "ui/toolkit/Form.h"
+#include "ui/toolkit/Forms.h"
+#include "ui/StoppableWork.h"
 
 class TExDirForm : public tamberlin::ui::Form, private tamberlin::BatchWindow, private tamberlin::FileListing {
 public:
-    explicit TExDirForm(QWidget* owner);
+    explicit TExDirForm(tamberlin::ui::Window& owner);
 
-    tamberlin::ui::BitBtn* BitBtn1;
-    tamberlin::ui::FileListBox* FileListBox1;
+    tamberlin::ui::BitBtn* BitBtn1;           // "Extract File"
+    tamberlin::ui::FileListBox* FileListBox1; // mask "*.X3F"
     tamberlin::ui::DirectoryListBox* DirectoryListBox1;
     tamberlin::ui::DriveComboBox* DriveComboBox1;
-    tamberlin::ui::Button* Button1;
+    tamberlin::ui::Button* Button1; // "Extract Directory"
 
     void BitBtn1Click();
     void DirectoryListBox1Change();
@@ -25,17 +31,41 @@ public:
     void FileListBox1Change();
     void Button1Click();
 
-protected:
+    // True while an extraction runs.
+    bool Busy() const { return work_.Running(); }
+
     void FormClose() override;
+    void FormShow() override;
+    bool FormCloseQuery() override;
 
 private:
-    // What the extraction touches of this window.
+    // Runs an extraction on a worker thread with the window's controls
+    // greyed; false when the user stopped it by closing the window.
+    bool RunExtraction(const std::function<void(tamberlin::FileSystem&)>& extraction);
+    // Extract File is there only for a file to extract; Extract Directory
+    // once the folder has been read.
+    void UpdateButtons();
+    void CountOutcome(const std::string& outcome);
+
+    // What the extraction touches of this window; called on the worker.
     void SetWindowCaption(const std::string& text) override;
     void SetButtonCaption(const std::string& text) override;
-    // The files the list shows, in its order.
-    std::string Directory() const override;
+    void Extracted(const tamberlin::BatchRecord& record) override;
+    // The files the list showed when Extract Directory began, in its order;
+    // read on the worker. A stop ends the list at the file in hand.
+    std::string Directory() const override { return listedFolder_; }
     size_t Count() const override;
     std::string Name(size_t index) const override;
+
+    bool shownBefore_ = false;
+    StoppableWork work_;
+    mutable std::atomic<size_t> visiting_ = 0;
+    std::string listedFolder_;
+    std::vector<std::string> listedNames_;
+    // Since the window was last closed.
+    int notRead_ = 0;
+    int notWritten_ = 0;
+    int damaged_ = 0;
 };
 
 extern TExDirForm* ExDirForm;
@@ -43,3 +73,7 @@ extern TExDirForm* ExDirForm;
 // The window's own record: the paths it works on, the last outcome and the
 // count of JPEG files created since it was last closed.
 extern tamberlin::BatchRecord ExDirRecord;
+
+// The line under the count that tells of the files that failed since the
+// window was last opened; empty when none did.
+std::string FailureLine(int notRead, int notWritten, int damaged);

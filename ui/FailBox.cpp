@@ -4,20 +4,20 @@ using namespace tamberlin::ui;
 
 TFailBox* FailBox = nullptr;
 
-TFailBox::TFailBox(QWidget* owner)
-    : Form(owner, QStringLiteral("FailBox"), QStringLiteral("Failed"), QSize(512, 225), Frame::Sizeable, 11)
+TFailBox::TFailBox(Window& owner)
+    : Form(owner, "FailBox", "Failed", {512, 225}, SizeOf::Outer, kSizeableFrame, Font{11, false})
 {
-    Label1 = new Label(this, QStringLiteral("Label1"), Qt::AlignHCenter, DesignFont(13, true));
-    Place(Label1, 8, 32, 489, 25);
-    Label1->setText(QStringLiteral("File restore failed. - No Camera info."));
-    Label2 = new Label(this, QStringLiteral("Label2"), Qt::AlignHCenter, DesignFont(13));
-    Place(Label2, 8, 80, 489, 25);
-    Label2->setText(
-        QStringLiteral("Use  Acquire | Camera info to obtain valid info from a known good file, then retry."));
+    Label1 = new Label(*this, "Label1", Alignment::Center, Font{13, true});
+    Label1->SetBounds({8, 32, 489, 25});
+    Label1->SetCaption("File restore failed. - No Camera info.");
+    Label2 = new Label(*this, "Label2", Alignment::Center, Font{13, false});
+    Label2->SetBounds({8, 80, 489, 25});
+    Label2->SetCaption("Use  Acquire | Camera info to obtain valid info from a known good file, then retry.");
+    // Designed for a narrower font than this platform's: just small enough
+    // to be read whole.
     Label1->FitFontToWidth();
     Label2->FitFontToWidth();
-    BitBtn1 = new BitBtn(this, QStringLiteral("BitBtn1"), BitBtn::Kind::Cancel);
-    Place(BitBtn1, 184, 128, 137, 41);
-    BitBtn1->setFont(DesignFont(13, true));
-    BitBtn1->setFocus();
+    BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Cancel);
+    BitBtn1->SetBounds({184, 128, 137, 41});
+    BitBtn1->SetFont(Font{13, true});
 }

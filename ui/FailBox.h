@@ -3,15 +3,15 @@
 #pragma once
 
 #include "ui/toolkit/Controls.h"
-#include "ui/toolkit/Form.h"
+#include "ui/toolkit/Forms.h"
 
 class TFailBox : public tamberlin::ui::Form {
 public:
-    explicit TFailBox(QWidget* owner);
+    explicit TFailBox(tamberlin::ui::Window& owner);
 
-    tamberlin::ui::Label* Label1;
-    tamberlin::ui::Label* Label2;
-    tamberlin::ui::BitBtn* BitBtn1;
+    tamberlin::ui::Label* Label1;   // "File restore failed. - No Camera info."
+    tamberlin::ui::Label* Label2;   // "Use  Acquire | Camera info to ..."
+    tamberlin::ui::BitBtn* BitBtn1; // "Cancel"
 
     // The show-failure-dialog hook: returns when the user has closed it.
     void ShowFailureDialog() { ShowModal(); }

@@ -4,10 +4,11 @@
 #include "operations/ExtractJpeg.h"
 #include "operations/OutputPaths.h"
 #include "operations/RestoreX3F.h"
+#include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
 #include "ui/SuccessBox.h"
-#include "ui/ExDirForm.h"
-#include "ui/toolkit/FileControls.h"
+#include "ui/toolkit/Application.h"
+#include "ui/toolkit/Background.h"
 
 using namespace tamberlin;
 using namespace tamberlin::ui;
@@ -18,72 +19,68 @@ std::string CamfFile;
 bool SkipResult = false;
 
 namespace {
-
-QAction* MenuItem(QMenu* menu, const QString& name, const QString& caption, void (TForm1::*handler)(), TForm1* form)
-{
-    QAction* item = menu->addAction(caption);
-    item->setObjectName(name);
-    if (handler != nullptr) {
-        QObject::connect(item, &QAction::triggered, form, [form, handler] { (form->*handler)(); });
-    }
-    return item;
-}
-
+FileSystem* chosenFileSystem = nullptr;
 } // namespace
 
-TForm1::TForm1() : MainForm(QStringLiteral("Form1"), QStringLiteral("Tamberlin"), QSize(543, 311), 11)
+FileSystem& WindowsFileSystem() { return chosenFileSystem != nullptr ? *chosenFileSystem : RealFileSystem(); }
+
+void UseWindowsFileSystem(FileSystem* fs) { chosenFileSystem = fs; }
+
+TForm1::TForm1() : MainForm("Form1", "Tamberlin", {543, 311}, Font{11, false})
 {
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    MainMenu1->setNativeMenuBar(false);
+    MainMenu1 = &Menu();
+    FileMenu = MainMenu1->Add("FileMenu", "File");
+    RestoreFile = FileMenu->Add("RestoreFile", "Restore", [this] { RestoreFileClick(); });
+    ExtractFile = FileMenu->Add("ExtractFile", "Extract Jpeg", [this] { ExtractFileClick(); });
+    Sep = FileMenu->AddSeparator("Sep");
+    Sep->SetEnabled(false);
+    FileExit = FileMenu->Add("FileExit", "Exit", [this] { FileExitClick(); });
+    DirectoryMenu = MainMenu1->Add("DirectoryMenu", "Directory");
+    ExtractDirectory = DirectoryMenu->Add("ExtractDirectory", "Extract Jpegs", [this] { ExtractDirectoryClick(); });
+    AcquireMenu = MainMenu1->Add("AcquireMenu", "Acquire");
+    AcquireCAMF = AcquireMenu->Add("AcquireCAMF", "Camera info", [this] { AcquireCAMFClick(); });
 
-    FileMenu = MainMenu1->addMenu(QStringLiteral("File"));
-    FileMenu->setObjectName(QStringLiteral("FileMenu"));
-    RestoreFile =
-        MenuItem(FileMenu, QStringLiteral("RestoreFile"), QStringLiteral("Restore"), &TForm1::RestoreFileClick, this);
-    ExtractFile = MenuItem(FileMenu, QStringLiteral("ExtractFile"), QStringLiteral("Extract Jpeg"),
-                           &TForm1::ExtractFileClick, this);
-    Sep = FileMenu->addSeparator();
-    Sep->setObjectName(QStringLiteral("Sep"));
-    Sep->setEnabled(false);
-    FileExit = MenuItem(FileMenu, QStringLiteral("FileExit"), QStringLiteral("Exit"), &TForm1::FileExitClick, this);
+    OpenDialog1 = new OpenDialog(*this, "OpenDialog1", "Raw files", "*.X3F", "X3F");
 
-    DirectoryMenu = MainMenu1->addMenu(QStringLiteral("Directory"));
-    DirectoryMenu->setObjectName(QStringLiteral("DirectoryMenu"));
-    ExtractDirectory = MenuItem(DirectoryMenu, QStringLiteral("ExtractDirectory"), QStringLiteral("Extract Jpegs"),
-                                &TForm1::ExtractDirectoryClick, this);
-
-    AcquireMenu = MainMenu1->addMenu(QStringLiteral("Acquire"));
-    AcquireMenu->setObjectName(QStringLiteral("AcquireMenu"));
-    AcquireCAMF = MenuItem(AcquireMenu, QStringLiteral("AcquireCAMF"), QStringLiteral("Camera info"),
-                           &TForm1::AcquireCAMFClick, this);
-
-    OpenDialog1 = new OpenDialog(this, QStringLiteral("OpenDialog1"), QStringLiteral("Raw files"),
-                                 QStringLiteral("*.X3F"), QStringLiteral("X3F"));
-
-    BarPanel = new Panel(Client(), QStringLiteral("BarPanel"));
-    Place(BarPanel, 56, 32, 417, 201);
-    BarPanel->setVisible(false);
-    Bar1 = new ProgressBar(BarPanel, QStringLiteral("Bar1"));
-    Place(Bar1, 24, 112, 369, 57);
-    BarText = new StaticText(BarPanel, QStringLiteral("BarText"), Qt::AlignHCenter, DesignFont(13, true));
-    Place(BarText, 8, 49, 401, 40);
+    BarPanel = new Panel(Client(), "BarPanel");
+    BarPanel->SetBounds({56, 32, 417, 201});
+    BarPanel->SetVisible(false);
+    Bar1 = new ProgressBar(*BarPanel, "Bar1");
+    Bar1->SetBounds({24, 112, 369, 57});
+    BarText = new StaticText(*BarPanel, "BarText", Alignment::Center, Font{13, true});
+    BarText->SetBounds({8, 49, 401, 40});
 }
 
-std::string TForm1::ChosenFile() const { return FileSystemName(OpenDialog1->FileName()); }
+bool TForm1::RunOperation(const std::function<void(FileSystem&)>& operation)
+{
+    if (work_.Run(operation, [this](bool busy) { MainMenu1->SetEnabled(!busy); })) {
+        return true;
+    }
+    HideProgressPanel();
+    Close();
+    return false;
+}
+
+bool TForm1::FormCloseQuery() { return work_.AllowClose(); }
 
 void TForm1::RestoreFileClick()
 {
     if (!OpenDialog1->Execute()) {
         SkipResult = true;
     } else {
-        Job.InputPath = ChosenFile();
+        Job.InputPath = OpenDialog1->FileName();
         Job.OutputPath = RestoredPathFor(Job.InputPath);
-        WindowHooks hooks;
-        RestoreX3F(Job, CamfFile, SkipResult, hooks);
+        const bool finished = RunOperation([](FileSystem& fs) {
+            WindowHooks hooks;
+            RestoreX3F(Job, CamfFile, SkipResult, hooks, fs);
+        });
+        if (!finished) {
+            SkipResult = false;
+            return;
+        }
     }
     if (!SkipResult) {
-        SuccessBox->SuccessText->SetCaption(ShownText(Job.StatusText));
+        SuccessBox->SuccessText->SetCaption(Job.StatusText);
         SuccessBox->ShowModal();
     }
     SkipResult = false;
@@ -94,11 +91,15 @@ void TForm1::ExtractFileClick()
     if (!OpenDialog1->Execute()) {
         return;
     }
-    Job.InputPath = ChosenFile();
+    Job.InputPath = OpenDialog1->FileName();
     Job.OutputPath = JpegPathFor(Job.InputPath);
-    WindowHooks hooks;
-    ExtractJpeg(Job, hooks);
-    SuccessBox->ShowModal();
+    const bool finished = RunOperation([](FileSystem& fs) {
+        WindowHooks hooks;
+        ExtractJpeg(Job, hooks, fs);
+    });
+    if (finished) {
+        SuccessBox->ShowModal();
+    }
 }
 
 void TForm1::ExtractDirectoryClick()
@@ -112,34 +113,68 @@ void TForm1::AcquireCAMFClick()
     if (!OpenDialog1->Execute()) {
         return;
     }
-    Job.InputPath = ChosenFile();
+    Job.InputPath = OpenDialog1->FileName();
     Job.OutputPath = CamfFile;
-    AcquireCamf(Job);
-    SuccessBox->SuccessText->SetCaption(ShownText(Job.StatusText));
+    if (!RunOperation([](FileSystem& fs) { AcquireCamf(Job, fs); })) {
+        return;
+    }
+    SuccessBox->SuccessText->SetCaption(Job.StatusText);
     SuccessBox->ShowModal();
 }
 
-void TForm1::FileExitClick() { close(); }
+void TForm1::FileExitClick() { Close(); }
 
-void TForm1::ShowProgressPanel()
-{
-    BarPanel->setVisible(true);
-    BarPanel->repaint();
-}
+void TForm1::ShowProgressPanel() { BarPanel->SetVisible(true); }
 
-void TForm1::HideProgressPanel()
-{
-    BarPanel->setVisible(false);
-    Client()->repaint();
-}
+void TForm1::HideProgressPanel() { BarPanel->SetVisible(false); }
 
-void TForm1::SetProgressCaption(const QString& text) { BarText->SetCaption(text); }
+void TForm1::SetProgressCaption(const std::string& text) { BarText->SetCaption(text); }
 
 void TForm1::SetProgress(int percent) { Bar1->SetPosition(percent); }
 
-void WindowHooks::ShowProgressPanel() { Form1->ShowProgressPanel(); }
-void WindowHooks::HideProgressPanel() { Form1->HideProgressPanel(); }
-void WindowHooks::SetProgressCaption(const std::string& text) { Form1->SetProgressCaption(ShownText(text)); }
-void WindowHooks::SetProgress(int percent) { Form1->SetProgress(percent); }
-void WindowHooks::SetResultText(const std::string& text) { SuccessBox->SetResultText(ShownText(text)); }
-void WindowHooks::ShowFailureDialog() { FailBox->ShowFailureDialog(); }
+namespace {
+
+// Runs on the GUI thread: at once when called there, else queued.
+void OnGui(std::function<void()> call, const void* mergeKey = nullptr)
+{
+    if (OnGuiThread()) {
+        RunQueuedCalls();
+        call();
+    } else {
+        PostToGui(std::move(call), mergeKey);
+    }
+}
+
+const int kProgressKey = 0;
+
+} // namespace
+
+void WindowHooks::ShowProgressPanel()
+{
+    OnGui([] { Form1->ShowProgressPanel(); });
+}
+
+void WindowHooks::HideProgressPanel()
+{
+    OnGui([] { Form1->HideProgressPanel(); });
+}
+
+void WindowHooks::SetProgressCaption(const std::string& text)
+{
+    OnGui([text] { Form1->SetProgressCaption(text); });
+}
+
+void WindowHooks::SetProgress(int percent)
+{
+    OnGui([percent] { Form1->SetProgress(percent); }, &kProgressKey);
+}
+
+void WindowHooks::SetResultText(const std::string& text)
+{
+    OnGui([text] { SuccessBox->SetResultText(text); });
+}
+
+void WindowHooks::ShowFailureDialog()
+{
+    CallOnGui([] { FailBox->ShowFailureDialog(); });
+}

@@ -1,34 +1,35 @@
 // The main window: a menu, and the progress panel that a restore drives.
-// Each command runs to its end inside its menu handler.
+// Each command runs inside its menu handler, in the handler's order of
+// steps; the operation itself runs on a worker thread meanwhile, so that
+// the window repaints and answers while a card is read.
 #pragma once
 
+#include <functional>
 #include <string>
 
-#include <QAction>
-#include <QMenu>
-#include <QMenuBar>
-
+#include "core/FileSystem.h"
 #include "core/JobRecord.h"
 #include "core/OperationHooks.h"
 #include "ui/toolkit/Controls.h"
-#include "ui/toolkit/Form.h"
+#include "ui/toolkit/Forms.h"
 #include "ui/toolkit/OpenDialog.h"
+#include "ui/StoppableWork.h"
 
 class TForm1 : public tamberlin::ui::MainForm {
 public:
     TForm1();
 
-    QMenuBar* MainMenu1;
-    QMenu* FileMenu;
-    QAction* RestoreFile;
-    QAction* ExtractFile;
-    QMenu* DirectoryMenu;
-    QAction* ExtractDirectory;
-    QMenu* AcquireMenu;
-    QAction* AcquireCAMF;
-    tamberlin::ui::OpenDialog* OpenDialog1;
-    QAction* Sep;
-    QAction* FileExit;
+    tamberlin::ui::MainMenu* MainMenu1;
+    tamberlin::ui::MenuItem* FileMenu;         // "File"
+    tamberlin::ui::MenuItem* RestoreFile;      // "Restore"
+    tamberlin::ui::MenuItem* ExtractFile;      // "Extract Jpeg"
+    tamberlin::ui::MenuItem* DirectoryMenu;    // "Directory"
+    tamberlin::ui::MenuItem* ExtractDirectory; // "Extract Jpegs"
+    tamberlin::ui::MenuItem* AcquireMenu;      // "Acquire"
+    tamberlin::ui::MenuItem* AcquireCAMF;      // "Camera info"
+    tamberlin::ui::OpenDialog* OpenDialog1;    // "Raw files|*.X3F"
+    tamberlin::ui::MenuItem* Sep;              // "-"
+    tamberlin::ui::MenuItem* FileExit;         // "Exit"
     tamberlin::ui::Panel* BarPanel;
     tamberlin::ui::ProgressBar* Bar1;
     tamberlin::ui::StaticText* BarText;
@@ -39,16 +40,24 @@ public:
     void AcquireCAMFClick();
     void FileExitClick();
 
-    // The progress hooks. The operations run without the event loop, so each
-    // repaints what it changes at once.
+    // The progress hooks, on the GUI thread.
     void ShowProgressPanel();
     void HideProgressPanel();
-    void SetProgressCaption(const QString& text);
+    void SetProgressCaption(const std::string& text);
     void SetProgress(int percent);
 
+    // True while an operation runs.
+    bool Busy() const { return work_.Running(); }
+
+    bool FormCloseQuery() override;
+
 private:
-    // The chosen file's name as the file system holds it.
-    std::string ChosenFile() const;
+    // Runs an operation on a worker thread with the menu greyed, and returns
+    // when it has ended; false when the user stopped it to close the window,
+    // which is then closed.
+    bool RunOperation(const std::function<void(tamberlin::FileSystem&)>& operation);
+
+    StoppableWork work_;
 };
 
 extern TForm1* Form1;
@@ -60,8 +69,15 @@ extern std::string CamfFile;
 // Set when a restore shows no result dialog (a cancel, or no camera info).
 extern bool SkipResult;
 
+// The file system the windows' operations read and write: the disk; tests
+// put a failing or a stalled one here (nullptr: the disk again).
+tamberlin::FileSystem& WindowsFileSystem();
+void UseWindowsFileSystem(tamberlin::FileSystem* fs);
+
 // What the operations reach of the windows: the main window's progress
-// panel, the result dialog's text and the failure dialog.
+// panel, the result dialog's text and the failure dialog. Called on the
+// worker, each reaches its window as a queued call, in order; the bar's
+// positions are merged to what the screen can show, the last one kept.
 class WindowHooks final : public tamberlin::OperationHooks {
 public:
     void ShowProgressPanel() override;
@@ -69,5 +85,6 @@ public:
     void SetProgressCaption(const std::string& text) override;
     void SetProgress(int percent) override;
     void SetResultText(const std::string& text) override;
+    // Waits on the worker until the user has closed the dialog.
     void ShowFailureDialog() override;
 };

@@ -2,19 +2,27 @@
 // stays from one showing to the next until something sets it.
 #pragma once
 
+#include <string>
+
 #include "ui/toolkit/Controls.h"
-#include "ui/toolkit/Form.h"
+#include "ui/toolkit/Forms.h"
 
 class TSuccessBox : public tamberlin::ui::Form {
 public:
-    explicit TSuccessBox(QWidget* owner);
+    explicit TSuccessBox(tamberlin::ui::Window& owner);
 
     tamberlin::ui::StaticText* SuccessText;
-    tamberlin::ui::BitBtn* BitBtn1;
+    tamberlin::ui::BitBtn* BitBtn1; // "OK"
     tamberlin::ui::Bevel* Bevel1;
 
     // The set-result-text hook: the dialog is not shown.
-    void SetResultText(const QString& text) { SuccessText->SetCaption(text); }
+    void SetResultText(const std::string& text) { SuccessText->SetCaption(text); }
+
+    // A result must be readable whole: a text too wide for its line widens
+    // the dialog, up to the screen's width, and is shortened in its middle
+    // beyond that, whole in its hint; a second line makes it taller. Short
+    // texts keep the designed size and places.
+    void FormShow() override;
 };
 
 extern TSuccessBox* SuccessBox;

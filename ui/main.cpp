@@ -3,40 +3,32 @@
 // main window closes. The exit code is always 0.
 #include <cstdio>
 #include <exception>
-
-#include <QIcon>
+#include <memory>
 
 #include "core/CamfFile.h"
 #include "core/FileSystem.h"
-#include "ui/Application.h"
-#include "ui/FailBox.h"
-#include "ui/SuccessBox.h"
 #include "ui/Form1.h"
-#include "ui/ExDirForm.h"
+#include "ui/StartUp.h"
+#include "ui/toolkit/Application.h"
 
 int main(int argc, char** argv)
 {
     CamfFile = tamberlin::DefaultCamfFile();
     tamberlin::RemoveUnfinishedOutputsOnSignals();
-    TamberlinApplication* application = nullptr;
+    std::unique_ptr<tamberlin::ui::Application> application;
     try {
-        application = new TamberlinApplication(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Tamberlin"));
-        QGuiApplication::setDesktopFileName(QStringLiteral("tamberlin"));
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/tamberlin.png")));
-
+        application = std::make_unique<tamberlin::ui::Application>(argc, argv);
+        tamberlin::ui::Application::SetTitle("Tamberlin");
         CreateForms();
-
-        Form1->show();
-        QApplication::exec();
+        application->Run(*Form1);
     } catch (const std::exception& error) {
-        if (application != nullptr) {
-            ShowException(error.what());
+        if (application) {
+            tamberlin::ui::ShowException(error.what());
         } else {
             std::fprintf(stderr, "Tamberlin: %s\n", error.what());
         }
     }
     delete Form1;
-    delete application;
+    Form1 = nullptr;
     return 0;
 }

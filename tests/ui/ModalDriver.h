@@ -6,92 +6,79 @@
 
 #include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
-#include <QApplication>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QStringList>
-#include <QTimer>
+#include "ui/toolkit/Background.h"
+#include "ui/toolkit/Testing.h"
 
-class ModalDriver : public QObject {
+namespace tamberlin::test {
+
+class ModalDriver {
 public:
-    using Answer = std::function<void(QWidget* window)>;
+    using ModalWindow = ui::testing::ModalWindow;
+    using Answer = std::function<void(ModalWindow& window)>;
 
-    // Only the newest driver answers, so that an older one still in scope
-    // does not take the windows meant for this one.
-    ModalDriver() : previous_(current_)
+    ModalDriver()
     {
-        current_ = this;
-        timer_.setInterval(5);
-        connect(&timer_, &QTimer::timeout, this, &ModalDriver::Poll);
-        timer_.start();
-        clock_.start();
+        ui::testing::SetModalWatcher([this](ModalWindow& window) { Arrived(window); });
+        watchdog_.Start(kPatienceMs, [this] { GiveUp(); });
     }
-
-    ~ModalDriver() { current_ = previous_; }
+    ~ModalDriver() { ui::testing::SetModalWatcher(nullptr); }
     ModalDriver(const ModalDriver&) = delete;
     ModalDriver& operator=(const ModalDriver&) = delete;
 
-    // The next modal window must be the one with this object name (or, for a
-    // message box, this title); answer acts on it and should close it.
-    void Expect(const QString& name, Answer answer) { expected_.push_back({name, std::move(answer)}); }
+    // The next modal window must be the form of this name, or the message
+    // box of this title; answer acts on it and should close it.
+    void Expect(const std::string& name, Answer answer) { expected_.push_back({name, std::move(answer)}); }
 
-    // What went wrong, empty when every expected window came and no other.
-    QStringList Problems() const
+    // What went wrong: empty when every expected window came, and no other.
+    std::string Problems() const
     {
-        QStringList problems = problems_;
+        std::string problems = problems_;
         for (const auto& step : expected_) {
-            problems << QStringLiteral("never shown: ") + step.name;
+            problems += "never shown: " + step.name + "; ";
         }
         return problems;
     }
 
+    static Answer Press(ui::ModalResult result)
+    {
+        return [result](ModalWindow& window) { window.Answer(result); };
+    }
+
 private:
+    static constexpr int kPatienceMs = 20000;
+
     struct Step {
-        QString name;
+        std::string name;
         Answer answer;
     };
 
-    void Poll()
+    void Arrived(ModalWindow& window)
     {
-        if (current_ != this) {
+        if (expected_.empty() || expected_.front().name != window.Name()) {
+            problems_ += "unexpected window: " + window.Name() + "; ";
+            window.Answer(ui::ModalResult::Cancel);
             return;
         }
-        QWidget* window = QApplication::activeModalWidget();
-        if (window == nullptr || window == handling_ || !window->isVisible()) {
-            if (clock_.elapsed() > 20000 && window != nullptr) {
-                problems_ << QStringLiteral("gave up waiting; closing ") + window->objectName();
-                Close(window);
-            }
-            return;
-        }
-        handling_ = window;
-        const QString name = window->objectName().isEmpty() ? window->windowTitle() : window->objectName();
-        if (expected_.empty() || expected_.front().name != name) {
-            problems_ << QStringLiteral("unexpected window: ") + name;
-            Close(window);
-        } else {
-            Step step = std::move(expected_.front());
-            expected_.pop_front();
-            step.answer(window);
-        }
-        handling_ = nullptr;
+        Step step = std::move(expected_.front());
+        expected_.pop_front();
+        step.answer(window);
     }
 
-    static void Close(QWidget* window)
+    void GiveUp()
     {
-        if (auto* dialog = qobject_cast<QDialog*>(window)) {
-            dialog->reject();
-        } else {
-            window->close();
+        while (ModalWindow* window = ui::testing::ActiveModal()) {
+            problems_ += "gave up waiting; closing " + window->Name() + "; ";
+            window->Answer(ui::ModalResult::Cancel);
+            ui::testing::ProcessEvents();
         }
     }
 
-    QTimer timer_;
-    QElapsedTimer clock_;
     std::deque<Step> expected_;
-    QStringList problems_;
-    QWidget* handling_ = nullptr;
-    ModalDriver* previous_;
-    static inline ModalDriver* current_ = nullptr;
+    std::string problems_;
+    ui::Timer watchdog_;
 };
+
+} // namespace tamberlin::test

@@ -1,78 +1,94 @@
 // Renders each window as a user first meets it to a PNG file, for the
-// README: tamberlin_screenshots FOLDER. Runs without a display.
-#include <cstdlib>
-
-#include <QDir>
-#include <QListWidget>
-#include <QPixmap>
+// README: tamberlin_screenshots FOLDER.
+#include <cstdio>
+#include <filesystem>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "support/TempDir.h"
-#include "support/X3FBuilder.h"
-#include "ui/Application.h"
-#include "ui/FailBox.h"
-#include "ui/SuccessBox.h"
-#include "ui/Form1.h"
 #include "ui/ExDirForm.h"
+#include "ui/FailBox.h"
+#include "ui/Form1.h"
+#include "ui/StartUp.h"
+#include "ui/SuccessBox.h"
+#include "ui/toolkit/Application.h"
+#include "ui/toolkit/FileControls.h"
+#include "ui/toolkit/Testing.h"
 
+using namespace tamberlin;
 using namespace tamberlin::test;
 
 namespace {
 
-void Save(QWidget* window, const QString& folder, const QString& name)
+void Save(ui::Window& window, const std::string& folder, const std::string& name)
 {
-    window->show();
-    QApplication::processEvents();
-    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    window.Show();
+    ui::testing::WaitFor([] { return false; }, 300); // let it be drawn
+    if (!ui::testing::SaveImage(window, folder + "/" + name + ".png")) {
+        std::fprintf(stderr, "could not write %s\n", name.c_str());
+    }
 }
+
+// A card with a few raws on it, as the batch window would find it.
+class Card final : public ui::FolderSource {
+public:
+    explicit Card(std::string folder) : folder_(std::move(folder)) {}
+    std::vector<ui::DriveInfo> Drives() override
+    {
+        return {{"/", "/", false}, {folder_, "EOS_DIGITAL  (/media/photographer/EOS_DIGITAL)", true}};
+    }
+    ui::FolderNames Subfolders(const std::string& folder) override
+    {
+        return ui::SystemFolderSource().Subfolders(folder);
+    }
+    std::string StartFolder() override { return folder_; }
+
+private:
+    std::string folder_;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    TamberlinApplication application(argc, argv);
+    ui::Application application(argc, argv);
+    ui::Application::SetTitle("Tamberlin");
     if (argc != 2) {
         std::fprintf(stderr, "usage: tamberlin_screenshots FOLDER\n");
         return 2;
     }
-    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    QDir().mkpath(out);
+    const std::string out = std::filesystem::absolute(argv[1]).string();
+    std::filesystem::create_directories(out);
 
-    // A card with a few raws on it, as the batch window would find it.
     TempDir card;
     for (const char* name : {"SDIM0041.X3F", "SDIM0042.X3F", "SDIM0043.X3F", "SDIM0044.X3F", "SDIM0045.X3F"}) {
         WriteFile(card / name, {1});
     }
     ::mkdir((card / "DCIM").c_str(), 0755);
-    if (::chdir(card.Path().c_str()) != 0) {
-        return 1;
-    }
+    Card source(card.Path());
+    ui::UseFolderSource(&source);
 
     CreateForms();
-
-    Save(Form1, out, QStringLiteral("main-window"));
+    Save(*Form1, out, "main-window");
     Form1->ShowProgressPanel();
-    Form1->SetProgressCaption(QStringLiteral("Copying file segments"));
+    Form1->SetProgressCaption("Copying file segments");
     Form1->SetProgress(42);
-    Save(Form1, out, QStringLiteral("main-window-restoring"));
+    Save(*Form1, out, "main-window-restoring");
     Form1->HideProgressPanel();
 
-    SuccessBox->SetResultText(QStringLiteral("SDIM0042_restored.X3F created"));
-    Save(SuccessBox, out, QStringLiteral("result-dialog"));
-    SuccessBox->hide();
-    Save(FailBox, out, QStringLiteral("failure-dialog"));
-    FailBox->hide();
+    SuccessBox->SetResultText("SDIM0042_restored.X3F created");
+    Save(*SuccessBox, out, "result-dialog");
+    SuccessBox->Hide();
+    Save(*FailBox, out, "failure-dialog");
+    FailBox->Hide();
 
-    ExDirForm->show();
-    ExDirForm->FileListBox1->setCurrentRow(1);
-    Save(ExDirForm, out, QStringLiteral("batch-window"));
-    ExDirForm->hide();
+    ExDirForm->Show();
+    ui::testing::WaitFor([] { return !ExDirForm->FileListBox1->Reading(); }, 5000);
+    ExDirForm->FileListBox1->Select(1);
+    Save(*ExDirForm, out, "batch-window");
+    ExDirForm->Hide();
 
     delete Form1;
+    ui::UseFolderSource(nullptr);
     return 0;
 }

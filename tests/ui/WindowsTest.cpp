@@ -1,500 +1,490 @@
-// The desktop program as a user meets it: the four windows built as start-up
-// builds them, every command run through its menu item, the file chooser
-// stood in for and the modal windows answered by a driver.
-#include <QFile>
-#include <QListWidget>
-#include <QMessageBox>
-#include <QTest>
+// The main window and the result dialogs as a user meets them: every command
+// run through its menu item, the file chooser stood in for and the modal
+// windows answered by a driver.
+#include <atomic>
+#include <stdexcept>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "support/FaultyFileSystem.h"
+#include "support/GatedFileSystem.h"
 #include "support/RestoreModel.h"
-#include "support/TempDir.h"
-#include "ui/Application.h"
-#include "ui/FailBox.h"
-#include "ui/SuccessBox.h"
-#include "ui/Form1.h"
-#include "ui/ExDirForm.h"
-#include "ModalDriver.h"
+#include "ui/toolkit/Application.h"
+#include "ui/toolkit/Background.h"
+#include "WindowTest.h"
 
 using namespace tamberlin;
 using namespace tamberlin::test;
+using ui::Font;
+using ui::ModalResult;
+using ui::Rect;
 
 namespace {
 
-const Bytes kJpeg = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 0xFF, 0xD9};
+struct Layout {
+    const char* window;
+    const char* control;
+    Rect bounds;
+    const char* text;
+    Font font;
+};
 
-// A camera file: preview, camera information when asked, properties.
-Bytes CameraFile(bool withCamf, bool withPreview = true)
+ui::Window* WindowNamed(const std::string& name)
 {
-    X3FBuilder b;
-    b.Text("FOVb");
-    b.Fill(12, 0);
-    std::vector<DirectoryEntry> entries;
-    entries.push_back(Entry(b.Image(withPreview ? ImageFormatJpeg : 30, kJpeg), 28 + 10));
-    if (withCamf) {
-        entries.push_back(Entry(b.Section('c', 12), 16, "CAMF"));
+    for (ui::Window* window : std::initializer_list<ui::Window*>{Form1, ExDirForm, SuccessBox, FailBox}) {
+        if (window->Name() == name) {
+            return window;
+        }
     }
-    entries.push_back(Entry(b.Section('p', 8), 12, "PROP"));
-    b.Directory(entries);
-    return b.Get();
+    return nullptr;
 }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-// The result dialog's answer: note its text, press OK.
-ModalDriver::Answer PressOk(QString* text)
+std::string TextOf(ui::Control* control)
 {
-    return [text](QWidget*) {
-        *text = SuccessBox->SuccessText->text();
-        SuccessBox->BitBtn1->click();
-    };
+    if (auto* text = dynamic_cast<ui::StaticText*>(control)) {
+        return text->Caption();
+    }
+    if (auto* button = dynamic_cast<ui::Button*>(control)) {
+        return button->Caption();
+    }
+    return {};
 }
 
 } // namespace
 
-class WindowsTest : public QObject {
-    Q_OBJECT
-
-private:
-    TempDir dir_;
-    TempDir data_;
-
-    // The chooser answers the open dialog with this name, or cancels.
-    void Choose(std::optional<std::string> name)
-    {
-        Form1->OpenDialog1->SetChooser([name](const tamberlin::ui::OpenDialog&) -> std::optional<QString> {
-            return name ? std::optional<QString>(Q(*name)) : std::nullopt;
-        });
-    }
-
-    // Runs a menu item with the driver answering; fails on any problem.
-    void Run(QAction* item, ModalDriver& driver)
-    {
-        item->trigger();
-        const QStringList problems = driver.Problems();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
-    }
-
-    void OpenFolder(const std::string& folder) { ExDirForm->DirectoryListBox1->SetDirectory(Q(folder)); }
-
-    QListWidgetItem* Listed(const QString& name)
-    {
-        const auto found = ExDirForm->FileListBox1->findItems(name, Qt::MatchExactly);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-
-private slots:
-    void initTestCase()
-    {
-        // The batch window starts in the working folder: make that the test's own.
-        QVERIFY(::chdir(dir_.Path().c_str()) == 0);
-        CamfFile = data_ / "tamberlin/X3F.CMF";
-        CreateForms();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    }
-
-    void cleanupTestCase()
-    {
-        ModalDriver driver;
-        Form1->FileExit->trigger();
-        QVERIFY(!Form1->isVisible());
-        delete Form1;
-    }
-
-    void windowsAreLaidOutAsDesigned_data()
-    {
-        QTest::addColumn<QString>("window");
-        QTest::addColumn<QString>("control");
-        QTest::addColumn<QRect>("geometry");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("fontPixels");
-        QTest::addColumn<bool>("bold");
-        const auto row = [](const char* window, const char* control, QRect geometry, const char* text, int pixels,
-                            bool bold) {
-            QTest::newRow((QString::fromLatin1(window) + "." + control).toLatin1())
-                << QString::fromLatin1(window) << QString::fromLatin1(control) << geometry << QString::fromUtf8(text)
-                << pixels << bold;
-        };
-        row("Form1", "BarPanel", QRect(56, 32, 417, 201), "", 11, false);
-        row("Form1", "Bar1", QRect(24, 112, 369, 57), "", 11, false);
-        row("Form1", "BarText", QRect(8, 49, 401, 40), "", 13, true);
-        row("SuccessBox", "Bevel1", QRect(16, 16, 265, 33), "", 13, false);
-        row("SuccessBox", "SuccessText", QRect(24, 24, 249, 20), "No jpeg images found", 13, true);
-        row("SuccessBox", "BitBtn1", QRect(104, 64, 75, 25), "OK", 13, false);
-        row("FailBox", "Label1", QRect(8, 32, 489, 25), "File restore failed. - No Camera info.", 13, true);
-        row("FailBox", "Label2", QRect(8, 80, 489, 25),
-            "Use  Acquire | Camera info to obtain valid info from a known good file, then retry.", 13, false);
-        row("FailBox", "BitBtn1", QRect(184, 128, 137, 41), "Cancel", 13, true);
-        row("ExDirForm", "DriveComboBox1", QRect(16, 32, 121, 19), "", 11, false);
-        row("ExDirForm", "DirectoryListBox1", QRect(152, 32, 241, 217), "", 11, false);
-        row("ExDirForm", "FileListBox1", QRect(416, 32, 145, 217), "", 11, false);
-        row("ExDirForm", "Button1", QRect(152, 280, 241, 49), "Extract Directory", 11, false);
-        row("ExDirForm", "BitBtn1", QRect(416, 280, 145, 49), "Extract File", 11, false);
-    }
-
-    void windowsAreLaidOutAsDesigned()
-    {
-        QFETCH(QString, window);
-        QFETCH(QString, control);
-        QFETCH(QRect, geometry);
-        QFETCH(QString, text);
-        QFETCH(int, fontPixels);
-        QFETCH(bool, bold);
-        QWidget* const windows[] = {Form1, ExDirForm, SuccessBox, FailBox};
-        QWidget* owner = *std::find_if(std::begin(windows), std::end(windows),
-                                       [&](QWidget* w) { return w->objectName() == window; });
-        auto* widget = owner->findChild<QWidget*>(control);
-        QVERIFY(widget != nullptr);
-        QCOMPARE(widget->geometry(), geometry);
-        QCOMPARE(widget->font().bold(), bold);
-        if (window == QStringLiteral("FailBox") && control.startsWith(QStringLiteral("Label"))) {
+TEST_F(WindowTest, ControlsStandWhereTheyWereDesigned)
+{
+    const Layout layouts[] = {
+        {"Form1", "BarPanel", {56, 32, 417, 201}, "", {11, false}},
+        {"Form1", "Bar1", {24, 112, 369, 57}, "", {11, false}},
+        {"Form1", "BarText", {8, 49, 401, 40}, "", {13, true}},
+        {"SuccessBox", "Bevel1", {16, 16, 265, 33}, "", {13, false}},
+        {"SuccessBox", "SuccessText", {24, 24, 249, 20}, "No jpeg images found", {13, true}},
+        {"SuccessBox", "BitBtn1", {104, 64, 75, 25}, "OK", {13, false}},
+        {"FailBox", "Label1", {8, 32, 489, 25}, "File restore failed. - No Camera info.", {13, true}},
+        {"FailBox",
+         "Label2",
+         {8, 80, 489, 25},
+         "Use  Acquire | Camera info to obtain valid info from a known good file, then retry.",
+         {13, false}},
+        {"FailBox", "BitBtn1", {184, 128, 137, 41}, "Cancel", {13, true}},
+        {"ExDirForm", "DriveComboBox1", {16, 32, 121, 19}, "", {11, false}},
+        {"ExDirForm", "DirectoryListBox1", {152, 32, 241, 217}, "", {11, false}},
+        {"ExDirForm", "FileListBox1", {416, 32, 145, 217}, "", {11, false}},
+        {"ExDirForm", "Button1", {152, 280, 241, 49}, "Extract Directory", {11, false}},
+        {"ExDirForm", "BitBtn1", {416, 280, 145, 49}, "Extract File", {11, false}},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(std::string(layout.window) + "." + layout.control);
+        ui::Window* window = WindowNamed(layout.window);
+        ASSERT_NE(window, nullptr);
+        ui::Control* control = window->Find(layout.control);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->Bounds(), layout.bounds);
+        EXPECT_EQ(TextOf(control), layout.text);
+        const Font font = control->GetFont();
+        EXPECT_EQ(font.bold, layout.font.bold);
+        if (std::string(layout.window) == "FailBox" && std::string(layout.control).rfind("Label", 0) == 0) {
             // Fixed texts keep their design height unless this platform's
             // font is too wide for them: then they shrink just enough to fit.
-            QVERIFY(widget->font().pixelSize() <= fontPixels);
-            QVERIFY(widget->font().pixelSize() >= 9);
-            QVERIFY(QFontMetrics(widget->font()).horizontalAdvance(text) <= geometry.width());
+            EXPECT_LE(font.pixelHeight, layout.font.pixelHeight);
+            EXPECT_GE(font.pixelHeight, 9);
+            EXPECT_LE(ui::TextWidth(font, layout.text), layout.bounds.width);
         } else {
-            QCOMPARE(widget->font().pixelSize(), fontPixels);
-        }
-        if (!text.isEmpty()) {
-            const QString shown = widget->property("text").toString();
-            QCOMPARE(shown, text);
+            EXPECT_EQ(font.pixelHeight, layout.font.pixelHeight);
         }
     }
-
-    void windowsHaveTheirSizesCaptionsAndFrames()
-    {
-        // The outer size, frame included, once each window has been shown.
-        const std::pair<QWidget*, QSize> outer[] = {
-            {Form1, QSize(543, 311)}, {ExDirForm, QSize(609, 382)}, {FailBox, QSize(512, 225)}};
-        for (const auto& [window, size] : outer) {
-            window->show();
-            QVERIFY(QTest::qWaitForWindowExposed(window));
-            QTRY_COMPARE(window->frameGeometry().size(), size);
-            if (window != Form1) {
-                window->hide();
-            }
-        }
-        QCOMPARE(Form1->windowTitle(), QStringLiteral("Tamberlin"));
-        QCOMPARE(Form1->font().pixelSize(), 11);
-        QCOMPARE(FailBox->windowTitle(), QStringLiteral("Failed"));
-        QVERIFY(FailBox->windowFlags() & Qt::WindowCloseButtonHint);
-        // The result dialog is sized by its client area, and fixed.
-        QCOMPARE(SuccessBox->size(), QSize(298, 106));
-        QCOMPARE(SuccessBox->minimumSize(), SuccessBox->maximumSize());
-        QCOMPARE(SuccessBox->windowTitle(), QStringLiteral("Result"));
-        QVERIFY(!(SuccessBox->windowFlags() & Qt::WindowCloseButtonHint));
-        QVERIFY(!(SuccessBox->windowFlags() & Qt::WindowSystemMenuHint));
-        QVERIFY(SuccessBox->BitBtn1->isDefault());
-        QVERIFY(!Form1->BarPanel->isVisible());
-        QCOMPARE(Form1->Bar1->minimum(), 0);
-        QCOMPARE(Form1->Bar1->maximum(), 100);
-        QCOMPARE(Form1->BarText->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-        QCOMPARE(SuccessBox->SuccessText->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-    }
-
-    void theMenuHasItsItemsInOrderWithoutShortcuts()
-    {
-        QStringList seen;
-        for (QAction* menu : Form1->MainMenu1->actions()) {
-            seen << menu->text() + QStringLiteral(":");
-            for (QAction* item : menu->menu()->actions()) {
-                seen << (item->isSeparator() ? QStringLiteral("-") : item->text());
-                QVERIFY(item->shortcut().isEmpty());
-            }
-        }
-        QCOMPARE(seen, (QStringList{"File:", "Restore", "Extract Jpeg", "-", "Exit", "Directory:", "Extract Jpegs",
-                                    "Acquire:", "Camera info"}));
-        QVERIFY(!Form1->Sep->isEnabled());
-        QCOMPARE(Form1->OpenDialog1->Description(), QStringLiteral("Raw files"));
-        QCOMPARE(Form1->OpenDialog1->DefaultExtension(), QStringLiteral("X3F"));
-        QVERIFY(Form1->OpenDialog1->Patterns().contains(QStringLiteral("*.X3F")));
-        QVERIFY(Form1->OpenDialog1->Patterns().contains(QStringLiteral("*.x3f")));
-    }
-
-    void cancellingTheOpenDialogShowsNothingAndChangesNothing()
-    {
-        Job.StatusText = "kept";
-        SuccessBox->SuccessText->setText(QStringLiteral("kept too"));
-        Choose(std::nullopt);
-        for (QAction* item : {Form1->RestoreFile, Form1->ExtractFile, Form1->AcquireCAMF}) {
-            ModalDriver driver; // expects no window at all
-            Run(item, driver);
-            QCOMPARE(Job.StatusText, std::string("kept"));
-            QCOMPARE(SuccessBox->SuccessText->text(), QStringLiteral("kept too"));
-            QVERIFY(!SkipResult);
-        }
-    }
-
-    void restoreWithoutCameraInfoShowsOnlyTheFailureDialogThenWorksOnceAcquired()
-    {
-        ::unlink(CamfFile.c_str());
-        WriteFile(dir_ / "LOST.X3F", CameraFile(false));
-        WriteFile(dir_ / "GOOD.X3F", CameraFile(true));
-        Job.StatusText = "earlier";
-
-        Choose(dir_ / "LOST.X3F");
-        {
-            ModalDriver driver;
-            driver.Expect(QStringLiteral("FailBox"), [](QWidget*) {
-                // The panel is gone before the dialog shows.
-                QVERIFY(!Form1->BarPanel->isVisible());
-                FailBox->BitBtn1->click();
-            });
-            Run(Form1->RestoreFile, driver);
-        }
-        QVERIFY(!Exists(dir_ / "LOST_restored.X3F"));
-        QCOMPARE(Job.StatusText, std::string("earlier"));
-        QVERIFY(!SkipResult);
-
-        Choose(dir_ / "GOOD.X3F");
-        QString text;
-        {
-            ModalDriver driver;
-            driver.Expect(QStringLiteral("SuccessBox"), PressOk(&text));
-            Run(Form1->AcquireCAMF, driver);
-        }
-        QCOMPARE(text, QStringLiteral("Camera info extracted"));
-        QCOMPARE(ReadFile(CamfFile), Slice(CameraFile(true), 16 + 38, 16));
-
-        Choose(dir_ / "LOST.X3F");
-        {
-            ModalDriver driver;
-            driver.Expect(QStringLiteral("SuccessBox"), PressOk(&text));
-            Run(Form1->RestoreFile, driver);
-        }
-        QCOMPARE(text, QStringLiteral("LOST_restored.X3F created"));
-        QCOMPARE(ReadFile(dir_ / "LOST_restored.X3F"), *ModelRestore(CameraFile(false), ReadFile(CamfFile)));
-        QVERIFY(!Form1->BarPanel->isVisible());
-        QCOMPARE(Form1->BarText->text(), QStringLiteral("Copying file segments"));
-        QCOMPARE(Form1->Bar1->value(), 99); // left where the last copy put it
-    }
-
-    void eachCommandShowsItsOutcome_data()
-    {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("outcome");
-        QTest::newRow("extract") << "ExtractFile"
-                                 << "GOOD.X3F"
-                                 << "GOOD.JPG created";
-        QTest::newRow("extract, lower-case name") << "ExtractFile"
-                                                  << "low.x3f"
-                                                  << "low.JPG created";
-        QTest::newRow("extract, no preview") << "ExtractFile"
-                                             << "NOPREVIEW.X3F"
-                                             << "Jpeg Not Found";
-        QTest::newRow("extract, missing") << "ExtractFile"
-                                          << "MISSING.X3F"
-                                          << "File Not Found";
-        QTest::newRow("extract, short") << "ExtractFile"
-                                        << "SHORT.X3F"
-                                        << "Zero Length File";
-        QTest::newRow("extract, corrupt") << "ExtractFile"
-                                          << "CORRUPT.X3F"
-                                          << "Corrupt File";
-        QTest::newRow("restore") << "RestoreFile"
-                                 << "GOOD.X3F"
-                                 << "GOOD_restored.X3F created";
-        QTest::newRow("restore, short") << "RestoreFile"
-                                        << "SHORT.X3F"
-                                        << "Zero Length File";
-        QTest::newRow("restore, missing") << "RestoreFile"
-                                          << "MISSING.X3F"
-                                          << "File Not Found";
-        QTest::newRow("camera info, none") << "AcquireCAMF"
-                                           << "LOST.X3F"
-                                           << "Camf Not Found";
-        QTest::newRow("camera info, corrupt") << "AcquireCAMF"
-                                              << "CORRUPT.X3F"
-                                              << "Corrupt File";
-    }
-
-    void eachCommandShowsItsOutcome()
-    {
-        QFETCH(QString, command);
-        QFETCH(QString, file);
-        QFETCH(QString, outcome);
-        WriteFile(dir_ / "GOOD.X3F", CameraFile(true));
-        WriteFile(dir_ / "low.x3f", CameraFile(true));
-        WriteFile(dir_ / "LOST.X3F", CameraFile(false));
-        WriteFile(dir_ / "NOPREVIEW.X3F", CameraFile(true, false));
-        WriteFile(dir_ / "SHORT.X3F", {1, 2, 3});
-        Bytes corrupt = CameraFile(true);
-        corrupt[corrupt.size() - 13] = 0x7F; // the last entry's offset, far past the end
-        WriteFile(dir_ / "CORRUPT.X3F", corrupt);
-
-        Job.StatusText = "an earlier outcome";
-        Choose(dir_ / file.toStdString());
-        QString text;
-        ModalDriver driver;
-        driver.Expect(QStringLiteral("SuccessBox"), PressOk(&text));
-        Run(Form1->findChild<QAction*>(command), driver);
-        QCOMPARE(text, outcome);
-        if (outcome == QStringLiteral("GOOD.JPG created")) {
-            QCOMPARE(ReadFile(dir_ / "GOOD.JPG"), kJpeg);
-        }
-    }
-
-    void theResultTextStaysBetweenShowings()
-    {
-        WriteFile(dir_ / "GOOD.X3F", CameraFile(true));
-        Choose(dir_ / "GOOD.X3F");
-        QString first;
-        QString second;
-        {
-            ModalDriver driver;
-            driver.Expect(QStringLiteral("SuccessBox"), PressOk(&first));
-            Run(Form1->ExtractFile, driver);
-        }
-        ModalDriver driver;
-        driver.Expect(QStringLiteral("SuccessBox"), PressOk(&second));
-        SuccessBox->ShowModal();
-        QCOMPARE(second, first);
-        QVERIFY(driver.Problems().isEmpty());
-    }
-
-    void theProgressHooksShowAtOnce()
-    {
-        WindowHooks hooks;
-        hooks.ShowProgressPanel();
-        QVERIFY(Form1->BarPanel->isVisible());
-        hooks.SetProgressCaption("Scanning File");
-        QCOMPARE(Form1->BarText->text(), QStringLiteral("Scanning File"));
-        hooks.SetProgress(42);
-        QCOMPARE(Form1->Bar1->value(), 42);
-        hooks.HideProgressPanel();
-        QVERIFY(!Form1->BarPanel->isVisible());
-        hooks.SetResultText("set by a hook");
-        QCOMPARE(SuccessBox->SuccessText->text(), QStringLiteral("set by a hook"));
-        QVERIFY(!SuccessBox->isVisible());
-    }
-
-    void extractJpegsExtractsTheFolderAndSummarises()
-    {
-        const std::string card = dir_ / "card";
-        QVERIFY(::mkdir(card.c_str(), 0755) == 0);
-        WriteFile(card + "/A.X3F", CameraFile(true));
-        WriteFile(card + "/B.x3f", CameraFile(true));
-        WriteFile(card + "/B.JPG", {7});
-        WriteFile(card + "/C.X3F", {1, 2});
-        WriteFile(card + "/D.X3F", CameraFile(true));
-        WriteFile(card + "/notes.txt", {1});
-
-        QString summary;
-        {
-            ModalDriver driver;
-            driver.Expect(QStringLiteral("ExDirForm"), [&](QWidget*) {
-                OpenFolder(card);
-                QCOMPARE(ExDirForm->FileListBox1->Count(), 4); // A, B, C, D in any case, sorted
-                QCOMPARE(ExDirForm->FileListBox1->Name(1), std::string("B.x3f"));
-                // Extract File on D first, then the whole folder.
-                ExDirForm->FileListBox1->setCurrentItem(Listed(QStringLiteral("D.X3F")));
-                QCOMPARE(ExDirForm->windowTitle(), Q(card + "/D.X3F"));
-                QCOMPARE(ExDirRecord.ListJpegPath, card + "/D.JPG");
-                ExDirForm->BitBtn1->click();
-                QCOMPARE(ExDirForm->BitBtn1->text(), QStringLiteral("DONE"));
-                ExDirForm->Button1->click();
-            });
-            driver.Expect(QStringLiteral("SuccessBox"), PressOk(&summary));
-            Run(Form1->ExtractDirectory, driver);
-        }
-
-        // D by Extract File, A by Extract Directory; B had its JPEG, C is too short.
-        QCOMPARE(summary, QStringLiteral("2 Jpeg files created"));
-        QCOMPARE(ReadFile(card + "/A.JPG"), kJpeg);
-        QCOMPARE(ReadFile(card + "/B.JPG"), Bytes{7});
-        QVERIFY(!Exists(card + "/C.JPG"));
-        // The failure stays on the button until the list changes again.
-        QCOMPARE(ExDirForm->BitBtn1->text(), QStringLiteral("Zero Length File"));
-        QCOMPARE(ExDirRecord.JpegCount, 0);
-
-        // The next showing starts from 0; its close box gives the summary too.
-        QString next;
-        ModalDriver again;
-        again.Expect(QStringLiteral("ExDirForm"), [](QWidget*) {
-            QCOMPARE(ExDirForm->BitBtn1->text(), QStringLiteral("Zero Length File"));
-            ExDirForm->close();
-        });
-        again.Expect(QStringLiteral("SuccessBox"), PressOk(&next));
-        Run(Form1->ExtractDirectory, again);
-        QCOMPARE(next, QStringLiteral("0 Jpeg files created"));
-    }
-
-    void theBatchWindowsHandlersKeepTheControlsInStep()
-    {
-        const std::string folder = dir_ / "steps";
-        QVERIFY(::mkdir(folder.c_str(), 0755) == 0);
-        QVERIFY(::mkdir((folder + "/sub").c_str(), 0755) == 0);
-        WriteFile(folder + "/E.X3F", CameraFile(true));
-        WriteFile(folder + "/noext", CameraFile(true));
-
-        OpenFolder(folder);
-        QCOMPARE(ExDirForm->FileListBox1->Directory(), Q(folder));
-        // After a change of folder nothing is selected.
-        QCOMPARE(ExDirForm->windowTitle(), QString());
-        QCOMPARE(ExDirForm->BitBtn1->text(), QStringLiteral("Extract File"));
-        QVERIFY(ExDirRecord.ListSourcePath.empty());
-        ExDirForm->BitBtn1Click();
-        QCOMPARE(ExDirForm->BitBtn1->text(), QStringLiteral("File Not Found"));
-
-        // A double-click on a name selects it, then extracts it.
-        ExDirForm->show();
-        QListWidgetItem* item = Listed(QStringLiteral("E.X3F"));
-        QVERIFY(item != nullptr);
-        QListWidget* list = ExDirForm->FileListBox1;
-        const QPoint at = list->visualItemRect(item).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(ExDirForm->BitBtn1->text(), QStringLiteral("DONE"));
-        QCOMPARE(ReadFile(folder + "/E.JPG"), kJpeg);
-
-        // Choosing the same drive again, by its change and its click, changes nothing.
-        ExDirForm->FileListBox1->setCurrentItem(item);
-        const std::string selected = ExDirRecord.ListSourcePath;
-        ExDirForm->DriveComboBox1Change();
-        ExDirForm->DriveComboBox1Change();
-        QCOMPARE(ExDirForm->DirectoryListBox1->Directory(), Q(folder));
-        QCOMPARE(ExDirRecord.ListSourcePath, selected);
-
-        // Opening a folder in the list moves the file list with it.
-        QListWidget* folders = ExDirForm->DirectoryListBox1;
-        const auto sub = folders->findItems(QStringLiteral("sub"), Qt::MatchEndsWith);
-        QVERIFY(!sub.isEmpty());
-        emit folders->itemActivated(sub.first());
-        QCOMPARE(ExDirForm->FileListBox1->Directory(), Q(folder + "/sub"));
-        QCOMPARE(ExDirForm->FileListBox1->Count(), 0);
-        ExDirForm->hide();
-        ExDirRecord.JpegCount = 0;
-    }
-
-    void anExceptionInAHandlerIsShownAndTheProgramGoesOn()
-    {
-        struct Throwing : QObject {
-            bool event(QEvent*) override { throw std::runtime_error("the disk went away"); }
-        } throwing;
-        QString shown;
-        ModalDriver driver;
-        driver.Expect(QStringLiteral("Tamberlin"), [&](QWidget* box) {
-            shown = static_cast<QMessageBox*>(box)->text();
-            static_cast<QMessageBox*>(box)->accept();
-        });
-        QEvent event(QEvent::User);
-        QCoreApplication::sendEvent(&throwing, &event);
-        QVERIFY(driver.Problems().isEmpty());
-        QCOMPARE(shown, QStringLiteral("the disk went away."));
-        QVERIFY(Form1->isVisible());
-    }
-};
-
-int main(int argc, char** argv)
-{
-    TamberlinApplication application(argc, argv);
-    WindowsTest test;
-    return QTest::qExec(&test, argc, argv);
 }
 
-#include "WindowsTest.moc"
+TEST_F(WindowTest, WindowsHaveTheirSizesCaptionsAndFrames)
+{
+    // The outer size, frame included, once each window has been shown.
+    const std::pair<ui::Window*, ui::Size> outer[] = {
+        {Form1, {543, 311}}, {ExDirForm, {609, 382}}, {FailBox, {512, 225}}};
+    for (const auto& [window, size] : outer) {
+        window->Show();
+        EXPECT_TRUE(ui::testing::WaitFor([&] { return window->OuterSize() == size; }, 2000)) << window->Name();
+        if (window != Form1) {
+            window->Hide();
+        }
+    }
+    EXPECT_EQ(Form1->Caption(), "Tamberlin");
+    EXPECT_EQ(Form1->GetFont(), (Font{11, false}));
+    EXPECT_EQ(SuccessBox->Caption(), "Result");
+    EXPECT_EQ(FailBox->Caption(), "Failed");
+    // The result dialog is sized by its client area and offers nothing on
+    // its frame; the failure dialog can be resized, minimised and closed;
+    // the batch window, a dialog of the main window, only closed.
+    EXPECT_EQ(SuccessBox->ClientSize(), (ui::Size{298, 106}));
+    EXPECT_EQ(SuccessBox->Frame(), ui::kDialogFrame);
+    EXPECT_EQ(FailBox->Frame(), ui::kSizeableFrame);
+    EXPECT_EQ(ExDirForm->Frame(), ui::kSizeableDialogFrame);
+    EXPECT_TRUE(SuccessBox->BitBtn1->IsDefault());
+    EXPECT_FALSE(Form1->BarPanel->Showing());
+    EXPECT_EQ(Form1->BarText->GetAlignment(), ui::Alignment::Center);
+    EXPECT_EQ(SuccessBox->SuccessText->GetAlignment(), ui::Alignment::Center);
+    EXPECT_EQ(Form1->Bar1->Position(), 0);
+}
+
+TEST_F(WindowTest, TheMenuHasItsItemsInOrder)
+{
+    std::vector<std::string> seen;
+    for (const auto& menu : Form1->MainMenu1->Items()) {
+        seen.push_back(menu->Caption() + ":");
+        for (const auto& item : menu->Items()) {
+            seen.push_back(item->Caption());
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"File:", "Restore", "Extract Jpeg", "-", "Exit",
+                                              "Directory:", "Extract Jpegs", "Acquire:", "Camera info"}));
+    EXPECT_FALSE(Form1->Sep->Enabled());
+    EXPECT_TRUE(Form1->Sep->IsSeparator());
+    EXPECT_EQ(Form1->OpenDialog1->Description(), "Raw files");
+    EXPECT_EQ(Form1->OpenDialog1->DefaultExtension(), "X3F");
+    const auto& patterns = Form1->OpenDialog1->Patterns();
+    EXPECT_NE(std::find(patterns.begin(), patterns.end(), "*.X3F"), patterns.end());
+    EXPECT_NE(std::find(patterns.begin(), patterns.end(), "*.x3f"), patterns.end());
+}
+
+TEST_F(WindowTest, CancellingTheOpenDialogShowsNothingAndChangesNothing)
+{
+    Job.StatusText = "kept";
+    SuccessBox->SuccessText->SetCaption("kept too");
+    Choose(std::nullopt);
+    for (ui::MenuItem* item : {Form1->RestoreFile, Form1->ExtractFile, Form1->AcquireCAMF}) {
+        ModalDriver driver; // expects no window at all
+        Run(item, driver);
+        EXPECT_EQ(Job.StatusText, "kept");
+        EXPECT_EQ(SuccessBox->SuccessText->Caption(), "kept too");
+        EXPECT_FALSE(SkipResult);
+    }
+}
+
+TEST_F(WindowTest, RestoreWithoutCameraInfoShowsOnlyTheFailureDialogThenWorksOnceAcquired)
+{
+    WriteFile(dir_ / "LOST.X3F", SmallCameraFile(false));
+    WriteFile(dir_ / "GOOD.X3F", SmallCameraFile(true));
+    Job.StatusText = "earlier";
+
+    Choose(dir_ / "LOST.X3F");
+    {
+        ModalDriver driver;
+        driver.Expect("FailBox", [](ModalDriver::ModalWindow& window) {
+            // The panel is gone before the dialog shows.
+            EXPECT_FALSE(Form1->BarPanel->Showing());
+            (void)window;
+            FailBox->BitBtn1->Click();
+        });
+        Run(Form1->RestoreFile, driver);
+    }
+    EXPECT_FALSE(Exists(dir_ / "LOST_restored.X3F"));
+    EXPECT_EQ(Job.StatusText, "earlier");
+    EXPECT_FALSE(SkipResult);
+
+    std::string text;
+    Choose(dir_ / "GOOD.X3F");
+    {
+        ModalDriver driver;
+        driver.Expect("SuccessBox", PressOk(&text));
+        Run(Form1->AcquireCAMF, driver);
+    }
+    EXPECT_EQ(text, "Camera info extracted");
+    EXPECT_EQ(ReadFile(CamfFile), Slice(SmallCameraFile(true), kCamfAt, 16));
+
+    Choose(dir_ / "LOST.X3F");
+    {
+        ModalDriver driver;
+        driver.Expect("SuccessBox", PressOk(&text));
+        Run(Form1->RestoreFile, driver);
+    }
+    EXPECT_EQ(text, "LOST_restored.X3F created");
+    EXPECT_EQ(ReadFile(dir_ / "LOST_restored.X3F"), *ModelRestore(SmallCameraFile(false), ReadFile(CamfFile)));
+    EXPECT_FALSE(Form1->BarPanel->Showing());
+    EXPECT_EQ(Form1->BarText->Caption(), "Copying file segments");
+    // Left where the copy's last byte put it: (N - 1) * 100 / N of the N
+    // bytes kept, those before the directory of two entries.
+    const uint64_t kept = SmallCameraFile(false).size() - (12 + 2 * 12 + 4);
+    EXPECT_EQ(Form1->Bar1->Position(), ProgressMeter::Percent(kept - 1, kept));
+}
+
+TEST_F(WindowTest, EachCommandShowsItsOutcome)
+{
+    WriteFile(dir_ / "GOOD.X3F", SmallCameraFile(true));
+    WriteFile(dir_ / "low.x3f", SmallCameraFile(true));
+    WriteFile(dir_ / "LOST.X3F", SmallCameraFile(false));
+    WriteFile(dir_ / "NOPREVIEW.X3F", SmallCameraFile(true, false));
+    WriteFile(dir_ / "SHORT.X3F", {1, 2, 3});
+    Bytes corrupt = SmallCameraFile(true);
+    corrupt[corrupt.size() - 13] = 0x7F; // the last entry's offset, far past the end
+    WriteFile(dir_ / "CORRUPT.X3F", corrupt);
+
+    struct Case {
+        ui::MenuItem* TForm1::*command;
+        const char* file;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {&TForm1::ExtractFile, "GOOD.X3F", "GOOD.JPG created"},
+        {&TForm1::ExtractFile, "low.x3f", "low.JPG created"},
+        {&TForm1::ExtractFile, "NOPREVIEW.X3F", "Jpeg Not Found"},
+        {&TForm1::ExtractFile, "MISSING.X3F", "File Not Found"},
+        {&TForm1::ExtractFile, "SHORT.X3F", "Zero Length File"},
+        {&TForm1::ExtractFile, "CORRUPT.X3F", "Corrupt File"},
+        {&TForm1::RestoreFile, "GOOD.X3F", "GOOD_restored.X3F created"},
+        {&TForm1::RestoreFile, "SHORT.X3F", "Zero Length File"},
+        {&TForm1::RestoreFile, "MISSING.X3F", "File Not Found"},
+        {&TForm1::AcquireCAMF, "LOST.X3F", "Camf Not Found"},
+        {&TForm1::AcquireCAMF, "CORRUPT.X3F", "Corrupt File"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Job.StatusText = "an earlier outcome";
+        Choose(dir_ / c.file);
+        std::string text;
+        ModalDriver driver;
+        driver.Expect("SuccessBox", PressOk(&text));
+        Run(Form1->*c.command, driver);
+        EXPECT_EQ(text, c.outcome);
+    }
+    EXPECT_EQ(ReadFile(dir_ / "GOOD.JPG"), kJpeg);
+}
+
+TEST_F(WindowTest, TheResultTextStaysBetweenShowings)
+{
+    WriteFile(dir_ / "GOOD.X3F", SmallCameraFile(true));
+    Choose(dir_ / "GOOD.X3F");
+    std::string first;
+    std::string second;
+    {
+        ModalDriver driver;
+        driver.Expect("SuccessBox", PressOk(&first));
+        Run(Form1->ExtractFile, driver);
+    }
+    ModalDriver driver;
+    driver.Expect("SuccessBox", PressOk(&second));
+    SuccessBox->ShowModal();
+    EXPECT_EQ(second, "GOOD.JPG created");
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_F(WindowTest, ATypedNameFindsTheFileWhateverTheCaseOfItsExtension)
+{
+    // The dialog added ".X3F" to what was typed; the card holds ".x3f".
+    WriteFile(dir_ / "SigmaDP2.x3f", SmallCameraFile(true));
+    Choose(dir_ / "SigmaDP2.X3F");
+    std::string text;
+    ModalDriver driver;
+    driver.Expect("SuccessBox", PressOk(&text));
+    Run(Form1->ExtractFile, driver);
+    EXPECT_EQ(text, "SigmaDP2.JPG created");
+    EXPECT_EQ(Form1->OpenDialog1->FileName(), dir_ / "SigmaDP2.x3f");
+}
+
+TEST_F(WindowTest, TheWindowLivesWhileAnOperationWaitsOnTheDisk)
+{
+    WriteFile(dir_ / "GOOD.X3F", SmallCameraFile(true));
+    GatedFileSystem stalled(RealFileSystem());
+    UseWindowsFileSystem(&stalled);
+    Choose(dir_ / "GOOD.X3F");
+
+    // Events go on while the restore stands still on its first read: a
+    // timer ticks, and the menu cannot start a second command.
+    int ticks = 0;
+    bool menuGreyed = false;
+    ui::Timer ticker;
+    ticker.Start(
+        5,
+        [&] {
+            ++ticks;
+            if (stalled.Waiting()) {
+                menuGreyed = !Form1->FileMenu->Enabled();
+                if (ticks > 20) {
+                    stalled.Open();
+                }
+            }
+        },
+        true);
+    std::string text;
+    ModalDriver driver;
+    driver.Expect("SuccessBox", PressOk(&text));
+    Run(Form1->RestoreFile, driver);
+    EXPECT_GT(ticks, 20);
+    EXPECT_TRUE(menuGreyed);
+    EXPECT_TRUE(Form1->FileMenu->Enabled());
+    EXPECT_EQ(text, "GOOD_restored.X3F created");
+}
+
+TEST_F(WindowTest, ClosingWhileAnOperationRunsAsksAndStoppingLeavesNothingBehind)
+{
+    WriteFile(dir_ / "GOOD.X3F", SmallCameraFile(true));
+    GatedFileSystem stalled(RealFileSystem());
+    UseWindowsFileSystem(&stalled);
+    Choose(dir_ / "GOOD.X3F");
+
+    // First the user thinks better of it, then stops the work.
+    int asked = 0;
+    ui::Timer closer;
+    closer.Start(
+        5,
+        [&] {
+            if (stalled.Waiting() && ui::testing::ActiveModal() == nullptr && asked < 2) {
+                ++asked;
+                // Returns once the question is answered.
+                ui::testing::PressCloseBox(*Form1);
+                if (asked == 2) {
+                    stalled.Open(); // the card answers again; the work sees the stop
+                }
+            }
+        },
+        true);
+    ModalDriver driver;
+    driver.Expect("Tamberlin", [&](ModalDriver::ModalWindow& box) {
+        EXPECT_EQ(box.Text(), kStopQuestion);
+        box.Answer(ModalResult::Cancel);
+    });
+    driver.Expect("Tamberlin", ModalDriver::Press(ModalResult::OK));
+    Run(Form1->RestoreFile, driver);
+    closer.Stop();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(Form1->Showing());
+    EXPECT_EQ(dir_.Names(), std::vector<std::string>{"GOOD.X3F"});
+}
+
+TEST_F(WindowTest, TheBarShowsThePhasesInOrderWithFewRepaints)
+{
+    // A file of some megabytes, so that the restore sets every position of
+    // both phases.
+    X3FBuilder b;
+    b.Text("FOVb");
+    b.Fill(4 << 20, 0x11);
+    b.Section('c', 16);
+    WriteFile(dir_ / "BIG.X3F", b.Get());
+    Choose(dir_ / "BIG.X3F");
+
+    // What the bar and its caption show, as the GUI thread sees them.
+    std::vector<std::pair<std::string, int>> shown;
+    ui::Timer sampler;
+    sampler.Start(
+        1,
+        [&] {
+            if (Form1->BarPanel->Showing()) {
+                const std::pair<std::string, int> now{Form1->BarText->Caption(), Form1->Bar1->Position()};
+                if (shown.empty() || shown.back() != now) {
+                    shown.push_back(now);
+                }
+            }
+        },
+        true);
+    std::string text;
+    ModalDriver driver;
+    driver.Expect("SuccessBox", PressOk(&text));
+    Run(Form1->RestoreFile, driver);
+    EXPECT_EQ(text, "BIG_restored.X3F created");
+    // Never a copying position before a scanning one, never backwards
+    // within a phase, and the last position reported is the one shown.
+    bool copying = false;
+    int last = -1;
+    for (const auto& [caption, position] : shown) {
+        if (caption == "Copying file segments" && !copying) {
+            copying = true;
+            last = -1;
+        }
+        EXPECT_EQ(caption, copying ? "Copying file segments" : "Scanning File");
+        EXPECT_GE(position, last);
+        last = position;
+    }
+    EXPECT_EQ(Form1->Bar1->Position(), 99);
+}
+
+TEST_F(WindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn)
+{
+    std::string shown;
+    std::string title;
+    ModalDriver driver;
+    driver.Expect("Tamberlin", [&](ModalDriver::ModalWindow& box) {
+        title = box.Name();
+        shown = box.Text();
+        box.Answer(ModalResult::OK);
+    });
+    Form1->FileExit->OnClick = [] { throw std::runtime_error("the disk went away"); };
+    Form1->FileExit->Click();
+    EXPECT_EQ(driver.Problems(), "");
+    EXPECT_EQ(title, "Tamberlin");
+    EXPECT_EQ(shown, "the disk went away.");
+    EXPECT_TRUE(Form1->Showing());
+}
+
+TEST_F(WindowTest, ExitClosesTheMainWindow)
+{
+    ModalDriver driver;
+    Run(Form1->FileExit, driver);
+    EXPECT_FALSE(Form1->Showing());
+}
+
+TEST_F(WindowTest, AResultTooWideForItsLineIsReadWhole)
+{
+    struct Case {
+        std::string text;
+        bool wider;
+        bool shortened;
+        bool taller;
+    };
+    const Case cases[] = {
+        {"GOOD.JPG created", false, false, false},
+        {"file name with spaces \xC3\xBC and more words_restored.X3F created", true, false, false},
+        {std::string(400, 'w') + "_restored.X3F created", true, true, false},
+        {"3 Jpeg files created\n2 could not be written", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        SuccessBox->SetResultText(c.text);
+        ModalDriver driver;
+        ui::Size client;
+        Rect line;
+        std::string shown;
+        std::string hint;
+        driver.Expect("SuccessBox", [&](ModalDriver::ModalWindow& window) {
+            client = SuccessBox->ClientSize();
+            line = SuccessBox->SuccessText->Bounds();
+            shown = SuccessBox->SuccessText->Shown();
+            hint = SuccessBox->SuccessText->Hint();
+            window.Answer(ModalResult::OK);
+        });
+        SuccessBox->ShowModal();
+        EXPECT_EQ(client.width > 298, c.wider);
+        EXPECT_EQ(client.height > 106, c.taller);
+        EXPECT_EQ(SuccessBox->SuccessText->Caption(), c.text); // the result text itself stays whole
+        if (c.shortened) {
+            EXPECT_NE(shown, c.text);
+            EXPECT_EQ(shown.substr(0, 5), c.text.substr(0, 5));
+            EXPECT_EQ(shown.substr(shown.size() - 7), "created");
+            EXPECT_EQ(hint, c.text);
+            EXPECT_LE(client.width, SuccessBox->WorkArea().width);
+        } else {
+            EXPECT_EQ(shown, c.text);
+            EXPECT_LE(ui::TextWidth(SuccessBox->SuccessText->GetFont(), c.text.substr(0, c.text.find('\n'))),
+                      line.width);
+        }
+        if (!c.wider && !c.taller) {
+            EXPECT_EQ(client, (ui::Size{298, 106}));
+            EXPECT_EQ(line, (Rect{24, 24, 249, 20}));
+            EXPECT_EQ(SuccessBox->BitBtn1->Bounds(), (Rect{104, 64, 75, 25}));
+        }
+    }
+}
+
+TEST_F(WindowTest, TheFailureDialogsEscPressesCancelAndTheResultDialogsDoesNothing)
+{
+    ModalDriver driver;
+    driver.Expect("FailBox",
+                  [](ModalDriver::ModalWindow&) { ui::testing::PressKey(*FailBox, ui::testing::Key::Escape); });
+    driver.Expect("SuccessBox", [](ModalDriver::ModalWindow& window) {
+        ui::testing::PressKey(*SuccessBox, ui::testing::Key::Escape);
+        ui::testing::ProcessEvents();
+        EXPECT_NE(ui::testing::ActiveModal(), nullptr); // still there
+        ui::testing::PressKey(*SuccessBox, ui::testing::Key::Enter);
+        (void)window;
+    });
+    EXPECT_EQ(FailBox->ShowModal(), ModalResult::Cancel);
+    EXPECT_EQ(SuccessBox->ShowModal(), ModalResult::OK);
+    EXPECT_EQ(driver.Problems(), "");
+}

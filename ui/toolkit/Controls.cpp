@@ -1,118 +1,243 @@
 #include "ui/toolkit/Controls.h"
 
-#include <QDialog>
-#include <QFontDatabase>
-#include <QStyle>
+#include <algorithm>
+
+#include "ui/toolkit/Application.h"
+#include "ui/toolkit/Backend.h"
+#include "ui/toolkit/Forms.h"
 
 namespace tamberlin::ui {
 
-QFont DesignFont(int pixelHeight, bool bold)
+Control::Control(Container* parent, std::string name) : parent_(parent), name_(std::move(name))
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelHeight);
-    font.setBold(bold);
-    return font;
+    if (parent_ != nullptr) {
+        parent_->children_.push_back(this);
+    }
 }
 
-void Place(QWidget* control, int left, int top, int width, int height)
+Control::~Control()
 {
-    control->setGeometry(left, top, width, height);
+    if (parent_ != nullptr) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    backend::Destroy(widget_);
 }
 
-Panel::Panel(QWidget* parent, const QString& name) : QFrame(parent)
+void Control::Attach(backend::Widget* widget)
 {
-    setObjectName(name);
-    setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setLineWidth(1);
-    setAutoFillBackground(true);
+    widget_ = widget;
+    backend::SetFont(widget_, GetFont());
 }
 
-Bevel::Bevel(QWidget* parent, const QString& name) : QFrame(parent)
+void Control::SetBounds(Rect bounds)
 {
-    setObjectName(name);
-    setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setLineWidth(1);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    bounds_ = bounds;
+    backend::SetBounds(widget_, bounds);
 }
 
-ProgressBar::ProgressBar(QWidget* parent, const QString& name) : QProgressBar(parent)
+void Control::SetVisible(bool visible)
 {
-    setObjectName(name);
-    setRange(0, 100);
-    setValue(0);
-    setTextVisible(false);
+    visible_ = visible;
+    backend::SetVisible(widget_, visible);
+}
+
+bool Control::Showing() const { return backend::IsShowing(widget_); }
+
+void Control::SetEnabled(bool enabled)
+{
+    enabled_ = enabled;
+    backend::SetEnabled(widget_, enabled);
+}
+
+void Control::SetFont(Font font)
+{
+    font_ = font;
+    FontChanged();
+}
+
+Font Control::GetFont() const
+{
+    if (font_) {
+        return *font_;
+    }
+    return parent_ != nullptr ? parent_->GetFont() : Font{};
+}
+
+void Control::FontChanged() { backend::SetFont(widget_, GetFont()); }
+
+void Control::SetHint(const std::string& hint)
+{
+    hint_ = hint;
+    backend::SetHint(widget_, hint);
+}
+
+Container::Container(Container* parent, std::string name) : Control(parent, std::move(name)) {}
+
+Container::~Container()
+{
+    // The children go first, the last made first, while this is whole.
+    while (!children_.empty()) {
+        delete children_.back();
+    }
+}
+
+Control* Container::Find(const std::string& name) const
+{
+    for (Control* child : children_) {
+        if (child->Name() == name) {
+            return child;
+        }
+        if (const auto* inner = dynamic_cast<const Container*>(child)) {
+            if (Control* found = inner->Find(name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void Container::FontChanged()
+{
+    Control::FontChanged();
+    for (Control* child : children_) {
+        child->FontChanged();
+    }
+}
+
+Panel::Panel(Container& parent, std::string name) : Container(&parent, std::move(name))
+{
+    Attach(backend::CreateControl(backend::Kind::Panel, parent.Native(), *this));
+}
+
+Bevel::Bevel(Container& parent, std::string name) : Control(&parent, std::move(name))
+{
+    Attach(backend::CreateControl(backend::Kind::Bevel, parent.Native(), *this));
+}
+
+ProgressBar::ProgressBar(Container& parent, std::string name) : Control(&parent, std::move(name))
+{
+    Attach(backend::CreateControl(backend::Kind::ProgressBar, parent.Native(), *this));
 }
 
 void ProgressBar::SetPosition(int position)
 {
-    setValue(position);
-    repaint();
+    position_ = std::clamp(position, Min(), Max());
+    backend::SetProgress(Native(), position_);
 }
 
-StaticText::StaticText(QWidget* parent, const QString& name, Qt::Alignment alignment, const QFont& font)
-    : QLabel(parent)
+StaticText::StaticText(Container& parent, std::string name, Alignment alignment, std::optional<Font> font)
+    : Control(&parent, std::move(name)), alignment_(alignment)
 {
-    setObjectName(name);
-    setAlignment(alignment | Qt::AlignTop);
-    setFont(font);
-    setTextFormat(Qt::PlainText);
+    Attach(
+        backend::CreateControl(alignment == Alignment::Center ? backend::Kind::CentredText : backend::Kind::StaticText,
+                               parent.Native(), *this));
+    if (font) {
+        SetFont(*font);
+    }
 }
 
-void StaticText::SetCaption(const QString& caption)
+void StaticText::SetCaption(const std::string& caption)
 {
-    setText(caption);
-    repaint();
+    caption_ = caption;
+    ShowShortened(caption);
 }
+
+void StaticText::ShowShortened(const std::string& shown)
+{
+    shown_ = shown;
+    backend::SetText(Native(), shown);
+    SetHint(shown == caption_ ? std::string() : caption_);
+}
+
+int StaticText::CaptionWidth() const { return TextWidth(GetFont(), caption_); }
 
 void StaticText::FitFontToWidth()
 {
     constexpr int kSmallestReadable = 9;
-    QFont fitted = font();
-    while (QFontMetrics(fitted).horizontalAdvance(text()) > width() && fitted.pixelSize() > kSmallestReadable) {
-        fitted.setPixelSize(fitted.pixelSize() - 1);
+    Font fitted = GetFont();
+    while (TextWidth(fitted, caption_) > Bounds().width && fitted.pixelHeight > kSmallestReadable) {
+        --fitted.pixelHeight;
     }
-    setFont(fitted);
+    SetFont(fitted);
 }
 
-Button::Button(QWidget* parent, const QString& name, const QString& caption) : QPushButton(caption, parent)
+Button::Button(Container& parent, std::string name, std::string caption)
+    : Button(parent, std::move(name), std::move(caption), Style::Push)
 {
-    setObjectName(name);
-    setAutoDefault(false);
 }
 
-BitBtn::BitBtn(QWidget* parent, const QString& name, Kind kind, const QString& caption)
-    : QPushButton(parent), kind_(kind)
+Button::Button(Container& parent, std::string name, std::string caption, Style style)
+    : Control(&parent, std::move(name))
 {
-    setObjectName(name);
-    setAutoDefault(false);
-    auto* dialog = qobject_cast<QDialog*>(parent);
+    const backend::Kind kind = style == Style::OK       ? backend::Kind::OKButton
+                               : style == Style::Cancel ? backend::Kind::CancelButton
+                                                        : backend::Kind::Button;
+    Attach(backend::CreateControl(kind, parent.Native(), *this));
+    SetCaption(caption);
+}
+
+void Button::SetCaption(const std::string& caption)
+{
+    caption_ = caption;
+    backend::SetText(Native(), caption);
+}
+
+void Button::Click()
+{
+    if (Enabled()) {
+        CallHandler(OnClick);
+    }
+}
+
+namespace {
+
+// The standard kinds take the platform's caption.
+std::string StandardCaption(BitBtn::Kind kind, std::string custom)
+{
     switch (kind) {
-    case Kind::Custom:
-        setText(caption);
-        break;
-    case Kind::OK:
-        setText(QStringLiteral("OK"));
-        setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-        setDefault(true);
-        if (dialog) {
-            connect(this, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Accepted); });
-        }
-        break;
-    case Kind::Cancel:
-        setText(QStringLiteral("Cancel"));
-        setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-        if (dialog) {
-            connect(this, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
-        }
-        break;
+    case BitBtn::Kind::OK:
+        return "OK";
+    case BitBtn::Kind::Cancel:
+        return "Cancel";
+    default:
+        return custom;
     }
 }
 
-void BitBtn::SetCaption(const QString& caption)
+} // namespace
+
+BitBtn::BitBtn(Container& parent, std::string name, Kind kind, std::string caption)
+    : Button(parent, std::move(name), StandardCaption(kind, std::move(caption)),
+             kind == Kind::OK       ? Style::OK
+             : kind == Kind::Cancel ? Style::Cancel
+                                    : Style::Push),
+      kind_(kind)
 {
-    setText(caption);
-    repaint();
+}
+
+void BitBtn::Click()
+{
+    if (!Enabled()) {
+        return;
+    }
+    Button::Click();
+    if (kind_ == Kind::Custom) {
+        return;
+    }
+    for (Container* up = Parent(); up != nullptr; up = up->Parent()) {
+        if (auto* form = dynamic_cast<Form*>(up)) {
+            form->Close(kind_ == Kind::OK ? ModalResult::OK : ModalResult::Cancel);
+            return;
+        }
+    }
+}
+
+int TextWidth(const Font& font, const std::string& text) { return backend::TextWidth(font, text); }
+
+std::string ElideMiddle(const Font& font, const std::string& text, int width)
+{
+    return backend::ElideMiddle(font, text, width);
 }
 
 } // namespace tamberlin::ui

@@ -1,76 +1,195 @@
-// The controls the windows are built from, on Qt widgets: each gives what
-// the windows expect of it (place and size in 96-dpi pixels, caption,
-// alignment, own font) and nothing more.
+// The controls the windows are built from. Each gives what the windows
+// expect of it (place and size in designed pixels, caption, alignment, own
+// font) and nothing more; how it looks is the backend's (ui/toolkit/qt on
+// Linux, ui/toolkit/win32 on Windows).
+//
+// Controls are made with new and belong to the container they are made in,
+// which deletes them with itself, as the forms' components do.
 #pragma once
 
-#include <QFrame>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/toolkit/Types.h"
 
 namespace tamberlin::ui {
 
-// The system's sans-serif font with a character height in pixels, as the
-// windows were designed with.
-QFont DesignFont(int pixelHeight, bool bold = false);
+namespace backend {
+struct Widget;
+struct Notify;
+} // namespace backend
 
-// Places a control in its parent's client area: left, top, width, height.
-void Place(QWidget* control, int left, int top, int width, int height);
+class Container;
+
+class Control {
+public:
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    const std::string& Name() const { return name_; }
+    Container* Parent() const { return parent_; }
+
+    // Left, top, width and height in the parent's client area.
+    void SetBounds(Rect bounds);
+    Rect Bounds() const { return bounds_; }
+
+    void SetVisible(bool visible);
+    // Visible on the screen: itself and every container it lies in.
+    bool Showing() const;
+    bool Visible() const { return visible_; }
+
+    void SetEnabled(bool enabled);
+    bool Enabled() const { return enabled_; }
+
+    // A control without a font of its own uses its container's.
+    void SetFont(Font font);
+    Font GetFont() const;
+
+    // The text shown when the pointer rests on the control.
+    void SetHint(const std::string& hint);
+    const std::string& Hint() const { return hint_; }
+
+    backend::Widget* Native() const { return widget_; }
+
+protected:
+    Control(Container* parent, std::string name);
+    // Backends create the platform's control here, once the parent is set.
+    void Attach(backend::Widget* widget);
+    // Called when the font in effect may have changed.
+    virtual void FontChanged();
+
+    // What the user did, as the platform reports it (backend::Notify).
+    friend struct backend::Notify;
+    virtual void NativeClick() {}
+    virtual void NativeSelect(int) {}
+    virtual void NativeActivate(int) {}
+    virtual void NativePopupOpening() {}
+    virtual void NativeChoose(int) {}
+
+private:
+    friend class Container;
+    Container* parent_;
+    std::string name_;
+    backend::Widget* widget_ = nullptr;
+    Rect bounds_;
+    bool visible_ = true;
+    bool enabled_ = true;
+    std::optional<Font> font_;
+    std::string hint_;
+};
+
+// A control that holds others and deletes them with itself.
+class Container : public Control {
+public:
+    ~Container() override;
+    const std::vector<Control*>& Children() const { return children_; }
+    // The control of this name inside, at any depth; nullptr when none.
+    Control* Find(const std::string& name) const;
+
+protected:
+    Container(Container* parent, std::string name);
+    void FontChanged() override;
+
+private:
+    friend class Control;
+    std::vector<Control*> children_;
+};
 
 // A panel with a raised bevel inside and none outside; no caption.
-class Panel : public QFrame {
+class Panel : public Container {
 public:
-    Panel(QWidget* parent, const QString& name);
+    Panel(Container& parent, std::string name);
 };
 
 // A sunken box drawn around other controls.
-class Bevel : public QFrame {
+class Bevel : public Control {
 public:
-    Bevel(QWidget* parent, const QString& name);
+    Bevel(Container& parent, std::string name);
 };
 
 // A bar of range 0 to 100 without text.
-class ProgressBar : public QProgressBar {
+class ProgressBar : public Control {
 public:
-    ProgressBar(QWidget* parent, const QString& name);
-    // Repaints at once: operations run without the event loop.
+    ProgressBar(Container& parent, std::string name);
     void SetPosition(int position);
+    int Position() const { return position_; }
+    int Min() const { return 0; }
+    int Max() const { return 100; }
+
+private:
+    int position_ = 0;
 };
 
-// A fixed-size text that keeps its size whatever the text: centred texts sit
-// at the top of their rectangle.
-class StaticText : public QLabel {
+// A text of fixed size whatever it says; centred texts sit at the top of
+// their rectangle.
+class StaticText : public Control {
 public:
-    StaticText(QWidget* parent, const QString& name, Qt::Alignment alignment, const QFont& font);
-    // Sets the caption and repaints at once.
-    void SetCaption(const QString& caption);
+    StaticText(Container& parent, std::string name, Alignment alignment, std::optional<Font> font = std::nullopt);
+    void SetCaption(const std::string& caption);
+    const std::string& Caption() const { return caption_; }
+    Alignment GetAlignment() const { return alignment_; }
+    // The width the caption needs in the font in effect, in designed pixels.
+    int CaptionWidth() const;
     // For a fixed text designed for a narrower font than this platform's:
-    // makes the font just small enough for the text to fit the width.
+    // makes its own font just small enough for the text to fit the width.
     void FitFontToWidth();
+    // Shows a shortened form of the caption, which stays as it is and
+    // becomes the hint; until the caption is set again.
+    void ShowShortened(const std::string& shown);
+    // What the control shows: the caption, or its shortened form.
+    const std::string& Shown() const { return shown_; }
+
+private:
+    std::string caption_;
+    std::string shown_;
+    Alignment alignment_;
 };
 
-// A label: the same, drawn without a control of its own on the platform.
+// A label: the same, drawn without a control of its own on some platforms.
 using Label = StaticText;
 
 // A push button whose click runs a handler.
-class Button : public QPushButton {
+class Button : public Control {
 public:
-    Button(QWidget* parent, const QString& name, const QString& caption);
+    Button(Container& parent, std::string name, std::string caption);
+    void SetCaption(const std::string& caption);
+    const std::string& Caption() const { return caption_; }
+    // As the user pressing it: runs OnClick when enabled.
+    virtual void Click();
+
+    Handler OnClick;
+
+protected:
+    enum class Style { Push, OK, Cancel };
+    Button(Container& parent, std::string name, std::string caption, Style style);
+
+private:
+    void NativeClick() override { Click(); }
+    std::string caption_;
 };
 
 // A button with a standard kind. OK and Cancel take their caption and
-// picture from the platform, close their dialog with their modal result, and
+// picture from the platform, close their form with their modal result, and
 // answer Enter (OK) or Esc (Cancel). A custom one is a plain button.
-class BitBtn : public QPushButton {
+class BitBtn : public Button {
 public:
     enum class Kind { Custom, OK, Cancel };
-    BitBtn(QWidget* parent, const QString& name, Kind kind, const QString& caption = QString());
-    Kind kind() const { return kind_; }
-    // Sets the caption and repaints at once.
-    void SetCaption(const QString& caption);
+    BitBtn(Container& parent, std::string name, Kind kind, std::string caption = {});
+    Kind GetKind() const { return kind_; }
+    // Enter presses it.
+    bool IsDefault() const { return kind_ == Kind::OK; }
+    void Click() override;
 
 private:
     Kind kind_;
 };
+
+// The width a text needs in a font, in designed pixels.
+int TextWidth(const Font& font, const std::string& text);
+// The text shortened in its middle, with an ellipsis, to fit width.
+std::string ElideMiddle(const Font& font, const std::string& text, int width);
 
 } // namespace tamberlin::ui

@@ -1,286 +1,480 @@
 #include "ui/toolkit/FileControls.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileIconProvider>
-#include <QHash>
-#include <QStorageInfo>
-#include <QStyle>
+#include <algorithm>
+#include <map>
+#include <system_error>
 
-#include "core/FolderListing.h"
+#include "core/Drives.h"
+#include "ui/toolkit/Application.h"
+#include "ui/toolkit/Backend.h"
+#include "ui/toolkit/PathNames.h"
 
 namespace tamberlin::ui {
 
 namespace {
 
-bool HoldsFiles(const QStorageInfo& volume)
+namespace fs = std::filesystem;
+
+constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
+
+bool IsSeparator(char c) { return c == '/' || c == kSeparator; }
+
+bool IsRoot(const std::string& path)
 {
-    const QString root = volume.rootPath();
-    if (root == QStringLiteral("/")) {
-        return true;
+    const fs::path p = ToPath(path);
+    return p.has_root_path() && p == p.root_path();
+}
+
+// Absolute, without "." or "..", and without a trailing separator but at a
+// root.
+std::string Normalized(const std::string& folder)
+{
+    std::string clean = FromPath(ToPath(folder).lexically_normal());
+    while (clean.size() > 1 && IsSeparator(clean.back()) && !IsRoot(clean)) {
+        clean.pop_back();
     }
-    if (!volume.isValid() || !volume.isReady() || !QFileInfo(root).isDir()) {
+    return clean;
+}
+
+bool IsUnder(const std::string& path, const std::string& root)
+{
+    if (path.compare(0, root.size(), root) != 0) {
         return false;
     }
-    for (const char* system : {"/proc", "/sys", "/dev", "/boot", "/snap", "/var/snap", "/etc", "/usr"}) {
-        const QString prefix = QString::fromLatin1(system);
-        if (root == prefix || root.startsWith(prefix + QLatin1Char('/'))) {
-            return false;
+    return path.size() == root.size() || IsSeparator(root.back()) || IsSeparator(path[root.size()]);
+}
+
+std::string Parent(const std::string& path) { return FromPath(ToPath(path).parent_path()); }
+
+std::string LastName(const std::string& path) { return FromPath(ToPath(path).filename()); }
+
+std::string Joined(const std::string& folder, const std::string& name)
+{
+    return !folder.empty() && IsSeparator(folder.back()) ? folder + name : folder + kSeparator + name;
+}
+
+// Folder names in the order a user reads them: letters before case.
+bool ReadingOrder(const std::string& a, const std::string& b)
+{
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                                   [&](char x, char y) { return lower(x) < lower(y); });
+    const bool more = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
+                                                   [&](char x, char y) { return lower(x) < lower(y); });
+    return less || (!more && a < b);
+}
+
+class SystemSource final : public FolderSource {
+public:
+    std::vector<DriveInfo> Drives() override
+    {
+        std::vector<DriveInfo> drives;
+        for (const Drive& drive : ListDrives()) {
+            drives.push_back({drive.root, drive.label, drive.removable});
         }
+        return drives;
     }
-    if (root.startsWith(QStringLiteral("/run/")) && !root.startsWith(QStringLiteral("/run/media/"))) {
-        return false;
-    }
-    const QByteArray type = volume.fileSystemType();
-    if (type == "squashfs") {
-        return false;
-    }
-    const QByteArray device = volume.device();
-    return device.startsWith("/dev/") || type.startsWith("nfs") || type == "cifs" || type == "smb3" ||
-           type.startsWith("fuse") || root.startsWith(QStringLiteral("/media/")) ||
-           root.startsWith(QStringLiteral("/run/media/"));
-}
 
-QString Label(const QStorageInfo& volume)
-{
-    const QString root = volume.rootPath();
-    if (root == QStringLiteral("/")) {
-        return root;
-    }
-    const QString name = volume.name().isEmpty() ? QDir(root).dirName() : volume.name();
-    return name + QStringLiteral("  (") + root + QLatin1Char(')');
-}
-
-QHash<QString, QString>& VisitedFolders()
-{
-    static QHash<QString, QString> folders;
-    return folders;
-}
-
-QString Joined(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-} // namespace
-
-QString ShownText(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
-
-std::string FileSystemName(const QString& shown) { return QFile::encodeName(shown).toStdString(); }
-
-std::vector<Drive> MountedDrives()
-{
-    std::vector<Drive> drives = {{QStringLiteral("/"), QStringLiteral("/")}};
-    QStringList seen = {QStringLiteral("/")};
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (HoldsFiles(volume) && !seen.contains(volume.rootPath())) {
-            seen << volume.rootPath();
-            drives.push_back({volume.rootPath(), Label(volume)});
+    FolderNames Subfolders(const std::string& folder) override
+    {
+        FolderNames result;
+        std::error_code error;
+        fs::directory_iterator it(ToPath(folder), error);
+        for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+            const std::string name = FromPath(it->path().filename());
+            std::error_code kindError;
+            // Hidden folders stay hidden, as file managers show them.
+            if (!name.empty() && name[0] != '.' && it->is_directory(kindError)) {
+                result.names.push_back(name);
+            }
         }
+        result.complete = !error;
+        std::sort(result.names.begin(), result.names.end(), ReadingOrder);
+        return result;
+    }
+
+    std::string StartFolder() override
+    {
+        std::error_code error;
+        const fs::path current = fs::current_path(error);
+        return error ? std::string(1, kSeparator) : FromPath(current);
+    }
+};
+
+FolderSource*& ChosenSource()
+{
+    static FolderSource* source = nullptr;
+    return source;
+}
+
+FolderSource& Source() { return ChosenSource() != nullptr ? *ChosenSource() : SystemFolderSource(); }
+
+// The drives as last listed: read once when first needed, and again each
+// time the drive list opens.
+std::vector<DriveInfo>& KnownDrives()
+{
+    static std::vector<DriveInfo> drives;
+    if (drives.empty()) {
+        drives = Source().Drives();
     }
     return drives;
 }
 
-QString DriveOf(const QString& path)
+// The folder last visited on each drive, for the whole run.
+std::map<std::string, std::string>& Visited()
 {
-    QString best = QStringLiteral("/");
-    for (const Drive& drive : MountedDrives()) {
-        if ((path == drive.root || path.startsWith(Joined(drive.root, QString()))) && drive.root.size() > best.size()) {
-            best = drive.root;
-        }
+    static std::map<std::string, std::string> folders;
+    return folders;
+}
+
+std::string CurrentFolderOf(const std::string& drive)
+{
+    auto& visited = Visited();
+    if (const auto it = visited.find(drive); it != visited.end()) {
+        return it->second;
     }
-    return best;
+    const std::string start = Normalized(Source().StartFolder());
+    return DriveOf(KnownDrives(), start) == drive ? start : drive;
 }
 
-QString CurrentFolderOf(const QString& drive)
+std::string DriveOfPath(const std::string& path) { return DriveOf(KnownDrives(), path); }
+
+// The folders from the drive's root down to folder.
+std::vector<std::string> Steps(const std::string& folder)
 {
-    auto& folders = VisitedFolders();
-    if (!folders.contains(drive)) {
-        const QString start = QDir::currentPath();
-        folders.insert(drive, DriveOf(start) == drive ? start : drive);
-    }
-    return folders.value(drive);
-}
-
-DriveComboBox::DriveComboBox(QWidget* parent, const QString& name) : QComboBox(parent)
-{
-    setObjectName(name);
-    Fill();
-    const int start = findData(DriveOf(QDir::currentPath()));
-    setCurrentIndex(start < 0 ? 0 : start);
-    connect(this, &QComboBox::currentIndexChanged, this, [this] {
-        if (OnChange)
-            OnChange();
-    });
-    connect(this, &QComboBox::activated, this, [this] {
-        if (OnClick)
-            OnClick();
-    });
-}
-
-QString DriveComboBox::Drive() const { return currentData().toString(); }
-
-void DriveComboBox::SetDrive(const QString& root)
-{
-    const int index = findData(root);
-    if (index >= 0) {
-        setCurrentIndex(index);
-    }
-}
-
-void DriveComboBox::Fill()
-{
-    const QString selected = Drive();
-    const QIcon icon = QFileIconProvider().icon(QFileIconProvider::Drive);
-    const QSignalBlocker quiet(this);
-    clear();
-    for (const ui::Drive& drive : MountedDrives()) {
-        addItem(icon, drive.label, drive.root);
-    }
-    const int index = findData(selected);
-    if (index >= 0) {
-        setCurrentIndex(index);
-    }
-}
-
-void DriveComboBox::showPopup()
-{
-    Fill();
-    QComboBox::showPopup();
-}
-
-DirectoryListBox::DirectoryListBox(QWidget* parent, const QString& name)
-    : QListWidget(parent), directory_(CurrentFolderOf(DriveOf(QDir::currentPath())))
-{
-    setObjectName(name);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setUniformItemSizes(true);
-    Fill();
-    // Opening a folder: a double-click or Enter on it.
-    connect(this, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* item) { SetDirectory(item->data(Qt::UserRole).toString()); });
-}
-
-void DirectoryListBox::SetDrive(const QString& root) { SetDirectory(CurrentFolderOf(root)); }
-
-void DirectoryListBox::SetDirectory(const QString& folder)
-{
-    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
-    if (clean == directory_) {
-        return;
-    }
-    directory_ = clean;
-    VisitedFolders().insert(DriveOf(directory_), directory_);
-    Fill();
-    if (OnChange) {
-        OnChange();
-    }
-}
-
-void DirectoryListBox::Fill()
-{
-    const QSignalBlocker quiet(this);
-    clear();
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    // The path from the drive's root down to the folder, then its folders.
-    const QString drive = DriveOf(directory_);
-    QStringList steps;
-    for (QString path = directory_;; path = QFileInfo(path).path()) {
-        steps.prepend(path);
-        if (path == drive || path == QStringLiteral("/")) {
+    const std::string drive = DriveOfPath(folder);
+    std::vector<std::string> steps;
+    for (std::string path = folder;; path = Parent(path)) {
+        steps.insert(steps.begin(), path);
+        if (path == drive || IsRoot(path) || !IsUnder(path, drive) || Parent(path) == path) {
             break;
         }
     }
-    int depth = 0;
-    for (const QString& step : steps) {
-        const QString text = depth == 0 ? step : QFileInfo(step).fileName();
-        auto* item = new QListWidgetItem(open, QString(depth * 2, QLatin1Char(' ')) + text, this);
-        item->setData(Qt::UserRole, step);
-        item->setSizeHint(QSize(-1, itemHeight_));
-        ++depth;
-    }
-    setCurrentRow(count() - 1);
-    const QStringList folders =
-        QDir(directory_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : folders) {
-        auto* item = new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + name, this);
-        item->setData(Qt::UserRole, Joined(directory_, name));
-        item->setSizeHint(QSize(-1, itemHeight_));
+    return steps;
+}
+
+const char* NoticeText(int notice)
+{
+    switch (notice) {
+    case 1:
+        return kReadingText;
+    case 2:
+        return kNotAnsweringText;
+    case 3:
+        return kUnreadableText;
+    default:
+        return nullptr;
     }
 }
 
-FileListBox::FileListBox(QWidget* parent, const QString& name)
-    : QListWidget(parent), directory_(CurrentFolderOf(DriveOf(QDir::currentPath())))
+// Starts reading a folder on a thread of its own. Meanwhile the list notes
+// that it is reading, and later that the folder does not answer; the names
+// arrive on the GUI thread, unless a newer reading has begun or the list is
+// gone by then.
+void StartReading(const std::shared_ptr<int>& generation, Timer& soon, Timer& later,
+                  const std::function<void(int)>& note, std::function<FolderNames()> read,
+                  std::function<void(FolderNames)> arrive)
 {
-    setObjectName(name);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setUniformItemSizes(true);
-    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
-        if (OnChange)
-            OnChange();
+    const int current = ++*generation;
+    const std::weak_ptr<int> alive = generation;
+    soon.Start(kReadingNoticeMs, [note] { note(1); });
+    later.Start(kNotAnsweringMs, [note] { note(2); });
+    StartDetached([alive, current, read = std::move(read), arrive = std::move(arrive)] {
+        FolderNames names = read();
+        PostToGui([alive, current, arrive, names = std::move(names)]() mutable {
+            if (const auto latest = alive.lock(); latest && *latest == current) {
+                arrive(std::move(names));
+            }
+        });
     });
-    connect(this, &QListWidget::itemDoubleClicked, this, [this] {
-        if (OnDblClick)
-            OnDblClick();
-    });
 }
 
-void FileListBox::showEvent(QShowEvent* event)
+} // namespace
+
+FolderSource& SystemFolderSource()
 {
-    QListWidget::showEvent(event);
-    if (!read_) {
-        ReadFileNames(); // the first reading, when the window first shows
-    }
+    static SystemSource source;
+    return source;
 }
 
-void FileListBox::SetDrive(const QString& root) { SetDirectory(CurrentFolderOf(root)); }
-
-void FileListBox::SetDirectory(const QString& folder)
+void UseFolderSource(FolderSource* source)
 {
-    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
-    if (clean == directory_ && read_) {
-        return;
-    }
-    directory_ = clean;
-    ReadFileNames();
+    ChosenSource() = source;
+    KnownDrives().clear();
+    Visited().clear();
 }
 
-void FileListBox::ReadFileNames()
+std::string DriveOf(const std::vector<DriveInfo>& drives, const std::string& path)
 {
-    read_ = true;
-    {
-        const QSignalBlocker quiet(this);
-        clear();
-        // A folder read only in part lists what it gave.
-        for (const std::string& name : ListX3FNames(FileSystemName(directory_)).names) {
-            auto* item = new QListWidgetItem(ShownText(name), this);
-            item->setData(Qt::UserRole, QByteArray::fromStdString(name));
-            item->setSizeHint(QSize(-1, itemHeight_));
+    const DriveInfo* best = nullptr;
+    for (const DriveInfo& drive : drives) {
+        if (IsUnder(path, drive.root) && (best == nullptr || drive.root.size() > best->root.size())) {
+            best = &drive;
         }
     }
-    if (OnChange) {
-        OnChange();
+    if (best != nullptr) {
+        return best->root;
+    }
+    return drives.empty() ? std::string() : drives.front().root;
+}
+
+// The drive list ----------------------------------------------------------
+
+DriveComboBox::DriveComboBox(Container& parent, std::string name) : Control(&parent, std::move(name))
+{
+    Attach(backend::CreateControl(backend::Kind::DriveCombo, parent.Native(), *this));
+}
+
+void DriveComboBox::Refresh()
+{
+    const std::string before = Drive();
+    drives_ = Source().Drives();
+    KnownDrives() = drives_;
+    const std::string wanted = before.empty() ? DriveOf(drives_, Normalized(Source().StartFolder())) : before;
+    const auto found =
+        std::find_if(drives_.begin(), drives_.end(), [&](const DriveInfo& d) { return d.root == wanted; });
+    selected_ = found != drives_.end() ? static_cast<int>(found - drives_.begin()) : drives_.empty() ? -1 : 0;
+    backend::SetDrives(Native(), drives_, selected_);
+    // A card taken out takes its drive with it: the lists follow.
+    if (!before.empty() && Drive() != before) {
+        CallHandler(OnChange);
     }
 }
 
-std::string FileListBox::Name(int index) const
+std::string DriveComboBox::Drive() const
 {
-    const QListWidgetItem* entry = item(index);
-    return entry ? entry->data(Qt::UserRole).toByteArray().toStdString() : std::string();
+    return selected_ >= 0 && selected_ < static_cast<int>(drives_.size()) ? drives_[static_cast<size_t>(selected_)].root
+                                                                          : std::string();
+}
+
+void DriveComboBox::SetDrive(const std::string& root)
+{
+    if (drives_.empty()) {
+        Refresh();
+    }
+    const auto found = std::find_if(drives_.begin(), drives_.end(), [&](const DriveInfo& d) { return d.root == root; });
+    if (found == drives_.end()) {
+        return;
+    }
+    const int index = static_cast<int>(found - drives_.begin());
+    if (index != selected_) {
+        selected_ = index;
+        backend::SelectLine(Native(), selected_);
+        CallHandler(OnChange);
+    }
+}
+
+void DriveComboBox::Choose(int index)
+{
+    if (index < 0 || index >= static_cast<int>(drives_.size())) {
+        return;
+    }
+    const bool changed = index != selected_;
+    selected_ = index;
+    backend::SelectLine(Native(), selected_);
+    if (changed) {
+        CallHandler(OnChange);
+    }
+    CallHandler(OnClick);
+}
+
+void DriveComboBox::NativePopupOpening() { Refresh(); } // cards come and go
+
+void DriveComboBox::NativeChoose(int index) { Choose(index); }
+
+// The folder list ---------------------------------------------------------
+
+DirectoryListBox::DirectoryListBox(Container& parent, std::string name, int itemHeight)
+    : Control(&parent, std::move(name)), itemHeight_(itemHeight), generation_(std::make_shared<int>(0))
+{
+    Attach(backend::CreateControl(backend::Kind::DirectoryList, parent.Native(), *this));
+}
+
+std::string DirectoryListBox::Drive() const { return DriveOfPath(directory_); }
+
+void DirectoryListBox::SetDrive(const std::string& root) { SetDirectory(CurrentFolderOf(root)); }
+
+void DirectoryListBox::SetDirectory(const std::string& folder)
+{
+    directory_ = Normalized(folder);
+    Visited()[Drive()] = directory_;
+    Read();
+    CallHandler(OnChange);
+}
+
+void DirectoryListBox::Read()
+{
+    steps_ = Steps(directory_);
+    folders_.clear();
+    reading_ = true;
+    notice_ = 0;
+    ShowLines();
+    StartReading(
+        generation_, readingNotice_, silentNotice_,
+        [this](int notice) {
+            notice_ = notice;
+            ShowLines();
+        },
+        [source = &Source(), folder = directory_] { return source->Subfolders(folder); },
+        [this](FolderNames names) { Arrived(std::move(names)); });
+}
+
+void DirectoryListBox::Arrived(FolderNames names)
+{
+    readingNotice_.Stop();
+    silentNotice_.Stop();
+    reading_ = false;
+    folders_ = std::move(names.names);
+    notice_ = !names.complete && folders_.empty() ? 3 : 0;
+    ShowLines();
+}
+
+void DirectoryListBox::ShowLines()
+{
+    lines_.clear();
+    paths_.clear();
+    int depth = 0;
+    for (const std::string& step : steps_) {
+        lines_.push_back({depth == 0 ? step : LastName(step), ListLine::Kind::OpenFolder, depth});
+        paths_.push_back(step);
+        ++depth;
+    }
+    for (const std::string& name : folders_) {
+        lines_.push_back({name, ListLine::Kind::Folder, depth});
+        paths_.push_back(Joined(directory_, name));
+    }
+    if (const char* notice = NoticeText(notice_)) {
+        lines_.push_back({notice, ListLine::Kind::Notice, depth});
+        paths_.emplace_back();
+    }
+    backend::SetLines(Native(), lines_, static_cast<int>(steps_.size()) - 1, itemHeight_);
+}
+
+void DirectoryListBox::Open(int index)
+{
+    if (index >= 0 && index < static_cast<int>(paths_.size()) && !paths_[static_cast<size_t>(index)].empty()) {
+        SetDirectory(paths_[static_cast<size_t>(index)]);
+    }
+}
+
+void DirectoryListBox::NativeActivate(int index) { Open(index); }
+
+// The file list -----------------------------------------------------------
+
+FileListBox::FileListBox(Container& parent, std::string name, int itemHeight, Lister lister)
+    : Control(&parent, std::move(name)), itemHeight_(itemHeight), lister_(std::move(lister)),
+      generation_(std::make_shared<int>(0))
+{
+    Attach(backend::CreateControl(backend::Kind::FileList, parent.Native(), *this));
+}
+
+std::string FileListBox::Drive() const { return DriveOfPath(directory_); }
+
+void FileListBox::SetDrive(const std::string& root) { SetDirectory(CurrentFolderOf(root)); }
+
+void FileListBox::SetDirectory(const std::string& folder)
+{
+    directory_ = Normalized(folder);
+    Read(false);
+}
+
+void FileListBox::Refresh() { Read(true); }
+
+void FileListBox::Read(bool keepSelection)
+{
+    const std::string selectedBefore = keepSelection && selected_ >= 0 ? Name(selected_) : std::string();
+    if (!keepSelection) {
+        names_.clear();
+        selected_ = -1;
+    }
+    reading_ = true;
+    notice_ = 0;
+    ShowLines();
+    if (!keepSelection) {
+        Changed();
+    }
+    StartReading(
+        generation_, readingNotice_, silentNotice_,
+        [this](int notice) {
+            notice_ = notice;
+            ShowLines();
+        },
+        [lister = lister_, folder = directory_] { return lister(folder); },
+        [this, keepSelection, selectedBefore](FolderNames names) {
+            Arrived(std::move(names), keepSelection, selectedBefore);
+        });
+}
+
+void FileListBox::Arrived(FolderNames names, bool keepSelection, const std::string& selectedBefore)
+{
+    readingNotice_.Stop();
+    silentNotice_.Stop();
+    reading_ = false;
+    incomplete_ = !names.complete;
+    names_ = std::move(names.names);
+    const auto kept = std::find(names_.begin(), names_.end(), selectedBefore);
+    selected_ =
+        keepSelection && !selectedBefore.empty() && kept != names_.end() ? static_cast<int>(kept - names_.begin()) : -1;
+    notice_ = incomplete_ && names_.empty() ? 3 : 0;
+    ShowLines();
+    if (!keepSelection || (!selectedBefore.empty() && selected_ < 0)) {
+        Changed();
+    }
+    CallHandler(OnRead);
+}
+
+void FileListBox::ShowLines()
+{
+    lines_.clear();
+    for (const std::string& name : names_) {
+        lines_.push_back({name, ListLine::Kind::File, 0});
+    }
+    if (const char* notice = NoticeText(notice_)) {
+        lines_.push_back({notice, ListLine::Kind::Notice, 0});
+    }
+    backend::SetLines(Native(), lines_, selected_, itemHeight_);
 }
 
 std::string FileListBox::FileName() const
 {
-    const QList<QListWidgetItem*> selected = selectedItems();
-    if (selected.isEmpty()) {
-        return {};
-    }
-    std::string folder = FileSystemName(directory_);
-    if (folder.empty() || folder.back() != '/') {
-        folder += '/';
-    }
-    return folder + selected.first()->data(Qt::UserRole).toByteArray().toStdString();
+    return selected_ < 0 ? std::string() : Joined(directory_, Name(selected_));
 }
+
+void FileListBox::Changed() { CallHandler(OnChange); }
+
+void FileListBox::Select(int index)
+{
+    if (index < -1 || index >= Count()) {
+        index = -1;
+    }
+    if (index == selected_) {
+        return;
+    }
+    selected_ = index;
+    backend::SelectLine(Native(), selected_);
+    Changed();
+}
+
+void FileListBox::DoubleClick(int index)
+{
+    if (index < 0 || index >= Count()) {
+        return;
+    }
+    Select(index);
+    CallHandler(OnDblClick);
+}
+
+void FileListBox::NativeSelect(int index)
+{
+    if (index >= Count()) {
+        index = -1; // a note about the reading is no file
+    }
+    if (index != selected_) {
+        selected_ = index;
+        Changed();
+    }
+}
+
+void FileListBox::NativeActivate(int index) { DoubleClick(index); }
 
 } // namespace tamberlin::ui

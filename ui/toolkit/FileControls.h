@@ -1,111 +1,208 @@
-// The batch window's three file controls. A drive is a mounted volume that
-// holds files: the root file system, cards and disks under /media,
-// /run/media or /mnt, and the like. Each drive remembers the folder last
-// visited on it, for the whole run, without ever changing the process's
-// working directory.
+// The batch window's three file controls: drives, the folders of one drive,
+// and the X3F files of one folder.
+//
+// A failing card reader or a network mount that stopped answering must
+// never freeze the window. So the drive list comes from the system's table
+// of mounts alone, without asking any volume; and folders are read on a
+// thread of their own, the list showing "Reading..." and then "Not
+// answering" while a read does not come back, and filling in when it does.
+// Each drive remembers the folder last visited on it for the whole run; the
+// process's working folder never changes.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <QComboBox>
-#include <QListWidget>
+#include "ui/toolkit/Background.h"
+#include "ui/toolkit/Controls.h"
 
 namespace tamberlin::ui {
 
-struct Drive {
-    QString root;  // where it is mounted
-    QString label; // what the drive list shows
+struct DriveInfo {
+    std::string root;  // where its files start: "/media/card", "E:\"
+    std::string label; // what the drive list shows
+    bool removable = false;
+    friend bool operator==(const DriveInfo&, const DriveInfo&) = default;
 };
 
-// The mounted volumes that hold files, the root file system first.
-std::vector<Drive> MountedDrives();
-// The drive a path lies on: the one with the longest matching root.
-QString DriveOf(const QString& path);
-// The folder last visited on a drive; its root before any visit, and the
-// working folder the program started in for that folder's drive.
-QString CurrentFolderOf(const QString& drive);
+// The names a folder gave. A folder that failed part-way gives what it
+// read before; one that could not be read at all gives nothing.
+struct FolderNames {
+    std::vector<std::string> names;
+    bool complete = true;
+};
 
-// Names and texts as the file system holds them (bytes) and as the windows
-// show them. Files keep their exact names, whatever their encoding.
-QString ShownText(const std::string& bytes);
-std::string FileSystemName(const QString& shown);
-
-using Handler = std::function<void()>;
-
-class DriveComboBox : public QComboBox {
+// Where the file controls get drives and folders from; tests put a slow or
+// stalled one in place of the system's.
+class FolderSource {
 public:
-    DriveComboBox(QWidget* parent, const QString& name);
-    QString Drive() const;
+    virtual ~FolderSource() = default;
+    // Must return at once: the system's list of drives, never a volume.
+    virtual std::vector<DriveInfo> Drives() = 0;
+    // The folders in folder, sorted as the user expects; may block, and
+    // runs on a thread of its own.
+    virtual FolderNames Subfolders(const std::string& folder) = 0;
+    // The folder the program was started in.
+    virtual std::string StartFolder() = 0;
+};
+
+FolderSource& SystemFolderSource();
+// The source every file control uses from now on; nullptr for the system's.
+void UseFolderSource(FolderSource* source);
+
+// How long a folder may take before the list says it is still reading, and
+// before it says the folder is not answering.
+inline constexpr int kReadingNoticeMs = 300;
+inline constexpr int kNotAnsweringMs = 2000;
+inline constexpr const char* kReadingText = "Reading...";
+inline constexpr const char* kNotAnsweringText = "Not answering";
+inline constexpr const char* kUnreadableText = "Cannot be read";
+
+// The drive a path lies on: the listed drive with the longest root that
+// holds it; the first drive when none does.
+std::string DriveOf(const std::vector<DriveInfo>& drives, const std::string& path);
+
+class DriveComboBox : public Control {
+public:
+    DriveComboBox(Container& parent, std::string name);
+
+    // Reads the list of drives again; the selected drive stays selected.
+    void Refresh();
+    const std::vector<DriveInfo>& Drives() const { return drives_; }
+
+    // The root of the selected drive.
+    std::string Drive() const;
     // Selects a drive; raises change when it is another one.
-    void SetDrive(const QString& root);
+    void SetDrive(const std::string& root);
+    // As the user picking the drive at index: click, and change when it is
+    // another one.
+    void Choose(int index);
 
     Handler OnChange; // the selected drive changed
     Handler OnClick;  // the user picked a drive, the same one too
 
-protected:
-    void showPopup() override; // cards come and go: list the drives anew
-
 private:
+    void NativePopupOpening() override;
+    void NativeChoose(int index) override;
     void Fill();
+    std::vector<DriveInfo> drives_;
+    int selected_ = -1;
 };
 
-class DirectoryListBox : public QListWidget {
+// One line of a folder or file list: a name, or a note about the reading.
+struct ListLine {
+    enum class Kind { OpenFolder, Folder, File, Notice };
+    std::string text;
+    Kind kind = Kind::File;
+    int indent = 0; // steps from the drive's root, drawn, not part of the text
+};
+
+class DirectoryListBox : public Control {
 public:
-    DirectoryListBox(QWidget* parent, const QString& name);
+    DirectoryListBox(Container& parent, std::string name, int itemHeight);
 
-    QString Drive() const { return DriveOf(directory_); }
+    std::string Drive() const;
     // Moves to the drive's current folder.
-    void SetDrive(const QString& root);
-    // The folder shown: absolute, without a trailing separator but at the root.
-    QString Directory() const { return directory_; }
-    // Shows another folder and raises change; the same folder changes nothing.
-    void SetDirectory(const QString& folder);
+    void SetDrive(const std::string& root);
+    // The folder shown: absolute, without a trailing separator but at a root.
+    const std::string& Directory() const { return directory_; }
+    // Shows a folder, reads its subfolders again and raises change, also
+    // when it is the folder already shown.
+    void SetDirectory(const std::string& folder);
+    // Reads the subfolders of the folder shown again, without a change.
+    void Refresh() { Read(); }
 
-    void SetItemHeight(int pixels)
-    {
-        itemHeight_ = pixels;
-        Fill();
-    }
+    const std::vector<ListLine>& Lines() const { return lines_; }
+    int ItemHeight() const { return itemHeight_; }
+    // True while the subfolders are being read.
+    bool Reading() const { return reading_; }
+    // As the user opening the line at index (double-click or Enter).
+    void Open(int index);
 
     Handler OnChange;
 
 private:
-    void Fill();
-    QString directory_;
-    int itemHeight_ = 16;
+    void NativeActivate(int index) override;
+    void ShowLines();
+    void Read();
+    void Arrived(FolderNames names);
+    std::string directory_;
+    std::vector<ListLine> lines_;
+    std::vector<std::string> paths_; // what each line opens
+    int itemHeight_;
+    bool reading_ = false;
+    std::vector<std::string> steps_;   // the folders from the drive's root down to this one
+    std::vector<std::string> folders_; // the folders in it
+    int notice_ = 0;                   // which note about the reading shows, if any
+    std::shared_ptr<int> generation_;  // a read answered after the next started is dropped
+    Timer readingNotice_;
+    Timer silentNotice_;
 };
 
-class FileListBox : public QListWidget {
+class FileListBox : public Control {
 public:
-    FileListBox(QWidget* parent, const QString& name);
+    // The names a folder lists; runs on a thread of its own and may block.
+    using Lister = std::function<FolderNames(const std::string& folder)>;
 
-    QString Drive() const { return DriveOf(directory_); }
-    void SetDrive(const QString& root);
-    QString Directory() const { return directory_; }
-    // Lists another folder's files, with nothing selected, and raises change.
-    void SetDirectory(const QString& folder);
+    FileListBox(Container& parent, std::string name, int itemHeight, Lister lister);
 
-    int Count() const { return count(); }
+    std::string Drive() const;
+    void SetDrive(const std::string& root);
+    const std::string& Directory() const { return directory_; }
+    // Lists a folder's files anew, with nothing selected; raises change at
+    // once and again when the reading is done.
+    void SetDirectory(const std::string& folder);
+    // Reads the same folder again, keeping the selected name selected when
+    // it is still there; raises change only when the selection is lost.
+    void Refresh();
+
+    // True while the folder is being read: after SetDirectory the list is
+    // empty then, after Refresh it holds the names read before.
+    bool Reading() const { return reading_; }
+    // The folder could not be read, or only in part.
+    bool Incomplete() const { return incomplete_; }
+    int Count() const { return static_cast<int>(names_.size()); }
     // A listed name as the file system holds it, byte for byte.
-    std::string Name(int index) const;
+    const std::string& Name(int index) const { return names_.at(static_cast<size_t>(index)); }
     // The selected file's full path; empty when none is selected.
     std::string FileName() const;
+    int ItemIndex() const { return selected_; }
+    const std::vector<ListLine>& Lines() const { return lines_; }
+    int ItemHeight() const { return itemHeight_; }
 
-    void SetItemHeight(int pixels) { itemHeight_ = pixels; }
+    // As the user selecting a name (-1: none); raises change.
+    void Select(int index);
+    // As the user double-clicking a name: selects it, then raises the
+    // double-click.
+    void DoubleClick(int index);
 
     Handler OnChange; // after every listing, and every change of the selection
     Handler OnDblClick;
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    // After each reading has come in.
+    Handler OnRead;
 
 private:
-    void ReadFileNames();
-    QString directory_;
-    bool read_ = false;
-    int itemHeight_ = 13;
+    void NativeSelect(int index) override;
+    void NativeActivate(int index) override;
+    void Read(bool keepSelection);
+    void Arrived(FolderNames names, bool keepSelection, const std::string& selectedBefore);
+    void ShowLines();
+    void Changed();
+    std::string directory_;
+    std::vector<std::string> names_;
+    std::vector<ListLine> lines_;
+    int selected_ = -1;
+    int itemHeight_;
+    bool reading_ = false;
+    bool incomplete_ = false;
+    int notice_ = 0;
+    Lister lister_;
+    std::shared_ptr<int> generation_;
+    Timer readingNotice_;
+    Timer silentNotice_;
 };
 
 } // namespace tamberlin::ui

@@ -1,60 +1,94 @@
 #include "ui/toolkit/OpenDialog.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
+#include <system_error>
+
+#include "ui/toolkit/Backend.h"
+#include "ui/toolkit/PathNames.h"
 
 namespace tamberlin::ui {
 
-QStringList AnyCasePatterns(const QString& pattern)
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
 {
-    QStringList patterns = {QString()};
-    for (const QChar c : pattern) {
-        QStringList next;
-        for (const QString& prefix : patterns) {
-            if (c.toLower() != c.toUpper()) {
-                next << prefix + c.toLower() << prefix + c.toUpper();
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> AnyCasePatterns(const std::string& pattern)
+{
+    std::vector<std::string> patterns = {std::string()};
+    for (const char c : pattern) {
+        std::vector<std::string> next;
+        const char lower = Lower(c);
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        for (const std::string& prefix : patterns) {
+            if (lower != upper) {
+                next.push_back(prefix + lower);
+                next.push_back(prefix + upper);
             } else {
-                next << prefix + c;
+                next.push_back(prefix + c);
             }
         }
-        patterns = next;
+        patterns = std::move(next);
     }
     return patterns;
 }
 
-OpenDialog::OpenDialog(QWidget* owner, const QString& name, const QString& description, const QString& pattern,
-                       const QString& defaultExtension)
-    : QObject(owner), owner_(owner), description_(description), patterns_(AnyCasePatterns(pattern)),
-      defaultExtension_(defaultExtension)
+std::string ResolveExtensionCase(const std::string& chosen, const std::string& defaultExtension)
 {
-    setObjectName(name);
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path path = ToPath(chosen);
+    if (fs::exists(fs::symlink_status(path, error)) || defaultExtension.empty()) {
+        return chosen;
+    }
+    const std::string name = FromPath(path.filename());
+    const std::string extension = "." + defaultExtension;
+    if (name.size() <= extension.size() || !SameIgnoringCase(name.substr(name.size() - extension.size()), extension)) {
+        return chosen;
+    }
+    const std::string stem = name.substr(0, name.size() - extension.size());
+    std::string found;
+    int matches = 0;
+    for (fs::directory_iterator it(path.parent_path(), error), end; !error && it != end; it.increment(error)) {
+        const std::string candidate = FromPath(it->path().filename());
+        if (candidate.size() == name.size() && candidate.compare(0, stem.size(), stem) == 0 &&
+            SameIgnoringCase(candidate.substr(stem.size()), extension) && !it->is_directory(error)) {
+            found = FromPath(it->path());
+            ++matches;
+        }
+    }
+    return matches == 1 ? found : chosen;
+}
+
+OpenDialog::OpenDialog(Window& owner, std::string name, std::string description, std::string pattern,
+                       std::string defaultExtension)
+    : owner_(owner), name_(std::move(name)), description_(std::move(description)), patterns_(AnyCasePatterns(pattern)),
+      defaultExtension_(std::move(defaultExtension))
+{
 }
 
 bool OpenDialog::Execute()
 {
-    std::optional<QString> chosen;
-    if (chooser_) {
-        chosen = chooser_(*this);
-    } else {
-        QFileDialog dialog(owner_);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setNameFilter(description_ + QStringLiteral(" (") + patterns_.join(QLatin1Char(' ')) +
-                             QStringLiteral(")"));
-        dialog.setOption(QFileDialog::HideNameFilterDetails);
-        dialog.setDefaultSuffix(defaultExtension_);
-        if (!fileName_.isEmpty()) {
-            dialog.setDirectory(QFileInfo(fileName_).absolutePath());
-            dialog.selectFile(fileName_);
-        }
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-            chosen = dialog.selectedFiles().constFirst();
-        }
-    }
+    const std::optional<std::string> chosen =
+        chooser_ ? chooser_(*this)
+                 : backend::ChooseFile(owner_.Native(), description_, patterns_, defaultExtension_, fileName_);
     if (!chosen) {
         return false;
     }
-    fileName_ = *chosen;
+    fileName_ = ResolveExtensionCase(*chosen, defaultExtension_);
     return true;
 }
 

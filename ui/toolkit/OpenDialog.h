@@ -4,43 +4,52 @@
 
 #include <functional>
 #include <optional>
-
-#include <QObject>
-#include <QStringList>
-#include <QWidget>
+#include <string>
+#include <vector>
 
 namespace tamberlin::ui {
 
-class OpenDialog : public QObject {
+class Window;
+
+class OpenDialog {
 public:
     // The filter's pattern matches in any case: cameras and card readers
     // write both ".X3F" and ".x3f" on file systems that tell them apart.
-    OpenDialog(QWidget* owner, const QString& name, const QString& description, const QString& pattern,
-               const QString& defaultExtension);
+    OpenDialog(Window& owner, std::string name, std::string description, std::string pattern,
+               std::string defaultExtension);
 
     // Asks for a file; true when one was chosen, which FileName then holds.
     bool Execute();
-    const QString& FileName() const { return fileName_; }
+    const std::string& FileName() const { return fileName_; }
 
-    QString Description() const { return description_; }
-    QStringList Patterns() const { return patterns_; }
-    QString DefaultExtension() const { return defaultExtension_; }
+    const std::string& Name() const { return name_; }
+    const std::string& Description() const { return description_; }
+    const std::vector<std::string>& Patterns() const { return patterns_; }
+    const std::string& DefaultExtension() const { return defaultExtension_; }
 
-    // Stands in for the user at the dialog (tests): returns the chosen name,
-    // or nullopt for a cancel.
-    using Chooser = std::function<std::optional<QString>(const OpenDialog&)>;
+    // Stands in for the user at the dialog (tests): returns the name as the
+    // dialog would, or nullopt for a cancel.
+    using Chooser = std::function<std::optional<std::string>(const OpenDialog&)>;
     void SetChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
 private:
-    QWidget* owner_;
-    QString description_;
-    QStringList patterns_;
-    QString defaultExtension_;
-    QString fileName_;
+    Window& owner_;
+    std::string name_;
+    std::string description_;
+    std::vector<std::string> patterns_;
+    std::string defaultExtension_;
+    std::string fileName_;
     Chooser chooser_;
 };
 
 // "*.X3F" gives "*.x3f", "*.x3F", ... "*.X3F": every case of the letters.
-QStringList AnyCasePatterns(const QString& pattern);
+std::vector<std::string> AnyCasePatterns(const std::string& pattern);
+
+// A typed name to which the dialog added the default extension may name a
+// file whose extension is written in other letters: "/photos/DP2" becomes
+// "/photos/DP2.X3F" while the card holds "DP2.x3f". When chosen does not
+// exist and ends in the default extension, the one file of that name with
+// the extension in any case is taken; with none, or several, chosen stays.
+std::string ResolveExtensionCase(const std::string& chosen, const std::string& defaultExtension);
 
 } // namespace tamberlin::ui

@@ -1,0 +1,55 @@
+#include "core/StoppableFileSystem.h"
+
+namespace tamberlin {
+
+namespace {
+
+class StoppableSource final : public ByteSource {
+public:
+    StoppableSource(std::unique_ptr<ByteSource> inner, const std::atomic<bool>& stopped)
+        : inner_(std::move(inner)), stopped_(stopped)
+    {
+    }
+    uint64_t Size() const override { return inner_->Size(); }
+    std::string Key() const override { return inner_->Key(); }
+    bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
+    {
+        got = 0;
+        return !stopped_ && inner_->ReadAt(pos, dest, got);
+    }
+
+private:
+    std::unique_ptr<ByteSource> inner_;
+    const std::atomic<bool>& stopped_;
+};
+
+class StoppableSink final : public ByteSink {
+public:
+    StoppableSink(std::unique_ptr<ByteSink> inner, const std::atomic<bool>& stopped)
+        : inner_(std::move(inner)), stopped_(stopped)
+    {
+    }
+    bool Write(std::span<const uint8_t> bytes) override { return !stopped_ && inner_->Write(bytes); }
+    bool Reserve(uint64_t bytes) override { return !stopped_ && inner_->Reserve(bytes); }
+    bool Commit() override { return !stopped_ && inner_->Commit(); }
+
+private:
+    std::unique_ptr<ByteSink> inner_;
+    const std::atomic<bool>& stopped_;
+};
+
+} // namespace
+
+std::unique_ptr<ByteSource> StoppableFileSystem::OpenRead(const std::string& path)
+{
+    auto source = stopped_ ? nullptr : inner_.OpenRead(path);
+    return source ? std::make_unique<StoppableSource>(std::move(source), stopped_) : nullptr;
+}
+
+std::unique_ptr<ByteSink> StoppableFileSystem::Create(const std::string& path)
+{
+    auto sink = stopped_ ? nullptr : inner_.Create(path);
+    return sink ? std::make_unique<StoppableSink>(std::move(sink), stopped_) : nullptr;
+}
+
+} // namespace tamberlin

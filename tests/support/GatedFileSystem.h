@@ -1,0 +1,70 @@
+// A file system whose reads wait at a gate until the test opens it: an
+// operation that reads through it stands still in the middle of its work,
+// as on a card that has stopped answering, for as long as the test likes.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/FileSystem.h"
+
+namespace tamberlin::test {
+
+class GatedFileSystem final : public FileSystem {
+public:
+    explicit GatedFileSystem(FileSystem& inner) : inner_(inner) {}
+    ~GatedFileSystem() override { Open(); }
+
+    void Open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    // True once a read is waiting at the gate.
+    bool Waiting() const { return waiting_ > 0; }
+
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override
+    {
+        auto source = inner_.OpenRead(path);
+        return source ? std::make_unique<Source>(*this, std::move(source)) : nullptr;
+    }
+    std::unique_ptr<ByteSink> Create(const std::string& path) override { return inner_.Create(path); }
+    std::optional<std::string> KeyOf(const std::string& path) override { return inner_.KeyOf(path); }
+    bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
+    bool MakeFolders(const std::string& path) override { return inner_.MakeFolders(path); }
+
+private:
+    class Source final : public ByteSource {
+    public:
+        Source(GatedFileSystem& fs, std::unique_ptr<ByteSource> inner) : fs_(fs), inner_(std::move(inner)) {}
+        uint64_t Size() const override { return inner_->Size(); }
+        std::string Key() const override { return inner_->Key(); }
+        bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
+        {
+            fs_.Pass();
+            return inner_->ReadAt(pos, dest, got);
+        }
+
+    private:
+        GatedFileSystem& fs_;
+        std::unique_ptr<ByteSource> inner_;
+    };
+
+    void Pass()
+    {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        changed_.wait(lock, [this] { return open_; });
+        --waiting_;
+    }
+
+    FileSystem& inner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    std::atomic<int> waiting_ = 0;
+};
+
+} // namespace tamberlin::test

@@ -1,0 +1,356 @@
+// The batch window as a user meets it: browsing, extracting one file or a
+// whole folder, the summary, and a card that stops answering.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <sys/stat.h>
+
+#include "support/FaultyFileSystem.h"
+#include "support/GatedFileSystem.h"
+#include "ui/toolkit/Background.h"
+#include "WindowTest.h"
+
+using namespace tamberlin;
+using namespace tamberlin::test;
+using ui::ModalResult;
+using ui::testing::Key;
+
+namespace {
+
+std::string MakeFolder(const std::string& path)
+{
+    ::mkdir(path.c_str(), 0755);
+    return path;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+class ExDirFormTest : public WindowTest {
+protected:
+    // Opens the batch window on folder; act runs while it is up and should
+    // close it. Returns the summary the result dialog showed.
+    std::string Browse(const std::string& folder, std::function<void()> act)
+    {
+        std::string summary;
+        ModalDriver driver;
+        driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
+            WaitForLists();
+            if (!folder.empty()) {
+                ExDirForm->DirectoryListBox1->SetDirectory(folder);
+                WaitForLists();
+            }
+            act();
+        });
+        driver.Expect("SuccessBox", PressOk(&summary));
+        Run(Form1->ExtractDirectory, driver);
+        return summary;
+    }
+};
+
+TEST_F(ExDirFormTest, ExtractJpegsExtractsTheFolderAndSummarises)
+{
+    const std::string card = MakeFolder(dir_ / "card");
+    WriteFile(card + "/A.X3F", SmallCameraFile(true));
+    WriteFile(card + "/B.x3f", SmallCameraFile(true));
+    WriteFile(card + "/B.JPG", {7});
+    WriteFile(card + "/C.X3F", {1, 2});
+    WriteFile(card + "/D.X3F", SmallCameraFile(true));
+    WriteFile(card + "/notes.txt", {1});
+
+    const std::string summary = Browse(card, [&] {
+        ui::FileListBox& files = *ExDirForm->FileListBox1;
+        ASSERT_EQ(files.Count(), 4); // A, B, C, D in any case, sorted
+        EXPECT_EQ(files.Name(1), "B.x3f");
+        // Extract File on D first, then the whole folder.
+        files.Select(Listed("D.X3F"));
+        EXPECT_EQ(ExDirForm->Caption(), card + "/D.X3F");
+        EXPECT_EQ(ExDirRecord.ListJpegPath, card + "/D.JPG");
+        ExDirForm->BitBtn1->Click();
+        EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "DONE");
+        ExDirForm->Button1->Click();
+    });
+
+    // D by Extract File, A by Extract Directory; B had its JPEG, C is too
+    // short, and the summary says so under the count.
+    EXPECT_EQ(summary, "2 Jpeg files created\n1 is damaged");
+    EXPECT_EQ(ReadFile(card + "/A.JPG"), kJpeg);
+    EXPECT_EQ(ReadFile(card + "/B.JPG"), Bytes{7});
+    EXPECT_FALSE(Exists(card + "/C.JPG"));
+    // The failure stays on the button until the list changes again.
+    EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "Zero Length File");
+    EXPECT_EQ(ExDirRecord.JpegCount, 0);
+
+    // The next showing starts from 0; its close box gives the summary too.
+    const std::string next = Browse("", [] {
+        EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "Zero Length File");
+        ui::testing::PressCloseBox(*ExDirForm);
+    });
+    EXPECT_EQ(next, "0 Jpeg files created");
+}
+
+TEST_F(ExDirFormTest, TheHandlersKeepTheControlsInStep)
+{
+    const std::string folder = MakeFolder(dir_ / "steps");
+    MakeFolder(folder + "/sub");
+    WriteFile(folder + "/E.X3F", SmallCameraFile(true));
+    WriteFile(folder + "/noext", SmallCameraFile(true));
+
+    Browse(folder, [&] {
+        EXPECT_EQ(ExDirForm->FileListBox1->Directory(), folder);
+        // After a change of folder nothing is selected, and Extract File
+        // has nothing to work on.
+        EXPECT_EQ(ExDirForm->Caption(), "");
+        EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "Extract File");
+        EXPECT_FALSE(ExDirForm->BitBtn1->Enabled());
+        EXPECT_TRUE(ExDirRecord.ListSourcePath.empty());
+
+        // A double-click on a name selects it, then extracts it.
+        ExDirForm->FileListBox1->DoubleClick(Listed("E.X3F"));
+        EXPECT_EQ(ExDirForm->Caption(), folder + "/E.X3F");
+        EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "DONE");
+        EXPECT_EQ(ReadFile(folder + "/E.JPG"), kJpeg);
+
+        // Choosing the same drive again, by its change and its click,
+        // changes nothing.
+        ExDirForm->DriveComboBox1->Choose(0);
+        WaitForLists();
+        EXPECT_EQ(ExDirForm->DirectoryListBox1->Directory(), folder);
+
+        // Opening a folder in the list moves the file list with it.
+        const auto& lines = ExDirForm->DirectoryListBox1->Lines();
+        const auto sub = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.text == "sub"; });
+        ASSERT_NE(sub, lines.end());
+        EXPECT_GT(sub->indent, 0);
+        ExDirForm->DirectoryListBox1->Open(static_cast<int>(sub - lines.begin()));
+        WaitForLists();
+        EXPECT_EQ(ExDirForm->FileListBox1->Directory(), folder + "/sub");
+        EXPECT_EQ(ExDirForm->FileListBox1->Count(), 0);
+        ui::testing::PressCloseBox(*ExDirForm);
+    });
+}
+
+TEST_F(ExDirFormTest, TheFolderIsReadAgainAtEveryShowingAndEveryEntry)
+{
+    const std::string card = MakeFolder(dir_ / "card");
+    WriteFile(card + "/A.X3F", SmallCameraFile(true));
+    Browse(card, [] {
+        EXPECT_EQ(ExDirForm->FileListBox1->Count(), 1);
+        ExDirForm->FileListBox1->Select(0);
+        ui::testing::PressCloseBox(*ExDirForm);
+    });
+
+    // Copied in while the window was closed: listed on the next showing,
+    // with the file selected before still selected.
+    WriteFile(card + "/B.X3F", SmallCameraFile(true));
+    const std::string summary = Browse("", [&] {
+        WaitForLists();
+        EXPECT_EQ(ExDirForm->FileListBox1->Count(), 2);
+        EXPECT_EQ(ExDirForm->FileListBox1->FileName(), card + "/A.X3F");
+        EXPECT_EQ(ExDirRecord.ListSourcePath, card + "/A.X3F");
+
+        // Copied in while the window is open: entering the folder again
+        // (its own line in the folder list) reads it again.
+        WriteFile(card + "/C.X3F", SmallCameraFile(true));
+        const auto& lines = ExDirForm->DirectoryListBox1->Lines();
+        const auto self = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.text == "card"; });
+        ASSERT_NE(self, lines.end());
+        ExDirForm->DirectoryListBox1->Open(static_cast<int>(self - lines.begin()));
+        WaitForLists();
+        EXPECT_EQ(ExDirForm->FileListBox1->Count(), 3);
+        ExDirForm->Button1->Click();
+    });
+    EXPECT_EQ(summary, "3 Jpeg files created");
+}
+
+TEST_F(ExDirFormTest, TheSummaryTellsOfFilesThatCouldNotBeWritten)
+{
+    const std::string card = MakeFolder(dir_ / "card");
+    for (const char* name : {"A.X3F", "B.X3F", "C.X3F"}) {
+        WriteFile(card + "/" + name, SmallCameraFile(true));
+    }
+    // A write-protected card.
+    FaultyFileSystem readOnly(RealFileSystem(), Faults::CreateFails());
+    UseWindowsFileSystem(&readOnly);
+    const std::string summary = Browse(card, [] { ExDirForm->Button1->Click(); });
+    EXPECT_EQ(summary, "0 Jpeg files created\n3 could not be written");
+    EXPECT_EQ(NamesIn(card), (std::vector<std::string>{"A.X3F", "B.X3F", "C.X3F"}));
+}
+
+TEST_F(ExDirFormTest, TheHighlightedFileIsTheOneExtractFileUses)
+{
+    const std::string card = MakeFolder(dir_ / "card");
+    for (const char* name : {"A.X3F", "B.X3F", "C.X3F"}) {
+        WriteFile(card + "/" + name, SmallCameraFile(true));
+    }
+    WriteFile(card + "/C.JPG", {7});
+    // Extract Directory leaves the last file it visited in the record, while
+    // the list still highlights the one the user chose.
+    Browse(card, [] {
+        ExDirForm->FileListBox1->Select(Listed("A.X3F"));
+        ExDirForm->Button1->Click();
+    });
+    EXPECT_EQ(ExDirRecord.ListSourcePath, card + "/C.X3F");
+    Browse("", [&] {
+        WaitForLists();
+        EXPECT_EQ(ExDirForm->FileListBox1->FileName(), card + "/A.X3F");
+        EXPECT_EQ(ExDirRecord.ListSourcePath, card + "/A.X3F");
+        EXPECT_EQ(ExDirForm->Caption(), card + "/A.X3F");
+        EXPECT_TRUE(ExDirForm->BitBtn1->Enabled());
+        ui::testing::PressCloseBox(*ExDirForm);
+    });
+}
+
+TEST_F(ExDirFormTest, TheListsAnswerTheKeyboard)
+{
+    const std::string folder = MakeFolder(dir_ / "keys");
+    MakeFolder(folder + "/alpha");
+    MakeFolder(folder + "/sub");
+    WriteFile(folder + "/E.X3F", SmallCameraFile(true));
+    WriteFile(folder + "/F.X3F", SmallCameraFile(true));
+    Browse(folder, [&] {
+        // The first Down selects the first file; Enter extracts it.
+        ui::testing::PressKey(*ExDirForm->FileListBox1, Key::Down);
+        EXPECT_EQ(ExDirForm->FileListBox1->ItemIndex(), 0);
+        EXPECT_EQ(ExDirForm->Caption(), folder + "/E.X3F");
+        ui::testing::PressKey(*ExDirForm->FileListBox1, Key::Enter);
+        EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "DONE");
+        EXPECT_TRUE(Exists(folder + "/E.JPG"));
+        EXPECT_TRUE(ExDirForm->Showing()); // Enter does not close the window
+
+        // Typing a folder's first letters finds it; Enter opens it.
+        ui::testing::TypeText(*ExDirForm->DirectoryListBox1, "su");
+        ui::testing::PressKey(*ExDirForm->DirectoryListBox1, Key::Enter);
+        WaitForLists();
+        EXPECT_EQ(ExDirForm->DirectoryListBox1->Directory(), folder + "/sub");
+        ui::testing::PressCloseBox(*ExDirForm);
+    });
+}
+
+TEST_F(ExDirFormTest, LongNamesAreToldApartAndShownWholeInTheirHint)
+{
+    const std::string folder = MakeFolder(dir_ / "long");
+    const std::string first = "SDIM_holiday_in_the_mountains_with_friends_0001.X3F";
+    const std::string second = "SDIM_holiday_in_the_mountains_with_friends_0002.X3F";
+    WriteFile(folder + "/" + first, SmallCameraFile(true));
+    WriteFile(folder + "/" + second, SmallCameraFile(true));
+    Browse(folder, [&] {
+        ui::FileListBox& files = *ExDirForm->FileListBox1;
+        const std::string a = ui::testing::ShownLine(files, Listed(first));
+        const std::string b = ui::testing::ShownLine(files, Listed(second));
+        EXPECT_NE(a, first); // shortened to fit the list
+        EXPECT_NE(a, b);     // but their ends still differ
+        EXPECT_EQ(a.substr(a.size() - 8), "0001.X3F");
+        EXPECT_EQ(ui::testing::LineHint(files, Listed(first)), first);
+        ui::testing::PressCloseBox(*ExDirForm);
+    });
+}
+
+TEST_F(ExDirFormTest, TheDriveListOpensWideEnoughForItsLabels)
+{
+    class LongLabels final : public TestFolders {
+    public:
+        using TestFolders::TestFolders;
+        std::vector<ui::DriveInfo> Drives() override
+        {
+            return {{"/", "/", false}, {"/media/card", "NIKON_D70_BACKUP_CARD  (/media/photographer/card)", true}};
+        }
+    } drives(dir_.Path());
+    ui::UseFolderSource(&drives);
+    Browse("", [] {
+        ui::DriveComboBox& combo = *ExDirForm->DriveComboBox1;
+        ASSERT_EQ(combo.Drives().size(), 2u);
+        EXPECT_EQ(combo.Bounds().width, 121); // the box keeps its size
+        EXPECT_GE(ui::testing::DropDownWidth(combo), ui::TextWidth(combo.GetFont(), combo.Drives()[1].label));
+        ui::testing::PressCloseBox(*ExDirForm);
+    });
+}
+
+TEST_F(ExDirFormTest, AFolderThatNeverAnswersLeavesTheWindowAlive)
+{
+    // A mount that stopped answering: every read of a folder on it waits
+    // forever (here, until the test ends).
+    struct Stalled final : TestFolders {
+        using TestFolders::TestFolders;
+        ui::FolderNames Subfolders(const std::string&) override
+        {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [this] { return release; });
+            return {};
+        }
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+    };
+    auto stalled = std::make_shared<Stalled>(dir_.Path());
+    ui::UseFolderSource(stalled.get());
+
+    const auto start = std::chrono::steady_clock::now();
+    std::string summary;
+    ModalDriver driver;
+    driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        ui::DirectoryListBox& folders = *ExDirForm->DirectoryListBox1;
+        EXPECT_TRUE(ui::testing::WaitFor(
+            [&] { return !folders.Lines().empty() && folders.Lines().back().text == ui::kNotAnsweringText; },
+            ui::kNotAnsweringMs + 2000));
+        EXPECT_EQ(folders.Lines().back().kind, ui::ListLine::Kind::Notice);
+        ui::testing::PressCloseBox(*ExDirForm);
+    });
+    driver.Expect("SuccessBox", PressOk(&summary));
+    Run(Form1->ExtractDirectory, driver);
+    EXPECT_EQ(summary, "0 Jpeg files created");
+    {
+        std::lock_guard lock(stalled->mutex);
+        stalled->release = true;
+    }
+    stalled->released.notify_all();
+    ui::UseFolderSource(nullptr);
+}
+
+TEST_F(ExDirFormTest, ClosingDuringExtractDirectoryStopsItAndKeepsWhatWasDone)
+{
+    const std::string card = MakeFolder(dir_ / "card");
+    for (const char* name : {"A.X3F", "B.X3F"}) {
+        WriteFile(card + "/" + name, SmallCameraFile(true));
+    }
+    GatedFileSystem stalled(RealFileSystem());
+    UseWindowsFileSystem(&stalled);
+    std::string summary;
+    ModalDriver driver;
+    driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
+        WaitForLists();
+        ExDirForm->DirectoryListBox1->SetDirectory(card);
+        WaitForLists();
+        ui::Timer closer;
+        closer.Start(
+            5,
+            [&] {
+                if (stalled.Waiting() && ui::testing::ActiveModal() != nullptr &&
+                    ui::testing::ActiveModal()->Name() == "ExDirForm") {
+                    closer.Stop();
+                    // Returns once the question is answered; then the card
+                    // answers again, and the work finds itself stopped.
+                    ui::testing::PressCloseBox(*ExDirForm);
+                    stalled.Open();
+                }
+            },
+            true);
+        ExDirForm->Button1->Click();
+    });
+    driver.Expect("Tamberlin", ModalDriver::Press(ModalResult::OK));
+    driver.Expect("SuccessBox", PressOk(&summary));
+    Run(Form1->ExtractDirectory, driver);
+    EXPECT_EQ(summary, "0 Jpeg files created");
+    EXPECT_EQ(NamesIn(card), (std::vector<std::string>{"A.X3F", "B.X3F"}));
+}

@@ -1,0 +1,131 @@
+// What the window tests share: the four windows built as start-up builds
+// them, for each test anew; a folder of the test's own as the place the
+// program starts in; the file chooser stood in for; and small camera files.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+#include "support/X3FBuilder.h"
+#include "ui/ExDirForm.h"
+#include "ui/FailBox.h"
+#include "ui/Form1.h"
+#include "ui/StartUp.h"
+#include "ui/SuccessBox.h"
+#include "ui/toolkit/FileControls.h"
+#include "ui/toolkit/Testing.h"
+#include "ModalDriver.h"
+
+namespace tamberlin::test {
+
+inline constexpr size_t kCamfAt = 56;
+inline const Bytes kJpeg = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 0xFF, 0xD9};
+
+// A camera file: preview, camera information when asked, properties. The
+// camera information is at kCamfAt, 16 bytes long.
+inline Bytes SmallCameraFile(bool withCamf, bool withPreview = true)
+{
+    X3FBuilder b;
+    b.Text("FOVb");
+    b.Fill(12, 0);
+    std::vector<DirectoryEntry> entries;
+    entries.push_back(Entry(b.Image(withPreview ? ImageFormatJpeg : 30, kJpeg), 28 + 10));
+    b.Fill(2, 0); // the sections that follow start on the 4-byte grid, where restore finds them
+    if (withCamf) {
+        entries.push_back(Entry(b.Section('c', 12), 16, "CAMF"));
+    }
+    entries.push_back(Entry(b.Section('p', 8), 12, "PROP"));
+    b.Directory(entries);
+    return b.Get();
+}
+
+// Drives and folders as the system gives them, but one drive only, and the
+// test's folder as the one the program started in.
+class TestFolders : public ui::FolderSource {
+public:
+    explicit TestFolders(std::string start) : start_(std::move(start)) {}
+    std::vector<ui::DriveInfo> Drives() override { return {{"/", "/", false}}; }
+    ui::FolderNames Subfolders(const std::string& folder) override
+    {
+        return ui::SystemFolderSource().Subfolders(folder);
+    }
+    std::string StartFolder() override { return start_; }
+
+private:
+    std::string start_;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Job = {};
+        SkipResult = false;
+        ExDirRecord = {};
+        CamfFile = data_ / "tamberlin/X3F.CMF";
+        ui::UseFolderSource(&folders_);
+        UseWindowsFileSystem(nullptr);
+        CreateForms();
+        Form1->Show();
+        ui::testing::ProcessEvents();
+    }
+
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        ExDirForm = nullptr;
+        SuccessBox = nullptr;
+        FailBox = nullptr;
+        UseWindowsFileSystem(nullptr);
+        ui::UseFolderSource(nullptr);
+    }
+
+    // The chooser answers the open dialog with this name, or cancels.
+    void Choose(std::optional<std::string> name)
+    {
+        Form1->OpenDialog1->SetChooser([name](const ui::OpenDialog&) { return name; });
+    }
+
+    // Chooses a menu item with the driver answering; fails on any problem.
+    void Run(ui::MenuItem* item, ModalDriver& driver)
+    {
+        item->Click();
+        EXPECT_EQ(driver.Problems(), "");
+    }
+
+    // The result dialog's answer: note its text, press OK.
+    static ModalDriver::Answer PressOk(std::string* text)
+    {
+        return [text](ModalDriver::ModalWindow& window) {
+            *text = SuccessBox->SuccessText->Caption();
+            window.Answer(ui::ModalResult::OK);
+        };
+    }
+
+    // Waits until the batch window's lists have read their folders.
+    static void WaitForLists()
+    {
+        ASSERT_TRUE(ui::testing::WaitFor(
+            [] { return !ExDirForm->FileListBox1->Reading() && !ExDirForm->DirectoryListBox1->Reading(); }, 5000));
+    }
+
+    static int Listed(const std::string& name)
+    {
+        for (int i = 0; i < ExDirForm->FileListBox1->Count(); ++i) {
+            if (ExDirForm->FileListBox1->Name(i) == name) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    TempDir dir_;
+    TempDir data_;
+    TestFolders folders_{dir_.Path()};
+};
+
+} // namespace tamberlin::test

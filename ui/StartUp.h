@@ -1,0 +1,5 @@
+// Start-up's windows, created once in their order: the main window, the
+// batch window, the result dialog and the failure dialog.
+#pragma once
+
+void CreateForms();

@@ -1,0 +1,137 @@
+// Everything a platform must give the toolkit: a port of the desktop
+// program to another windowing system writes these functions and nothing
+// else (ui/toolkit/qt for Qt 6, ui/toolkit/win32 for the Win32 API). The
+// windows, the controls' behaviour, the background work and the tests are
+// written once, above this line.
+//
+// Sizes and places here are designed pixels (96 per inch); the backend
+// scales them to the screen. Texts are UTF-8, file names their bytes.
+// Every function is called on the GUI thread, but WakeGui.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/toolkit/FileControls.h"
+#include "ui/toolkit/Forms.h"
+#include "ui/toolkit/Testing.h"
+#include "ui/toolkit/Types.h"
+
+namespace tamberlin::ui::backend {
+
+struct Widget; // a control or a window of the platform
+struct Menu;   // a menu bar, a menu, or an item in one
+struct Loop;   // a nested event loop
+
+enum class Kind {
+    Panel,
+    Bevel,
+    ProgressBar,
+    StaticText, // left-aligned
+    CentredText,
+    Button,
+    OKButton,
+    CancelButton,
+    DriveCombo,
+    DirectoryList,
+    FileList,
+};
+
+// The platform reports what the user did through these; the toolkit's
+// classes decide what it means.
+struct Notify {
+    static void Click(Control& control);
+    static void Select(Control& control, int index);   // the user moved the selection of a list
+    static void Activate(Control& control, int index); // a double-click or Enter on a line
+    static void PopupOpening(Control& control);        // a drop-down list is about to open
+    static void Choose(Control& control, int index);   // the user picked an entry of a drop-down list
+    static void CloseRequested(Window& window);        // the close box, the system menu, Alt+F4
+    static void Enter(Window& window);                 // Enter, not taken by the focused control
+    static void Escape(Window& window);
+    static void MenuChosen(MenuItem& item);
+};
+
+// Controls
+Widget* CreateControl(Kind kind, Widget* parent, Control& owner);
+void Destroy(Widget* widget);
+void SetBounds(Widget* widget, Rect bounds);
+void SetVisible(Widget* widget, bool visible);
+// On the screen: itself, its containers and its window.
+bool IsShowing(Widget* widget);
+void SetEnabled(Widget* widget, bool enabled);
+void SetFont(Widget* widget, Font font);
+void SetText(Widget* widget, const std::string& text);
+void SetHint(Widget* widget, const std::string& hint);
+void SetProgress(Widget* widget, int position);
+void SetDrives(Widget* combo, const std::vector<DriveInfo>& drives, int selected);
+void SetLines(Widget* list, const std::vector<ListLine>& lines, int selected, int itemHeight);
+void SelectLine(Widget* list, int selected);
+int TextWidth(Font font, const std::string& text);
+std::string ElideMiddle(Font font, const std::string& text, int width);
+
+// Windows
+Widget* CreateMainWindow(MainForm& owner, Size outerSize, Font font);
+// The client area of a main window, below its menu bar, and the bar.
+Widget* ClientOf(Widget* mainWindow);
+Menu* MenuBarOf(Widget* mainWindow);
+Widget* CreateDialog(Form& owner, Widget* ownerWindow, Size size, SizeOf sizeOf, FrameStyle frame, Font font);
+void SetCaption(Widget* window, const std::string& caption);
+void Show(Widget* window);
+void Hide(Widget* window);
+// Shows a dialog modally over its owner and returns when EndModal ends it;
+// tells testing::detail when its modal run has begun and when it ends.
+ModalResult RunModal(Widget* dialog, testing::ModalWindow& record);
+void EndModal(Widget* dialog, ModalResult result);
+// Closes the main window for good; the main loop ends.
+void CloseMainWindow(Widget* window);
+Size OuterSize(Widget* window);
+Size ClientSize(Widget* window);
+void SetClientSize(Widget* window, Size size);
+Size WorkArea(Widget* window);
+
+// Menus
+Menu* AddSubmenu(Menu* parent, const std::string& caption);
+Menu* AddItem(Menu* menu, const std::string& caption, MenuItem& owner);
+Menu* AddSeparator(Menu* menu);
+void SetMenuEnabled(Menu* item, bool enabled);
+
+// The application
+void Initialize(int& argc, char** argv);
+void Shutdown();
+void SetTitle(const std::string& title);
+// Shows the main window and dispatches events until it has closed.
+void RunMainLoop(Widget* mainWindow);
+// The standard message boxes, modal over the active window; they tell
+// testing::detail when they are up, like the dialogs.
+void ShowError(const std::string& title, const std::string& text);
+bool AskYesNo(const std::string& title, const std::string& text);
+// The platform's dialog for opening an existing file; nullopt for a cancel.
+std::optional<std::string> ChooseFile(Widget* owner, const std::string& description,
+                                      const std::vector<std::string>& patterns, const std::string& defaultExtension,
+                                      const std::string& lastName);
+
+// Threads and time
+bool OnGuiThread();
+// From any thread: have the GUI thread call RunQueuedCalls after delay ms.
+void WakeGui(int delayMs);
+Loop* NewLoop();
+void RunLoop(Loop* loop); // returns after QuitLoop, and deletes the loop
+void QuitLoop(Loop* loop);
+int StartTimer(int milliseconds, bool repeat, std::function<void()> tick);
+void StopTimer(int id);
+
+// Tests
+void ProcessEvents();
+void PressCloseBox(Widget* window);
+void PressKey(Widget* widget, testing::Key key);
+void TypeText(Widget* widget, const std::string& text);
+bool SaveImage(Widget* window, const std::string& pngPath);
+// What a list or drop-down list shows at a line, as drawn (elided) and as
+// its hint.
+std::string ShownLine(Widget* widget, int index);
+std::string LineHint(Widget* widget, int index);
+int DropDownWidth(Widget* combo);
+
+} // namespace tamberlin::ui::backend

@@ -1,0 +1,172 @@
+#include "ui/toolkit/Forms.h"
+
+#include <algorithm>
+
+#include "ui/toolkit/Backend.h"
+#include "ui/toolkit/Testing.h"
+
+namespace tamberlin::ui {
+
+Window::Window(Window* owner, std::string name, std::string caption, Size, SizeOf, FrameStyle frame, Font font)
+    : Container(nullptr, std::move(name)), owner_(owner), caption_(std::move(caption)), frame_(frame)
+{
+    Control::SetFont(font);
+    if (owner_ != nullptr) {
+        owner_->owned_.push_back(this);
+    }
+}
+
+Window::~Window()
+{
+    while (!owned_.empty()) {
+        delete owned_.back();
+    }
+    if (owner_ != nullptr) {
+        auto& siblings = owner_->owned_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+}
+
+void Window::SetCaption(const std::string& caption)
+{
+    caption_ = caption;
+    backend::SetCaption(Native(), caption);
+}
+
+void Window::Show()
+{
+    FormShow();
+    backend::Show(Native());
+}
+
+void Window::Hide() { backend::Hide(Native()); }
+
+Size Window::OuterSize() const { return backend::OuterSize(Native()); }
+
+Size Window::ClientSize() const { return backend::ClientSize(Native()); }
+
+void Window::SetClientSize(Size size) { backend::SetClientSize(Native(), size); }
+
+Size Window::WorkArea() const { return backend::WorkArea(Native()); }
+
+ClientArea::ClientArea(Container& window, std::string name, backend::Widget* widget)
+    : Container(&window, std::move(name))
+{
+    Attach(widget);
+}
+
+MainForm::MainForm(std::string name, std::string caption, Size outerSize, Font font)
+    : Window(nullptr, std::move(name), std::move(caption), outerSize, SizeOf::Outer, kSizeableFrame, font)
+{
+    Attach(backend::CreateMainWindow(*this, outerSize, font));
+    backend::SetCaption(Native(), Caption());
+    menu_ = std::make_unique<MainMenu>(backend::MenuBarOf(Native()), "MainMenu");
+    client_ = new ClientArea(*this, Name() + "Client", backend::ClientOf(Native()));
+}
+
+MainForm::~MainForm() = default;
+
+void MainForm::Close()
+{
+    FormClose();
+    backend::CloseMainWindow(Native());
+}
+
+namespace {
+
+// A form as the tests meet it while it is modal.
+class ModalForm final : public testing::ModalWindow {
+public:
+    explicit ModalForm(Form& form) : form_(form) {}
+    std::string Name() const override { return form_.Name(); }
+    std::string Text() const override { return {}; }
+    Form* AsForm() override { return &form_; }
+    void Answer(ModalResult result) override { form_.Close(result); }
+
+private:
+    Form& form_;
+};
+
+} // namespace
+
+Form::Form(Window& owner, std::string name, std::string caption, Size size, SizeOf sizeOf, FrameStyle frame, Font font)
+    : Window(&owner, std::move(name), std::move(caption), size, sizeOf, frame, font)
+{
+    Attach(backend::CreateDialog(*this, owner.Native(), size, sizeOf, frame, font));
+    backend::SetCaption(Native(), Caption());
+}
+
+ModalResult Form::ShowModal()
+{
+    FormShow();
+    modal_ = true;
+    ModalForm record(*this);
+    const ModalResult result = backend::RunModal(Native(), record);
+    modal_ = false;
+    return result;
+}
+
+void Form::Close(ModalResult result)
+{
+    FormClose();
+    if (modal_) {
+        backend::EndModal(Native(), result);
+    } else {
+        backend::Hide(Native());
+    }
+}
+
+void backend::Notify::CloseRequested(Window& window)
+{
+    if (!window.FormCloseQuery()) {
+        return;
+    }
+    if (auto* form = dynamic_cast<Form*>(&window)) {
+        form->Close(ModalResult::Cancel);
+    } else if (auto* main = dynamic_cast<MainForm*>(&window)) {
+        main->Close();
+    }
+}
+
+namespace {
+
+// The enabled, showing button of a standard kind in the window.
+BitBtn* StandardButton(const Container& container, BitBtn::Kind kind)
+{
+    for (Control* child : container.Children()) {
+        if (auto* button = dynamic_cast<BitBtn*>(child);
+            button != nullptr && button->GetKind() == kind && button->Enabled() && button->Visible()) {
+            return button;
+        }
+        if (auto* inner = dynamic_cast<Container*>(child)) {
+            if (BitBtn* found = StandardButton(*inner, kind)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void backend::Notify::Enter(Window& window)
+{
+    if (BitBtn* ok = StandardButton(window, BitBtn::Kind::OK)) {
+        ok->Click();
+    }
+}
+
+void backend::Notify::Escape(Window& window)
+{
+    if (BitBtn* cancel = StandardButton(window, BitBtn::Kind::Cancel)) {
+        cancel->Click();
+    }
+}
+
+void backend::Notify::Click(Control& control) { control.NativeClick(); }
+void backend::Notify::Select(Control& control, int index) { control.NativeSelect(index); }
+void backend::Notify::Activate(Control& control, int index) { control.NativeActivate(index); }
+void backend::Notify::PopupOpening(Control& control) { control.NativePopupOpening(); }
+void backend::Notify::Choose(Control& control, int index) { control.NativeChoose(index); }
+
+} // namespace tamberlin::ui

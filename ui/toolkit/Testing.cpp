@@ -1,0 +1,85 @@
+#include "ui/toolkit/Testing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "ui/toolkit/Backend.h"
+#include "ui/toolkit/Background.h"
+#include "ui/toolkit/Forms.h"
+
+namespace tamberlin::ui::testing {
+
+namespace {
+
+ModalWatcher& Watcher()
+{
+    static ModalWatcher watcher;
+    return watcher;
+}
+
+std::vector<ModalWindow*>& Modals()
+{
+    static std::vector<ModalWindow*> modals;
+    return modals;
+}
+
+} // namespace
+
+void SetModalWatcher(ModalWatcher watcher) { Watcher() = std::move(watcher); }
+
+ModalWindow* ActiveModal() { return Modals().empty() ? nullptr : Modals().back(); }
+
+void detail::ModalStarted(ModalWindow& window)
+{
+    Modals().push_back(&window);
+    if (Watcher()) {
+        // A copy: the watcher may replace itself.
+        const ModalWatcher watcher = Watcher();
+        watcher(window);
+    }
+}
+
+void detail::ModalEnded(ModalWindow& window)
+{
+    auto& modals = Modals();
+    modals.erase(std::remove(modals.begin(), modals.end(), &window), modals.end());
+}
+
+void ProcessEvents()
+{
+    backend::ProcessEvents();
+    RunQueuedCalls();
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        ProcessEvents();
+        if (condition()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void PressCloseBox(Window& window) { backend::PressCloseBox(window.Native()); }
+
+void PressKey(Control& control, Key key) { backend::PressKey(control.Native(), key); }
+
+void TypeText(Control& control, const std::string& text) { backend::TypeText(control.Native(), text); }
+
+std::string ShownLine(Control& list, int index) { return backend::ShownLine(list.Native(), index); }
+
+std::string LineHint(Control& list, int index) { return backend::LineHint(list.Native(), index); }
+
+int DropDownWidth(Control& combo) { return backend::DropDownWidth(combo.Native()); }
+
+bool SaveImage(Window& window, const std::string& pngPath) { return backend::SaveImage(window.Native(), pngPath); }
+
+} // namespace tamberlin::ui::testing

@@ -1,0 +1,69 @@
+// What the tests need of the toolkit to act as a user: answer modal windows
+// as they come, let events run, press keys, and picture a window.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ui/toolkit/Types.h"
+
+namespace tamberlin::ui {
+class Control;
+class Form;
+class Window;
+} // namespace tamberlin::ui
+
+namespace tamberlin::ui::testing {
+
+// A modal window on the screen: a form, or one of the standard message
+// boxes.
+class ModalWindow {
+public:
+    virtual ~ModalWindow() = default;
+    // The form's name, or the message box's title.
+    virtual std::string Name() const = 0;
+    // A message box's text; empty for a form.
+    virtual std::string Text() const = 0;
+    // The form; nullptr for a message box.
+    virtual Form* AsForm() = 0;
+    // OK or Yes, Cancel or No.
+    virtual void Answer(ModalResult result) = 0;
+};
+
+// Called on the GUI thread once for each modal window, when it is on the
+// screen and its modal run has begun; nullptr stops it.
+using ModalWatcher = std::function<void(ModalWindow&)>;
+void SetModalWatcher(ModalWatcher watcher);
+// The innermost modal window on the screen, nullptr when none.
+ModalWindow* ActiveModal();
+
+// Dispatches the events waiting now.
+void ProcessEvents();
+// Dispatches events until condition holds or timeout ms have passed.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
+
+// As the user pressing the window's close box.
+void PressCloseBox(Window& window);
+
+enum class Key { Up, Down, Enter, Escape };
+// As the user pressing a key, or typing text, with the control focused.
+void PressKey(Control& control, Key key);
+void TypeText(Control& control, const std::string& text);
+
+// What a list shows at a line as drawn (a long name shortened), and the
+// hint with the whole name.
+std::string ShownLine(Control& list, int index);
+std::string LineHint(Control& list, int index);
+// How wide a drop-down list opens, in designed pixels.
+int DropDownWidth(Control& combo);
+
+// Writes a picture of the window, as on the screen, to a PNG file.
+bool SaveImage(Window& window, const std::string& pngPath);
+
+namespace detail {
+// Backends and forms report modal windows here.
+void ModalStarted(ModalWindow& window);
+void ModalEnded(ModalWindow& window);
+} // namespace detail
+
+} // namespace tamberlin::ui::testing

@@ -1,0 +1,304 @@
+// The application, message boxes, the open dialog, threads and timers, and
+// what the tests need, on Qt.
+#include <map>
+#include <mutex>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QThread>
+#include <QTimer>
+
+#include "ui/toolkit/Application.h"
+#include "ui/toolkit/qt/QtBackend.h"
+
+namespace tamberlin::ui::qt {
+
+using backend::Kind;
+using backend::Notify;
+using backend::Widget;
+
+namespace {
+
+// An exception that escapes an event the toolkit did not dispatch itself
+// is shown all the same, and the program goes on.
+class QtApplication final : public QApplication {
+public:
+    QtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            ShowException(error.what());
+        }
+        return false;
+    }
+};
+
+QtApplication* application = nullptr;
+bool mainLoopRunning = false;
+
+// Threads that outlive the application (a read that never came back) must
+// not wake it once it is gone.
+std::mutex wakeMutex;
+bool accepting = false;
+
+std::map<int, QTimer*>& Timers()
+{
+    static std::map<int, QTimer*> timers;
+    return timers;
+}
+int nextTimer = 0;
+
+// A standard message box while it is up, for the tests.
+class ModalBox final : public testing::ModalWindow {
+public:
+    explicit ModalBox(QMessageBox& box) : box_(box) {}
+    std::string Name() const override { return Held(box_.windowTitle()); }
+    std::string Text() const override { return Held(box_.text()); }
+    Form* AsForm() override { return nullptr; }
+    void Answer(ModalResult result) override
+    {
+        const bool yes = result == ModalResult::OK;
+        for (QAbstractButton* button : box_.buttons()) {
+            const auto role = box_.buttonRole(button);
+            if ((yes && (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole)) ||
+                (!yes && (role == QMessageBox::RejectRole || role == QMessageBox::NoRole))) {
+                button->click();
+                return;
+            }
+        }
+        box_.done(yes ? QMessageBox::Ok : QMessageBox::Cancel);
+    }
+
+private:
+    QMessageBox& box_;
+};
+
+int RunBox(QMessageBox& box)
+{
+    ModalBox record(box);
+    auto running = std::make_shared<bool>(true);
+    QTimer::singleShot(0, &box, [running, &record] {
+        if (*running) {
+            testing::detail::ModalStarted(record);
+        }
+    });
+    const int answer = box.exec();
+    *running = false;
+    testing::detail::ModalEnded(record);
+    return answer;
+}
+
+} // namespace
+
+void EndMainLoop()
+{
+    if (mainLoopRunning) {
+        QCoreApplication::exit(0);
+    }
+}
+
+} // namespace tamberlin::ui::qt
+
+namespace tamberlin::ui::backend {
+
+using namespace qt;
+
+void Initialize(int& argc, char** argv)
+{
+    application = new QtApplication(argc, argv);
+    // The program ends when its main window closes, not when the last
+    // window happens to be hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tamberlin.png")));
+    std::lock_guard lock(wakeMutex);
+    accepting = true;
+}
+
+void Shutdown()
+{
+    {
+        std::lock_guard lock(wakeMutex);
+        accepting = false;
+    }
+    for (auto& [id, timer] : Timers()) {
+        delete timer;
+    }
+    Timers().clear();
+    delete application;
+    application = nullptr;
+}
+
+void SetTitle(const std::string& title)
+{
+    QApplication::setApplicationName(Shown(title));
+    // The desktop entry the window belongs to, for its icon in a dock.
+    QGuiApplication::setDesktopFileName(Shown(title).toLower());
+}
+
+void RunMainLoop(Widget* mainWindow)
+{
+    mainWindow->widget->show();
+    mainLoopRunning = true;
+    QApplication::exec();
+    mainLoopRunning = false;
+}
+
+void ShowError(const std::string& title, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Critical, Shown(title), Shown(text), QMessageBox::Ok, QApplication::activeWindow());
+    RunBox(box);
+}
+
+bool AskYesNo(const std::string& title, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Question, Shown(title), Shown(text), QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    return RunBox(box) == QMessageBox::Yes;
+}
+
+std::optional<std::string> ChooseFile(Widget* owner, const std::string& description,
+                                      const std::vector<std::string>& patterns, const std::string& defaultExtension,
+                                      const std::string& lastName)
+{
+    QFileDialog dialog(owner ? owner->widget.data() : nullptr);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QStringList masks;
+    for (const std::string& pattern : patterns) {
+        masks << Shown(pattern);
+    }
+    dialog.setNameFilter(Shown(description) + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) +
+                         QStringLiteral(")"));
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setDefaultSuffix(Shown(defaultExtension));
+    if (!lastName.empty()) {
+        dialog.setDirectory(QFileInfo(Shown(lastName)).absolutePath());
+        dialog.selectFile(Shown(lastName));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return Held(dialog.selectedFiles().constFirst());
+}
+
+bool OnGuiThread() { return application != nullptr && QThread::currentThread() == application->thread(); }
+
+void WakeGui(int delayMs)
+{
+    std::lock_guard lock(wakeMutex);
+    if (!accepting) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application,
+        [delayMs] {
+            if (delayMs <= 0) {
+                RunQueuedCalls();
+            } else {
+                QTimer::singleShot(delayMs, application, [] { RunQueuedCalls(); });
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+struct Loop {
+    QEventLoop loop;
+    bool quit = false;
+};
+
+Loop* NewLoop() { return new Loop; }
+
+void RunLoop(Loop* loop)
+{
+    if (!loop->quit) {
+        loop->loop.exec();
+    }
+    delete loop;
+}
+
+void QuitLoop(Loop* loop)
+{
+    loop->quit = true;
+    loop->loop.quit();
+}
+
+int StartTimer(int milliseconds, bool repeat, std::function<void()> tick)
+{
+    const int id = ++nextTimer;
+    auto* timer = new QTimer(application);
+    timer->setSingleShot(!repeat);
+    QObject::connect(timer, &QTimer::timeout, timer, [id, timer, repeat, tick = std::move(tick)] {
+        if (!repeat) {
+            Timers().erase(id);
+            timer->deleteLater();
+        }
+        tick();
+    });
+    Timers()[id] = timer;
+    timer->start(milliseconds);
+    return id;
+}
+
+void StopTimer(int id)
+{
+    if (const auto it = Timers().find(id); it != Timers().end()) {
+        it->second->stop();
+        it->second->deleteLater();
+        Timers().erase(it);
+    }
+}
+
+void ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+namespace {
+
+void SendKey(QWidget* widget, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+} // namespace
+
+void PressCloseBox(Widget* window) { window->widget->close(); }
+
+void PressKey(Widget* widget, testing::Key key)
+{
+    switch (key) {
+    case testing::Key::Up:
+        return SendKey(widget->widget, Qt::Key_Up, {});
+    case testing::Key::Down:
+        return SendKey(widget->widget, Qt::Key_Down, {});
+    case testing::Key::Enter:
+        return SendKey(widget->widget, Qt::Key_Return, QStringLiteral("\r"));
+    case testing::Key::Escape:
+        return SendKey(widget->widget, Qt::Key_Escape, {});
+    }
+}
+
+void TypeText(Widget* widget, const std::string& text)
+{
+    for (const QChar c : Shown(text)) {
+        SendKey(widget->widget, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : Qt::Key_unknown, c);
+    }
+}
+
+bool SaveImage(Widget* window, const std::string& pngPath)
+{
+    return window->widget->grab().save(Shown(pngPath), "PNG");
+}
+
+} // namespace tamberlin::ui::backend

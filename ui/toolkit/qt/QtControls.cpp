@@ -1,0 +1,369 @@
+// The controls on Qt widgets.
+#include <algorithm>
+
+#include <QComboBox>
+#include <QFileIconProvider>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include "ui/toolkit/qt/QtBackend.h"
+
+namespace tamberlin::ui::qt {
+
+using backend::Kind;
+using backend::Notify;
+using backend::Widget;
+
+QFont DesignFont(const Font& font)
+{
+    QFont design = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    design.setStyleHint(QFont::SansSerif);
+    design.setPixelSize(font.pixelHeight);
+    design.setBold(font.bold);
+    return design;
+}
+
+namespace {
+
+constexpr int kIndentStep = 10;
+constexpr int kIndentRole = Qt::UserRole + 1;
+
+// Lines are indented by their depth when drawn, so that the text is the
+// name alone and typing its first letters finds it.
+class LineDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem indented = option;
+        indented.rect.adjust(index.data(kIndentRole).toInt() * kIndentStep, 0, 0, 0);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+};
+
+class List final : public QListWidget {
+public:
+    List(QWidget* parent, Control& owner) : QListWidget(parent), owner_(owner)
+    {
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setUniformItemSizes(true);
+        setItemDelegate(new LineDelegate(this));
+        connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+            const auto selected = selectedItems();
+            Notify::Select(owner_, selected.isEmpty() ? -1 : row(selected.first()));
+        });
+        // A double-click, or Enter on the current line.
+        connect(this, &QListWidget::itemActivated, this,
+                [this](QListWidgetItem* item) { Notify::Activate(owner_, row(item)); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // With nothing selected, the first arrow key selects the first line
+        // instead of only moving an invisible cursor onto it.
+        if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && selectedItems().isEmpty() && count() > 0 &&
+            (item(0)->flags() & Qt::ItemIsSelectable)) {
+            setCurrentRow(0);
+            return;
+        }
+        QListWidget::keyPressEvent(event);
+    }
+
+private:
+    Control& owner_;
+};
+
+class DriveList final : public QComboBox {
+public:
+    DriveList(QWidget* parent, Control& owner) : QComboBox(parent), owner_(owner)
+    {
+        connect(this, &QComboBox::activated, this, [this](int index) { Notify::Choose(owner_, index); });
+    }
+
+protected:
+    void showPopup() override
+    {
+        Notify::PopupOpening(owner_);
+        QComboBox::showPopup();
+    }
+
+private:
+    Control& owner_;
+};
+
+QPushButton* MakeButton(QWidget* parent, Control& owner, Kind kind)
+{
+    auto* button = new QPushButton(parent);
+    button->setAutoDefault(false);
+    if (kind == Kind::OKButton) {
+        button->setIcon(button->style()->standardIcon(QStyle::SP_DialogOkButton));
+        button->setDefault(true);
+    } else if (kind == Kind::CancelButton) {
+        button->setIcon(button->style()->standardIcon(QStyle::SP_DialogCancelButton));
+    }
+    QObject::connect(button, &QPushButton::clicked, button, [&owner] { Notify::Click(owner); });
+    return button;
+}
+
+QWidget* MakeWidget(Kind kind, QWidget* parent, Control& owner)
+{
+    switch (kind) {
+    case Kind::Panel: {
+        auto* panel = new QFrame(parent);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        panel->setLineWidth(1);
+        panel->setAutoFillBackground(true);
+        return panel;
+    }
+    case Kind::Bevel: {
+        auto* bevel = new QFrame(parent);
+        bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bevel->setLineWidth(1);
+        bevel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return bevel;
+    }
+    case Kind::ProgressBar: {
+        auto* bar = new QProgressBar(parent);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        return bar;
+    }
+    case Kind::StaticText:
+    case Kind::CentredText: {
+        auto* text = new QLabel(parent);
+        text->setAlignment((kind == Kind::CentredText ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+        text->setTextFormat(Qt::PlainText);
+        return text;
+    }
+    case Kind::Button:
+    case Kind::OKButton:
+    case Kind::CancelButton:
+        return MakeButton(parent, owner, kind);
+    case Kind::DriveCombo:
+        return new DriveList(parent, owner);
+    case Kind::DirectoryList:
+        return new List(parent, owner);
+    case Kind::FileList: {
+        auto* list = new List(parent, owner);
+        // Two long names that share their start are told apart by their end.
+        list->setTextElideMode(Qt::ElideMiddle);
+        return list;
+    }
+    }
+    return new QWidget(parent);
+}
+
+QIcon LineIcon(const QStyle* style, ListLine::Kind kind)
+{
+    switch (kind) {
+    case ListLine::Kind::OpenFolder:
+        return style->standardIcon(QStyle::SP_DirOpenIcon);
+    case ListLine::Kind::Folder:
+        return style->standardIcon(QStyle::SP_DirClosedIcon);
+    default:
+        return {};
+    }
+}
+
+template <typename T> T* As(Widget* widget) { return widget ? qobject_cast<T*>(widget->widget.data()) : nullptr; }
+
+} // namespace
+
+} // namespace tamberlin::ui::qt
+
+namespace tamberlin::ui::backend {
+
+using namespace qt;
+
+Widget* CreateControl(Kind kind, Widget* parent, Control& owner)
+{
+    auto* widget = new Widget;
+    widget->kind = kind;
+    widget->widget = MakeWidget(kind, parent ? parent->widget.data() : nullptr, owner);
+    widget->widget->setObjectName(QString::fromStdString(owner.Name()));
+    return widget;
+}
+
+void Destroy(Widget* widget)
+{
+    if (widget == nullptr) {
+        return;
+    }
+    delete widget->widget.data(); // already gone when its window went first
+    delete widget;
+}
+
+void SetBounds(Widget* widget, Rect bounds)
+{
+    if (widget && widget->widget) {
+        widget->widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+    }
+}
+
+void SetVisible(Widget* widget, bool visible)
+{
+    if (widget && widget->widget && !widget->window) {
+        widget->widget->setVisible(visible);
+    }
+}
+
+bool IsShowing(Widget* widget) { return widget && widget->widget && widget->widget->isVisible(); }
+
+void SetEnabled(Widget* widget, bool enabled)
+{
+    if (widget && widget->widget) {
+        widget->widget->setEnabled(enabled);
+    }
+}
+
+void SetFont(Widget* widget, Font font)
+{
+    if (widget && widget->widget) {
+        widget->widget->setFont(DesignFont(font));
+    }
+}
+
+void SetText(Widget* widget, const std::string& text)
+{
+    if (auto* label = As<QLabel>(widget)) {
+        label->setText(Shown(text));
+    } else if (auto* button = As<QPushButton>(widget)) {
+        button->setText(Shown(text));
+    }
+}
+
+void SetHint(Widget* widget, const std::string& hint)
+{
+    if (widget && widget->widget) {
+        widget->widget->setToolTip(Shown(hint));
+    }
+}
+
+void SetProgress(Widget* widget, int position)
+{
+    // Repainted with the next frame the screen shows, not at once.
+    if (auto* bar = As<QProgressBar>(widget)) {
+        bar->setValue(position);
+    }
+}
+
+void SetDrives(Widget* combo, const std::vector<DriveInfo>& drives, int selected)
+{
+    auto* box = As<QComboBox>(combo);
+    if (box == nullptr) {
+        return;
+    }
+    const QSignalBlocker quiet(box);
+    box->clear();
+    const QIcon fixed = QFileIconProvider().icon(QFileIconProvider::Drive);
+    const QIcon removable = QIcon::fromTheme(QStringLiteral("media-flash"), fixed);
+    int widest = 0;
+    const QFontMetrics metrics(box->font());
+    for (const DriveInfo& drive : drives) {
+        box->addItem(drive.removable ? removable : fixed, Shown(drive.label));
+        box->setItemData(box->count() - 1, Shown(drive.label), Qt::ToolTipRole);
+        widest = std::max(widest, metrics.horizontalAdvance(Shown(drive.label)));
+    }
+    box->setCurrentIndex(selected);
+    // The list opens as wide as its longest label; the box keeps its size.
+    const int frame = box->iconSize().width() + 4 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 24;
+    box->view()->setMinimumWidth(std::max(box->width(), widest + frame));
+}
+
+void SetLines(Widget* list, const std::vector<ListLine>& lines, int selected, int itemHeight)
+{
+    auto* view = As<QListWidget>(list);
+    if (view == nullptr) {
+        return;
+    }
+    const QSignalBlocker quiet(view);
+    view->clear();
+    for (const ListLine& line : lines) {
+        auto* item = new QListWidgetItem(LineIcon(view->style(), line.kind), Shown(line.text), view);
+        item->setData(kIndentRole, line.indent);
+        item->setSizeHint(QSize(-1, itemHeight));
+        if (line.kind == ListLine::Kind::Notice) {
+            item->setFlags(Qt::ItemIsEnabled);
+            QFont italic = view->font();
+            italic.setItalic(true);
+            item->setFont(italic);
+            item->setForeground(view->palette().brush(QPalette::Disabled, QPalette::Text));
+        } else {
+            item->setToolTip(Shown(line.text));
+        }
+    }
+    SelectLine(list, selected);
+}
+
+void SelectLine(Widget* list, int selected)
+{
+    if (auto* view = As<QListWidget>(list)) {
+        const QSignalBlocker quiet(view);
+        if (selected >= 0 && selected < view->count()) {
+            view->setCurrentRow(selected);
+            view->scrollToItem(view->item(selected));
+        } else {
+            view->setCurrentItem(nullptr);
+            view->clearSelection();
+        }
+    } else if (auto* box = As<QComboBox>(list)) {
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(selected);
+    }
+}
+
+int TextWidth(Font font, const std::string& text)
+{
+    return QFontMetrics(DesignFont(font)).horizontalAdvance(Shown(text));
+}
+
+std::string ElideMiddle(Font font, const std::string& text, int width)
+{
+    return QFontMetrics(DesignFont(font)).elidedText(Shown(text), Qt::ElideMiddle, width).toStdString();
+}
+
+std::string ShownLine(Widget* widget, int index)
+{
+    if (auto* box = As<QComboBox>(widget)) {
+        return box->itemText(index).toStdString();
+    }
+    auto* view = As<QListWidget>(widget);
+    if (view == nullptr || view->item(index) == nullptr) {
+        return {};
+    }
+    QListWidgetItem* item = view->item(index);
+    // What the view draws: the text in the room its line leaves.
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int room = view->viewport()->width() - item->data(kIndentRole).toInt() * kIndentStep - 2 * margin;
+    return view->fontMetrics().elidedText(item->text(), view->textElideMode(), room).toStdString();
+}
+
+std::string LineHint(Widget* widget, int index)
+{
+    if (auto* view = As<QListWidget>(widget); view && view->item(index)) {
+        return view->item(index)->toolTip().toStdString();
+    }
+    if (auto* box = As<QComboBox>(widget)) {
+        return box->itemData(index, Qt::ToolTipRole).toString().toStdString();
+    }
+    return {};
+}
+
+int DropDownWidth(Widget* combo)
+{
+    auto* box = As<QComboBox>(combo);
+    return box ? std::max(box->width(), box->view()->minimumWidth()) : 0;
+}
+
+} // namespace tamberlin::ui::backend
