@@ -1,63 +1,61 @@
 // The desktop program's File > Restore on one file, as a user runs it, with
 // the file chosen and the result dialog answered for them: prints how long
-// the restore took and what the progress bar showed under each caption.
+// the work took before the result dialog came, and what the progress bar
+// showed under each caption.
 //
 //   gui_restore X3F
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <vector>
+#include <set>
 
-#include <QTimer>
-
-#include "ui/Application.h"
-#include "ui/FailBox.h"
-#include "ui/SuccessBox.h"
 #include "ui/Form1.h"
-#include "ui/ExDirForm.h"
+#include "ui/StartUp.h"
+#include "ui/SuccessBox.h"
+#include "ui/toolkit/Application.h"
+#include "ui/toolkit/Background.h"
+#include "ui/toolkit/Testing.h"
+
+using namespace tamberlin;
+using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    TamberlinApplication application(argc, argv);
+    ui::Application application(argc, argv);
+    ui::Application::SetTitle("Tamberlin");
     if (argc != 2) {
         std::fprintf(stderr, "usage: gui_restore X3F\n");
         return 2;
     }
     CreateForms();
-    Form1->show();
+    Form1->Show();
+    ui::testing::ProcessEvents();
 
-    const QString file = QString::fromLocal8Bit(argv[1]);
-    Form1->OpenDialog1->SetChooser([file](const tamberlin::ui::OpenDialog&) { return std::optional<QString>(file); });
-    // What the bar shows under each caption. It is left at 100 first, which
-    // no restore sets, so that every position the restore sets is a change.
-    std::map<QString, std::vector<int>> shown;
-    Form1->Bar1->setValue(100);
-    QObject::connect(Form1->Bar1, &QProgressBar::valueChanged,
-                     [&](int value) { shown[Form1->BarText->text()].push_back(value); });
-    QString outcome;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (SuccessBox->isVisible()) {
-            outcome = SuccessBox->SuccessText->text();
-            SuccessBox->BitBtn1->click();
-        } else if (FailBox->isVisible()) {
-            outcome = QStringLiteral("the failure dialog");
-            FailBox->BitBtn1->click();
-        }
+    const std::string file = argv[1];
+    Form1->OpenDialog1->SetChooser([file](const ui::OpenDialog&) { return std::optional<std::string>(file); });
+    std::string outcome;
+    Clock::time_point answered{};
+    ui::testing::SetModalWatcher([&](ui::testing::ModalWindow& window) {
+        answered = Clock::now();
+        outcome = window.Name() == "SuccessBox" ? SuccessBox->SuccessText->Caption() : window.Name();
+        window.Answer(ui::ModalResult::OK);
     });
-    answer.start(1);
+    // What the window shows, looked at as often as the event loop lets.
+    std::map<std::string, std::set<int>> shown;
+    ui::Timer sampler;
+    sampler.Start(
+        1, [&] { shown[Form1->BarText->Caption()].insert(Form1->Bar1->Position()); }, true);
 
-    const auto start = std::chrono::steady_clock::now();
-    Form1->RestoreFile->trigger();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto start = Clock::now();
+    Form1->RestoreFile->Click();
+    const double work = std::chrono::duration<double>(answered - start).count();
 
-    std::printf("%.3f s, %s", seconds, qPrintable(outcome));
-    for (const auto& [caption, values] : shown) {
-        std::printf("; \"%s\": %zu positions from %d to %d", qPrintable(caption), values.size(), values.front(),
-                    values.back());
+    std::printf("%.3f s, %s", work, outcome.c_str());
+    for (const auto& [caption, positions] : shown) {
+        if (!caption.empty()) {
+            std::printf("; \"%s\": %zu positions seen, the last %d", caption.c_str(), positions.size(),
+                        *positions.rbegin());
+        }
     }
     std::printf("\n");
     delete Form1;
