@@ -37,15 +37,40 @@ constexpr int kIndentRole = Qt::UserRole + 1;
 
 // Lines are indented by their depth when drawn, so that the text is the
 // name alone and typing its first letters finds it.
+// A line too long for the list is shortened to its width, never scrolled to.
 class LineDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit LineDelegate(QListWidget* view) : QStyledItemDelegate(view), view_(view) {}
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyleOptionViewItem indented = option;
-        indented.rect.adjust(index.data(kIndentRole).toInt() * kIndentStep, 0, 0, 0);
-        QStyledItemDelegate::paint(painter, indented, index);
+        QStyledItemDelegate::paint(painter, Placed(option, index), index);
     }
+
+    // The text as paint draws it.
+    QString Shown(const QModelIndex& index) const
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(view_);
+        option.rect = view_->visualRect(index);
+        option = Placed(option, index);
+        initStyleOption(&option, index);
+        const QStyle* style = view_->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, view_);
+        return option.fontMetrics.elidedText(option.text, option.textElideMode, text.width() - 2 * margin);
+    }
+
+private:
+    QStyleOptionViewItem Placed(const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyleOptionViewItem placed = option;
+        placed.rect.adjust(index.data(kIndentRole).toInt() * kIndentStep, 0, 0, 0);
+        placed.rect.setRight(std::min(placed.rect.right(), view_->viewport()->width() - 1));
+        return placed;
+    }
+
+    QListWidget* view_;
 };
 
 class List final : public QListWidget {
@@ -54,6 +79,7 @@ public:
     {
         setSelectionMode(QAbstractItemView::SingleSelection);
         setUniformItemSizes(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setItemDelegate(new LineDelegate(this));
         connect(this, &QListWidget::itemSelectionChanged, this, [this] {
             const auto selected = selectedItems();
@@ -340,13 +366,8 @@ std::string ShownLine(Widget* widget, int index)
     if (view == nullptr || view->item(index) == nullptr) {
         return {};
     }
-    QListWidgetItem* item = view->item(index);
-    // What the view draws: the text in the room its line leaves.
-    QStyleOptionViewItem option;
-    option.initFrom(view);
-    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    const int room = view->viewport()->width() - item->data(kIndentRole).toInt() * kIndentStep - 2 * margin;
-    return view->fontMetrics().elidedText(item->text(), view->textElideMode(), room).toStdString();
+    const auto* delegate = static_cast<const LineDelegate*>(view->itemDelegate());
+    return delegate->Shown(view->model()->index(index, 0)).toStdString();
 }
 
 std::string LineHint(Widget* widget, int index)
