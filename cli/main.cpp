@@ -11,6 +11,7 @@
 #include "core/FolderListing.h"
 #include "core/JobRecord.h"
 #include "core/OperationHooks.h"
+#include "core/Paths.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/ExtractListedJpeg.h"
@@ -109,13 +110,11 @@ private:
     bool failed_ = false;
 };
 
-int ExtractFolder(std::string folder)
+int ExtractFolder(const std::string& given)
 {
     // The folder as a file list would show it: no trailing separator but
     // for the root itself.
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
+    const std::string folder(TrimTrailingSeparators(given));
     X3FNames listing = ListX3FNames(folder);
     if (listing.failure == Outcome::FileNotFound) {
         PrintOutcome(folder, std::string(listing.failure));

@@ -5,6 +5,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "core/Paths.h"
+
 namespace tamberlin {
 
 namespace {
@@ -29,12 +31,9 @@ std::string DefaultCamfFile()
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
         data = xdg;
     } else {
-        data = HomeFolder() + "/.local/share";
+        data = JoinPath(TrimTrailingSeparators(HomeFolder()), ".local/share");
     }
-    while (data.size() > 1 && data.back() == '/') {
-        data.pop_back();
-    }
-    return data + "/tamberlin/X3F.CMF";
+    return JoinPath(JoinPath(TrimTrailingSeparators(data), "tamberlin"), "X3F.CMF");
 }
 
 } // namespace tamberlin

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/Paths.h"
+
 namespace tamberlin {
 
 namespace {
@@ -69,24 +71,6 @@ private:
     std::string key_;
 };
 
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    if (slash == 0) {
-        return "/";
-    }
-    return path.substr(0, slash);
-}
-
-std::string LastComponent(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The temporary file being written, where a signal handler can reach it: a
 // process ended by Ctrl+C or a logout runs no destructors, and would leave a
 // file as large as the output beside its target. Operations write one output
@@ -110,11 +94,13 @@ class PosixSink final : public ByteSink {
 public:
     static std::unique_ptr<PosixSink> Create(const std::string& target)
     {
-        const std::string folder = FolderOf(target);
-        std::string stem = LastComponent(target).substr(0, 180);
+        const PathParts parts = SplitPath(target);
+        const std::string_view folder = parts.folder.empty() ? std::string_view(".") : parts.folder;
+        const std::string stem(parts.name.substr(0, 180));
         std::random_device random;
         for (int attempt = 0; attempt < 16; ++attempt) {
-            const std::string temp = folder + "/." + stem + ".tamberlin-" + std::to_string(random() % 1000000000u);
+            const std::string temp =
+                JoinPath(folder, "." + stem + ".tamberlin-" + std::to_string(random() % 1000000000u));
             // The mode lets the usual umask decide, as for any new file.
             const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
@@ -264,8 +250,8 @@ public:
         if (path.empty() || ::stat(path.c_str(), &st) == 0) {
             return path.empty() || S_ISDIR(st.st_mode);
         }
-        const std::string parent = FolderOf(path);
-        if (parent != path && parent != "." && !MakeFolders(parent)) {
+        const std::string parent(SplitPath(path).folder);
+        if (parent != path && !parent.empty() && !MakeFolders(parent)) {
             return false;
         }
         return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;

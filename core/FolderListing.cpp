@@ -1,6 +1,7 @@
 #include "core/FolderListing.h"
 
 #include "core/JobRecord.h"
+#include "core/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,7 +47,7 @@ X3FNames ListX3FNames(const std::string& folder)
             continue;
         }
         struct stat st {};
-        const std::string path = folder + "/" + name;
+        const std::string path = JoinPath(folder, name);
         if (::stat(path.c_str(), &st) == 0 ? S_ISDIR(st.st_mode) : ::lstat(path.c_str(), &st) != 0) {
             continue; // a folder, or gone since the listing
         }

@@ -37,15 +37,4 @@ void SetStatus(JobRecord& job, std::string_view message);
 // OutputName followed by " created".
 void ReportCreated(JobRecord& job);
 
-// What separates the components of a path on this platform.
-#ifdef _WIN32
-inline constexpr std::string_view kPathSeparators = "\\/";
-#else
-inline constexpr std::string_view kPathSeparators = "/";
-#endif
-
-// The last component of a path: what follows the last separator ('/'; on
-// Windows '\\' as well), or the whole path when it has none.
-std::string LastPathComponent(std::string_view path);
-
 } // namespace tamberlin

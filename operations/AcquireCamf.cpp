@@ -1,5 +1,6 @@
 #include "operations/AcquireCamf.h"
 
+#include "core/Paths.h"
 #include "core/X3FContainer.h"
 
 namespace tamberlin {
@@ -22,10 +23,9 @@ void AcquireCamf(JobRecord& job, FileSystem& fs)
         SetStatus(job, Outcome::CorruptFile);
         return;
     }
-    const std::string folder = job.OutputPath.substr(0, job.OutputPath.find_last_of(kPathSeparators));
+    const std::string folder(SplitPath(job.OutputPath).folder);
     OutputFile output(fs);
-    if ((folder != job.OutputPath && !folder.empty() && !fs.MakeFolders(folder)) ||
-        !output.Open(job.OutputPath, input)) {
+    if ((!folder.empty() && !fs.MakeFolders(folder)) || !output.Open(job.OutputPath, input)) {
         SetStatus(job, Outcome::WriteError);
         return;
     }

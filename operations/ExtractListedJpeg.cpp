@@ -1,6 +1,7 @@
 #include "operations/ExtractListedJpeg.h"
 
 #include "core/JobRecord.h"
+#include "core/Paths.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/OutputPaths.h"
 
@@ -25,7 +26,7 @@ void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListin
     for (size_t index = 0; index < listing.Count(); ++index) {
         // Names are taken whole, however long; the separator is added
         // whatever the folder's text ends with.
-        record.ListSourcePath = listing.Directory() + "/" + listing.Name(index);
+        record.ListSourcePath = JoinPath(listing.Directory(), listing.Name(index));
         record.ListJpegPath = JpegPathFor(record.ListSourcePath);
         window.SetWindowCaption(record.ListSourcePath);
         if (fs.FileExists(record.ListJpegPath)) {
