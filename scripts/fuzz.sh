@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (tests/fuzz) with clang and runs each for
-# SECONDS (default 60), both at once. The corpus grows in build-fuzz/corpus
+# Builds the libFuzzer targets (tests/fuzz; the "fuzz" preset, in
+# build-fuzz) with clang and runs each for SECONDS (default 60), both at
+# once. The corpus grows in build-fuzz/corpus
 # from run to run; a finding is kept in build-fuzz/findings/TARGET/ and fails
 # the script. Installs missing packages first.
 #
@@ -13,9 +14,8 @@ scripts/install-packages.sh "${BUILD_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DTAMBERLIN_FUZZ=ON -DTAMBERLIN_BUILD_TESTS=OFF -DTAMBERLIN_BUILD_GUI=OFF -DTAMBERLIN_WERROR=$werror >/dev/null
-cmake --build build-fuzz --target fuzz_walk fuzz_restore make_fuzz_seeds
+cmake --preset fuzz -DTAMBERLIN_WERROR=$werror >/dev/null
+cmake --build --preset fuzz
 
 rm -rf build-fuzz/seeds
 build-fuzz/tests/fuzz/make_fuzz_seeds build-fuzz/seeds
