@@ -14,9 +14,6 @@
 
 namespace tamberlin {
 
-// The largest file the X3F format can address: its offsets are 32-bit.
-inline constexpr uint64_t kLargestX3F = UINT32_MAX;
-
 // An existing file opened read-only. Positions are 64-bit, so a position
 // computed from hostile offsets lies past the end instead of wrapping back
 // to the start. Reads at or past the end deliver nothing; an I/O error is

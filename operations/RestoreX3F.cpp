@@ -31,12 +31,12 @@ void CheckGroup(const uint8_t* group, uint64_t offset, Scan& scan)
         return;
     }
     switch (const char kind = static_cast<char>(group[3])) {
-    case kSectionImage:
-    case kSectionProperties:
-    case kSectionCamf:
+    case SectionImage:
+    case SectionProperties:
+    case SectionCamf:
         scan.sections.push_back({static_cast<uint32_t>(offset), kind});
         break;
-    case kSectionDirectory:
+    case SectionDirectory:
         scan.lastDirectory = offset;
         break;
     default:
@@ -128,27 +128,27 @@ bool CopyKeptBytes(InputFile& input, OutputFile& output, uint64_t count, Progres
 const SectionType& TypeOf(char kind)
 {
     switch (kind) {
-    case kSectionImage:
-        return kTypeImage;
-    case kSectionProperties:
-        return kTypeProperties;
+    case SectionImage:
+        return TypeImage;
+    case SectionProperties:
+        return TypeProperties;
     default:
-        return kTypeCamf;
+        return TypeCamf;
     }
 }
 
 // The size of a restored file: its data, then the directory and pointer.
 uint64_t RestoredSize(uint64_t data, uint64_t entries)
 {
-    return data + kDirectoryHeaderSize + kDirectoryEntrySize * entries + kDirectoryPointerSize;
+    return data + DirectoryHeaderSize + DirectoryEntrySize * entries + DirectoryPointerSize;
 }
 
 void WriteDirectory(OutputFile& output, const std::vector<FoundSection>& sections, uint64_t endOfData)
 {
     const auto start = static_cast<uint32_t>(output.Size());
-    const uint8_t id[4] = {'S', 'E', 'C', kSectionDirectory};
+    const uint8_t id[4] = {'S', 'E', 'C', SectionDirectory};
     output.Write(id, sizeof id);
-    output.WriteU32LE(kDirectoryFormatVersion);
+    output.WriteU32LE(DirectoryFormatVersion);
     output.WriteU32LE(static_cast<uint32_t>(sections.size()));
     for (size_t i = 0; i < sections.size(); ++i) {
         // Each section runs up to the next identifier; the last one up to the
@@ -181,7 +181,7 @@ void RestoreX3F(JobRecord& job, const std::string& camfFile, bool& skipResult, O
     if (size < 4) {
         return finish(Outcome::ZeroLengthFile);
     }
-    if (size > kLargestX3F) {
+    if (size > LargestX3FSize) {
         return finish(Outcome::CorruptFile);
     }
 
@@ -200,7 +200,7 @@ void RestoreX3F(JobRecord& job, const std::string& camfFile, bool& skipResult, O
         std::find_if(sections.begin(), sections.end(), [kept](const FoundSection& s) { return s.Offset >= kept; }),
         sections.end());
     const bool camfFound =
-        std::any_of(sections.begin(), sections.end(), [](const FoundSection& s) { return s.Kind == kSectionCamf; });
+        std::any_of(sections.begin(), sections.end(), [](const FoundSection& s) { return s.Kind == SectionCamf; });
 
     uint64_t expectedCamfSize = 0;
     if (!camfFound) {
@@ -243,13 +243,13 @@ void RestoreX3F(JobRecord& job, const std::string& camfFile, bool& skipResult, O
         if (camf.Failed()) {
             return finish(Outcome::ReadError);
         }
-        sections.push_back({static_cast<uint32_t>(kept), kSectionCamf});
+        sections.push_back({static_cast<uint32_t>(kept), SectionCamf});
         endOfData = kept + copied;
     }
 
     // Offsets, lengths and the pointer are 32-bit: a file that would not fit
     // them cannot be written as an X3F file.
-    if (RestoredSize(endOfData, sections.size()) > kLargestX3F) {
+    if (RestoredSize(endOfData, sections.size()) > LargestX3FSize) {
         return finish(Outcome::WriteError);
     }
     WriteDirectory(output, sections, endOfData);

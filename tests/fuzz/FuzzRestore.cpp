@@ -80,7 +80,7 @@ bool InsideTheFile(const DirectoryEntry& entry, InputFile& file)
 {
     Check(uint64_t{entry.Offset} + entry.Length <= file.Source().Size(), "restore",
           "a listed section runs past the end of the new file");
-    return entry.Type == kTypeCamf;
+    return entry.Type == TypeCamf;
 }
 
 } // namespace
