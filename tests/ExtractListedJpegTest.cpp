@@ -7,19 +7,23 @@
 #include "core/MemoryFileSystem.h"
 #include "operations/ExtractListedJpeg.h"
 #include "support/AwkwardFolder.h"
+#include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
 #include "support/RecordingWindow.h"
-#include "support/X3FBuilder.h"
 
 namespace tamberlin::test {
 namespace {
 
+// A file whose only image is not a JPEG stream.
 Bytes WithoutPreview()
 {
-    X3FBuilder b;
-    const uint32_t raw = b.Image(30, Bytes(6, 1));
-    b.Directory({Entry(raw, 34)});
-    return b.Get();
+    return MakeCameraFile({.headerSize = 0,
+                           .preview = Bytes(6, 1),
+                           .previewFormat = 30,
+                           .raw = std::nullopt,
+                           .camfBody = std::nullopt,
+                           .propBody = std::nullopt})
+        .bytes;
 }
 
 TEST(ExtractListedJpeg, CountsWhatItWritesAndShowsFailuresOnTheButtonAtOnce)

@@ -15,6 +15,8 @@ namespace {
 
 const Bytes kSavedCamf = {'S', 'E', 'C', 'c', 1, 2, 3, 4, 5, 6, 7, 8};
 
+CameraFile WithoutCamf() { return MakeCameraFile({.camfBody = std::nullopt}); }
+
 class RestoreX3FTest : public ::testing::Test {
 protected:
     // Runs a restore of input, with the camera-info file holding camf when
@@ -73,7 +75,7 @@ TEST_F(RestoreX3FTest, WithoutADirectoryKeepsTheWholeFilePointerAndAll)
 
 TEST_F(RestoreX3FTest, AppendsTheSavedCameraInfoWhenTheFileHasNone)
 {
-    const CameraFile f = MakeCameraFile(false);
+    const CameraFile f = WithoutCamf();
     const uint32_t n = f.directory;
     X3FBuilder expected;
     expected.Raw(Slice(f.bytes, 0, n));
@@ -87,7 +89,7 @@ TEST_F(RestoreX3FTest, AppendsTheSavedCameraInfoWhenTheFileHasNone)
 
 TEST_F(RestoreX3FTest, AnEmptyCameraInfoFileAppendsAnEmptySection)
 {
-    const CameraFile f = MakeCameraFile(false);
+    const CameraFile f = WithoutCamf();
     const std::optional<Bytes> restored = Restore(f.bytes, Bytes{});
     ASSERT_TRUE(restored);
     X3FBuilder expected;
@@ -100,7 +102,7 @@ TEST_F(RestoreX3FTest, AnEmptyCameraInfoFileAppendsAnEmptySection)
 TEST_F(RestoreX3FTest, WithoutCameraInfoAnywhereShowsOnlyTheFailureDialog)
 {
     job.StatusText = "an earlier outcome";
-    EXPECT_EQ(Restore(MakeCameraFile(false).bytes, std::nullopt), std::nullopt);
+    EXPECT_EQ(Restore(WithoutCamf().bytes, std::nullopt), std::nullopt);
     EXPECT_TRUE(skipResult);
     EXPECT_EQ(job.StatusText, "an earlier outcome");
     // The panel is gone before the dialog appears, and nothing follows it.
@@ -333,7 +335,6 @@ protected:
         b.Directory({});
         input = b.Get();
         WriteFile(dir / "IMG.X3F", input);
-        WriteFile(dir / "IMG_restored.X3F", Bytes(50, 0xEE)); // an earlier restore
         WriteFile(dir / "X3F.CMF", Bytes(5000, 0xCC));
     }
     TempDir dir;

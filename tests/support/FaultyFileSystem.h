@@ -52,12 +52,6 @@ struct Faults {
         f.failReadAt = byte;
         return f;
     }
-    static Faults ReadFailsIn(std::string path, uint64_t byte)
-    {
-        Faults f = ReadFailsAt(byte);
-        f.onlyFile = std::move(path);
-        return f;
-    }
     static Faults Unreadable(std::string path)
     {
         Faults f;
