@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/JobRecord.h"
-
 namespace tamberlin {
 
 namespace {
@@ -237,7 +235,7 @@ uint64_t CopyBytes(InputFile& input, OutputFile& output, uint64_t count)
     return output.CopyFrom(input, count);
 }
 
-std::string_view CommitOutput(InputFile& input, OutputFile& output)
+std::optional<Outcome> CommitOutput(InputFile& input, OutputFile& output)
 {
     if (input.Failed()) {
         output.Discard();
@@ -246,7 +244,7 @@ std::string_view CommitOutput(InputFile& input, OutputFile& output)
     if (!output.Commit()) {
         return Outcome::WriteError;
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace tamberlin

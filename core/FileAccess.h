@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/FileSystem.h"
+#include "core/Outcome.h"
 
 namespace tamberlin {
 
@@ -117,8 +117,8 @@ private:
 uint64_t CopyBytes(InputFile& input, OutputFile& output, uint64_t count);
 
 // The usual end of an operation that wrote a file: commits the output unless
-// a read or write failed. Returns the failure text, or an empty view when the
-// output is in place.
-std::string_view CommitOutput(InputFile& input, OutputFile& output);
+// a read or write failed. Returns the failure (ReadError, WriteError), or
+// nothing when the output is in place.
+std::optional<Outcome> CommitOutput(InputFile& input, OutputFile& output);
 
 } // namespace tamberlin

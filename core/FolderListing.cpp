@@ -1,6 +1,5 @@
 #include "core/FolderListing.h"
 
-#include "core/JobRecord.h"
 #include "core/Paths.h"
 
 #include <algorithm>

@@ -1,9 +1,12 @@
 // The X3F files of one folder, as the batch extraction lists them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/Outcome.h"
 
 #include <dirent.h>
 
@@ -16,11 +19,11 @@ bool HasX3FExtension(std::string_view name);
 struct X3FNames {
     // Sorted byte by byte.
     std::vector<std::string> names;
-    // Empty when the whole folder was read; "File Not Found" when it cannot
-    // be opened; "Read Error" when reading it failed part-way, and names
-    // then holds those read before, so that a failing card still gives what
-    // it can.
-    std::string_view failure;
+    // Empty when the whole folder was read; FileNotFound when it cannot be
+    // opened; ReadError when reading it failed part-way, and names then
+    // holds those read before, so that a failing card still gives what it
+    // can.
+    std::optional<Outcome> failure;
 };
 
 // The names in folder with an X3F extension that are not folders. Links are

@@ -4,13 +4,20 @@
 
 namespace tamberlin {
 
-void SetStatus(JobRecord& job, std::string_view message) { job.StatusText.assign(message); }
+void SetStatus(JobRecord& job, Outcome outcome)
+{
+    if (outcome == Outcome::Created) {
+        ReportCreated(job);
+        return;
+    }
+    job.StatusText.assign(OutcomeText(outcome));
+}
 
 void ReportCreated(JobRecord& job)
 {
     job.OutputName = LastPathComponent(job.OutputPath);
     job.StatusText = job.OutputName;
-    job.StatusText += Outcome::CreatedSuffix;
+    job.StatusText += OutcomeText(Outcome::Created);
 }
 
 } // namespace tamberlin

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "core/JobRecord.h"
-
 namespace tamberlin {
 
 namespace {
@@ -14,7 +12,7 @@ uint32_t U32LE(const uint8_t* bytes)
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-WalkResult Failure(std::string_view status)
+WalkResult Failure(Outcome status)
 {
     WalkResult result;
     result.Status = status;

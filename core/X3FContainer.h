@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/FileAccess.h"
+#include "core/Outcome.h"
 
 namespace tamberlin {
 
@@ -47,9 +49,9 @@ struct DirectoryEntry {
 };
 
 struct WalkResult {
-    std::string Status;  // empty, or the failure text
-    uint32_t Offset = 0; // of the last entry that passed the test
-    uint32_t Length = 0; // 0 when none passed
+    std::optional<Outcome> Status; // empty, or the failure
+    uint32_t Offset = 0;           // of the last entry that passed the test
+    uint32_t Length = 0;           // 0 when none passed
 };
 
 // Decides whether an entry is the section a reader wants; may read the file.

@@ -164,13 +164,14 @@ void WriteDirectory(OutputFile& output, const std::vector<FoundSection>& section
 
 } // namespace
 
-void RestoreX3F(JobRecord& job, const std::string& camfFile, bool& skipResult, OperationHooks& hooks, FileSystem& fs)
+RestoreResult RestoreX3F(JobRecord& job, const std::string& camfFile, OperationHooks& hooks, FileSystem& fs)
 {
     hooks.ShowProgressPanel();
     hooks.SetProgressCaption(std::string(kScanningCaption));
-    const auto finish = [&](std::string_view outcome) {
-        SetStatus(job, outcome);
+    const auto finish = [&](Outcome outcome) {
         hooks.HideProgressPanel();
+        SetStatus(job, outcome);
+        return RestoreResult{outcome};
     };
 
     InputFile input(fs);
@@ -209,8 +210,7 @@ void RestoreX3F(JobRecord& job, const std::string& camfFile, bool& skipResult, O
         if (!probe.Open(job.CamfPath)) {
             hooks.HideProgressPanel();
             hooks.ShowFailureDialog();
-            skipResult = true;
-            return;
+            return {};
         }
         expectedCamfSize = probe.FileLength();
     }
@@ -254,12 +254,7 @@ void RestoreX3F(JobRecord& job, const std::string& camfFile, bool& skipResult, O
     }
     WriteDirectory(output, sections, endOfData);
 
-    const std::string_view failure = CommitOutput(input, output);
-    if (!failure.empty()) {
-        return finish(failure);
-    }
-    hooks.HideProgressPanel();
-    ReportCreated(job);
+    return finish(CommitOutput(input, output).value_or(Outcome::Created));
 }
 
 } // namespace tamberlin

@@ -1,10 +1,10 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
-#include "core/MemoryFileSystem.h"
+#include "core/FileSystem.h"
 #include "operations/AcquireCamf.h"
 #include "support/CameraFile.h"
+#include "core/MemoryFileSystem.h"
+#include "support/OutcomePrinting.h"
 #include "support/TempDir.h"
 
 namespace tamberlin::test {
@@ -28,7 +28,8 @@ protected:
     {
         job.InputPath = input;
         job.OutputPath = "X3F.CMF";
-        AcquireCamf(job, through);
+        const Outcome outcome = AcquireCamf(job, through);
+        EXPECT_EQ(job.StatusText, OutcomeText(outcome)) << "the text is the outcome's";
         return job.StatusText;
     }
     std::string Acquire(const std::string& input) { return Acquire(input, fs); }
@@ -116,20 +117,20 @@ TEST_F(AcquireCamfTest, MakesTheCameraInfoFolderAndRefusesToWriteOverItsInput)
     WriteFile(dir / "good.X3F", GoodFile().bytes);
     job.InputPath = dir / "good.X3F";
     job.OutputPath = dir / "data/tamberlin/X3F.CMF";
-    AcquireCamf(job);
+    EXPECT_EQ(AcquireCamf(job, RealFileSystem()), Outcome::CameraInfoExtracted);
     EXPECT_EQ(job.StatusText, "Camera info extracted");
     EXPECT_EQ(ReadFile(job.OutputPath), GoodFile().Camf());
 
     // The good file chosen is the camera-info file itself.
     job.InputPath = job.OutputPath = dir / "good.X3F";
-    AcquireCamf(job);
+    EXPECT_EQ(AcquireCamf(job, RealFileSystem()), Outcome::WriteError);
     EXPECT_EQ(job.StatusText, "Write Error");
     EXPECT_EQ(ReadFile(dir / "good.X3F"), GoodFile().bytes);
 
     // A folder that cannot exist: a file stands where it should be.
     job.InputPath = dir / "good.X3F";
     job.OutputPath = dir / "good.X3F/X3F.CMF";
-    AcquireCamf(job);
+    EXPECT_EQ(AcquireCamf(job, RealFileSystem()), Outcome::WriteError);
     EXPECT_EQ(job.StatusText, "Write Error");
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/FileSystem.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/ExtractListedJpeg.h"
@@ -83,7 +84,8 @@ std::vector<Operation> Operations()
                               JobRecord job;
                               job.InputPath = folder + "/good.X3F";
                               job.OutputPath = folder + "/X3F.CMF";
-                              AcquireCamf(job, fs);
+                              const Outcome outcome = AcquireCamf(job, fs);
+                              EXPECT_EQ(job.StatusText, OutcomeText(outcome));
                               return job.StatusText;
                           },
                           FailurePoints(camf.size(), kWithCamf.camf + 1000, inputSize)});
@@ -115,8 +117,8 @@ std::vector<Operation> Operations()
              record.ListSourcePath = folder + "/IMG.X3F";
              record.ListJpegPath = folder + "/IMG.JPG";
              RecordingWindow window;
-             ExtractListedJpeg(record, window, fs);
-             const bool done = record.ListResult == "DONE";
+             const bool done = ExtractListedJpeg(record, window, fs) == Outcome::Created;
+             EXPECT_EQ(record.ListResult == "DONE", done);
              EXPECT_EQ(record.JpegCount, done ? 1 : 0);
              EXPECT_EQ(window.Logged("button"), done ? std::vector<std::string>{} : std::vector{record.ListResult})
                  << "a failure shows at once";
@@ -162,10 +164,9 @@ std::vector<Operation> Operations()
                               JobRecord job;
                               job.InputPath = folder + "/IMG.X3F";
                               job.OutputPath = folder + "/IMG_restored.X3F";
-                              bool skip = false;
                               RecordingHooks hooks;
-                              RestoreX3F(job, folder + "/X3F.CMF", skip, hooks, fs);
-                              EXPECT_FALSE(skip);
+                              const RestoreResult result = RestoreX3F(job, folder + "/X3F.CMF", hooks, fs);
+                              EXPECT_FALSE(result.NeedsCameraInfo());
                               EXPECT_EQ(hooks.events.back(), "hide panel");
                               return job.StatusText;
                           },

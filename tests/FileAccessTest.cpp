@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "core/FileAccess.h"
-#include "core/JobRecord.h"
 #include "core/MemoryFileSystem.h"
 #include "support/FaultyFileSystem.h"
+#include "support/OutcomePrinting.h"
 #include "support/TempDir.h"
 #include "support/X3FBuilder.h"
 
@@ -320,7 +320,7 @@ TEST_F(OutputFileOnDisk, CommitOutputNamesTheFailure)
     }
     OutputFile out;
     ASSERT_TRUE(out.Open(dir / "b", in));
-    EXPECT_EQ(CommitOutput(in, out), "");
+    EXPECT_EQ(CommitOutput(in, out), std::nullopt);
     EXPECT_TRUE(Exists(dir / "b"));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/FolderListing.h"
+#include "support/OutcomePrinting.h"
 #include "support/TempDir.h"
 
 namespace tamberlin::test {
@@ -22,10 +23,10 @@ TEST(FolderListing, ListsX3FNamesInAnyCaseSortedAndNoFolders)
     ASSERT_EQ(::symlink("nowhere", (dir / "dangling.X3F").c_str()), 0);
 
     const X3FNames listing = ListX3FNames(dir.Path());
-    EXPECT_EQ(listing.failure, "");
+    EXPECT_EQ(listing.failure, std::nullopt);
     EXPECT_EQ(listing.names, (std::vector<std::string>{".X3F", "A.X3F", "b.x3f", "bad\xff\xfe.X3F", "c.X3f",
                                                        "dangling.X3F", "new\nline.X3F", "with space.X3F"}));
-    EXPECT_EQ(ListX3FNames(dir / "missing").failure, "File Not Found");
+    EXPECT_EQ(ListX3FNames(dir / "missing").failure, Outcome::FileNotFound);
 }
 
 // A card that fails part-way through its folder: the names read before the
@@ -50,7 +51,7 @@ TEST(FolderListing, AFolderThatFailsPartWayIsAReadErrorWithWhatItGave)
     detail::readFolderEntry = FailingReader;
     const X3FNames listing = ListX3FNames(dir.Path());
     detail::readFolderEntry = ::readdir;
-    EXPECT_EQ(listing.failure, "Read Error");
+    EXPECT_EQ(listing.failure, Outcome::ReadError);
     EXPECT_GE(listing.names.size(), 10u);
     EXPECT_LE(listing.names.size(), 12u);
 }

@@ -2,17 +2,42 @@
 
 #include "core/CamfFile.h"
 #include "core/JobRecord.h"
+#include "core/Outcome.h"
 
 namespace tamberlin::test {
 namespace {
+
+TEST(Outcome, EachHasTheTextTheUserHasAlwaysSeen)
+{
+    const struct {
+        Outcome outcome;
+        std::string_view text;
+    } cases[] = {
+        {Outcome::Created, " created"},
+        {Outcome::CameraInfoExtracted, "Camera info extracted"},
+        {Outcome::FileNotFound, "File Not Found"},
+        {Outcome::ZeroLengthFile, "Zero Length File"},
+        {Outcome::CorruptFile, "Corrupt File"},
+        {Outcome::JpegNotFound, "Jpeg Not Found"},
+        {Outcome::CamfNotFound, "Camf Not Found"},
+        {Outcome::ReadError, "Read Error"},
+        {Outcome::WriteError, "Write Error"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OutcomeText(c.outcome), c.text);
+    }
+}
 
 TEST(JobRecord, StartsEmptyAndEachStatusReplacesTheLast)
 {
     JobRecord job;
     EXPECT_EQ(job.StatusText, "");
-    SetStatus(job, "Camera info extracted");
+    SetStatus(job, Outcome::CameraInfoExtracted);
     SetStatus(job, Outcome::FileNotFound);
     EXPECT_EQ(job.StatusText, "File Not Found");
+    job.OutputPath = "/a/IMG.JPG";
+    SetStatus(job, Outcome::Created);
+    EXPECT_EQ(job.StatusText, "IMG.JPG created") << "Created is ReportCreated's text";
 }
 
 TEST(ReportCreated, NamesTheLastComponentWhole)

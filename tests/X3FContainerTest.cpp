@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/MemoryFileSystem.h"
+#include "core/FileSystem.h"
 #include "core/X3FContainer.h"
 #include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
+#include "core/MemoryFileSystem.h"
+#include "support/OutcomePrinting.h"
 #include "support/TempDir.h"
 
 namespace tamberlin::test {
@@ -38,40 +40,40 @@ struct WalkCase {
     const char* name;
     Walked walked;
     EntryTest test;
-    std::string status;
+    std::optional<Outcome> status;
 };
 
 std::vector<WalkCase> WalkCases()
 {
     const CameraFile good = GoodFile();
     std::vector<WalkCase> cases = {
-        {"well formed, JPEG", {good.bytes, good.preview, good.previewLength}, IsJpegImageEntry, ""},
-        {"well formed, camera info", {good.bytes, good.camf, good.camfLength}, IsCamfEntry, ""},
-        {"empty file", {Bytes{}}, IsJpegImageEntry, "Zero Length File"},
-        {"three bytes", {Bytes{1, 2, 3}}, IsJpegImageEntry, "Zero Length File"},
-        {"four bytes are walked: no room for a directory", {Bytes{0, 0, 0, 0}}, IsJpegImageEntry, "Corrupt File"},
+        {"well formed, JPEG", {good.bytes, good.preview, good.previewLength}, IsJpegImageEntry, std::nullopt},
+        {"well formed, camera info", {good.bytes, good.camf, good.camfLength}, IsCamfEntry, std::nullopt},
+        {"empty file", {Bytes{}}, IsJpegImageEntry, Outcome::ZeroLengthFile},
+        {"three bytes", {Bytes{1, 2, 3}}, IsJpegImageEntry, Outcome::ZeroLengthFile},
+        {"four bytes are walked: no room for a directory", {Bytes{0, 0, 0, 0}}, IsJpegImageEntry, Outcome::CorruptFile},
         {"a pointer that would wrap to the end in 32 bits",
          {Bytes{0xF4, 0xFF, 0xFF, 0xFF}},
          IsJpegImageEntry,
-         "Corrupt File"},
+         Outcome::CorruptFile},
     };
     {
         X3FBuilder b;
         b.Fill(64);
         b.U32(0x80000010);
         cases.push_back(
-            {"a pointer byte of 0x80 or more is not negative", {b.Get()}, IsJpegImageEntry, "Corrupt File"});
+            {"a pointer byte of 0x80 or more is not negative", {b.Get()}, IsJpegImageEntry, Outcome::CorruptFile});
     }
     {
         Bytes f = good.bytes;
         f.back() = 0x7F;
-        cases.push_back({"pointer past the end", {f}, IsJpegImageEntry, "Corrupt File"});
+        cases.push_back({"pointer past the end", {f}, IsJpegImageEntry, Outcome::CorruptFile});
     }
     {
         X3FBuilder b;
         b.Image(ImageFormatJpeg, Bytes(8, 1));
         b.Directory({});
-        cases.push_back({"a directory without entries is normal", {b.Get()}, IsJpegImageEntry, ""});
+        cases.push_back({"a directory without entries is normal", {b.Get()}, IsJpegImageEntry, std::nullopt});
     }
     {
         X3FBuilder b;
@@ -84,36 +86,41 @@ std::vector<WalkCase> WalkCases()
         b.Text("IMA2");
         b.Fill(4, 0);
         b.U32(dir);
-        cases.push_back({"entries that do not end at the pointer", {b.Get()}, IsJpegImageEntry, "Corrupt File"});
+        cases.push_back({"entries that do not end at the pointer", {b.Get()}, IsJpegImageEntry, Outcome::CorruptFile});
     }
     {
         X3FBuilder b;
         const uint32_t first = b.Image(ImageFormatJpeg, Bytes(4, 1));
         const uint32_t second = b.Image(ImageFormatJpeg, Bytes(8, 2));
         b.Directory({Entry(second, 36), Entry(first, 32)});
-        cases.push_back(
-            {"two previews: the later entry wins whatever the file order", {b.Get(), first, 32}, IsJpegImageEntry, ""});
+        cases.push_back({"two previews: the later entry wins whatever the file order",
+                         {b.Get(), first, 32},
+                         IsJpegImageEntry,
+                         std::nullopt});
     }
     {
         X3FBuilder b;
         const uint32_t jpeg = b.Image(ImageFormatJpeg, Bytes(4, 1));
         b.Directory({Entry(jpeg, 32), Entry(1000, 4)});
-        cases.push_back({"a match followed by an entry past the end", {b.Get()}, IsJpegImageEntry, "Corrupt File"});
+        cases.push_back(
+            {"a match followed by an entry past the end", {b.Get()}, IsJpegImageEntry, Outcome::CorruptFile});
     }
     {
         X3FBuilder b;
         const uint32_t jpeg = b.Image(ImageFormatJpeg, Bytes(4, 1));
         const uint32_t size = b.Size() + 12 + 2 * 12 + 4;
         b.Directory({Entry(size, 50), Entry(jpeg, 32)});
-        cases.push_back(
-            {"an offset equal to the file size passes, one more does not", {b.Get(), jpeg, 32}, IsJpegImageEntry, ""});
+        cases.push_back({"an offset equal to the file size passes, one more does not",
+                         {b.Get(), jpeg, 32},
+                         IsJpegImageEntry,
+                         std::nullopt});
     }
     {
         X3FBuilder b;
         const uint32_t jpeg = b.Image(ImageFormatJpeg, Bytes(4, 1));
         const uint32_t size = b.Size() + 12 + 2 * 12 + 4;
         b.Directory({Entry(jpeg, 32), Entry(size + 1, 50)});
-        cases.push_back({"one past the file size", {b.Get()}, IsJpegImageEntry, "Corrupt File"});
+        cases.push_back({"one past the file size", {b.Get()}, IsJpegImageEntry, Outcome::CorruptFile});
     }
     {
         X3FBuilder b;
@@ -123,26 +130,28 @@ std::vector<WalkCase> WalkCases()
         cases.push_back({"an offset in the last 12 bytes has no format byte; later entries still count",
                          {b.Get(), jpeg, 32},
                          IsJpegImageEntry,
-                         ""});
+                         std::nullopt});
     }
     {
         X3FBuilder b;
         const uint32_t jpeg = b.Image(ImageFormatJpeg, Bytes(4, 1));
         b.Directory({Entry(jpeg, 32), Entry(jpeg, 0)});
-        cases.push_back({"a later match of length 0 hides an earlier one", {b.Get(), jpeg, 0}, IsJpegImageEntry, ""});
+        cases.push_back(
+            {"a later match of length 0 hides an earlier one", {b.Get(), jpeg, 0}, IsJpegImageEntry, std::nullopt});
     }
     {
         X3FBuilder b;
         b.Fill(4);
         const uint32_t jpeg = b.Image(0x112, Bytes(4, 1));
         b.Directory({Entry(jpeg, 32, "XXXX")});
-        cases.push_back({"only the low byte of the data format counts", {b.Get(), jpeg, 32}, IsJpegImageEntry, ""});
+        cases.push_back(
+            {"only the low byte of the data format counts", {b.Get(), jpeg, 32}, IsJpegImageEntry, std::nullopt});
     }
     {
         X3FBuilder b;
         const uint32_t raw = b.Image(30, Bytes(4, 1));
         b.Directory({Entry(raw, 32)});
-        cases.push_back({"another data format is not a preview", {b.Get()}, IsJpegImageEntry, ""});
+        cases.push_back({"another data format is not a preview", {b.Get()}, IsJpegImageEntry, std::nullopt});
     }
     {
         X3FBuilder b;
@@ -150,7 +159,8 @@ std::vector<WalkCase> WalkCases()
         const uint32_t camf = b.Section('c', 8);
         b.Directory({Entry(camf, 12, "CAMF"), Entry(camf, 5, "camf"), Entry(camf, 6, std::string("CAM\0", 4)),
                      Entry(camf, 7, "CAMG")});
-        cases.push_back({"a camera-info type must match in all four bytes", {b.Get(), camf, 12}, IsCamfEntry, ""});
+        cases.push_back(
+            {"a camera-info type must match in all four bytes", {b.Get(), camf, 12}, IsCamfEntry, std::nullopt});
     }
     return cases;
 }
@@ -181,7 +191,7 @@ TEST(WalkDirectory, VisitsEachEntryExactlyOnce)
         const uint32_t section = b.Section('p', 12);
         b.Directory(std::vector<DirectoryEntry>(n, Entry(section, 16, "PROP")));
         visits = 0;
-        EXPECT_EQ(Walk(b.Get(), CountVisits).Status, "");
+        EXPECT_EQ(Walk(b.Get(), CountVisits).Status, std::nullopt);
         EXPECT_EQ(visits, static_cast<int>(n));
     }
 }
@@ -200,7 +210,7 @@ TEST(WalkDirectory, TheFilesStayOpenAndAMissingFileIsNotFound)
     EXPECT_EQ(first, 0xD8);
 
     InputFile missing(fs);
-    EXPECT_EQ(WalkDirectory(missing, "missing.X3F", IsJpegImageEntry).Status, "File Not Found");
+    EXPECT_EQ(WalkDirectory(missing, "missing.X3F", IsJpegImageEntry).Status, Outcome::FileNotFound);
 }
 
 TEST(WalkDirectory, AReadErrorIsNotMistakenForAnEmptyDirectory)
@@ -211,7 +221,7 @@ TEST(WalkDirectory, AReadErrorIsNotMistakenForAnEmptyDirectory)
     for (const uint64_t failAt : {uint64_t{file.size() - 2}, uint64_t{file.size() - 20}, uint64_t{20}}) {
         FaultyFileSystem fs(memory, Faults::ReadFailsAt(failAt));
         InputFile input(fs);
-        EXPECT_EQ(WalkDirectory(input, "f.X3F", IsJpegImageEntry).Status, "Read Error") << failAt;
+        EXPECT_EQ(WalkDirectory(input, "f.X3F", IsJpegImageEntry).Status, Outcome::ReadError) << failAt;
     }
 }
 
@@ -227,8 +237,8 @@ TEST(WalkDirectory, AFileLargerThanTheFormatCanAddressIsCorrupt)
     if (!sized) {
         GTEST_SKIP() << "this file system cannot hold a sparse 4 GiB file";
     }
-    InputFile file;
-    EXPECT_EQ(WalkDirectory(file, path, IsJpegImageEntry).Status, "Corrupt File");
+    InputFile file(RealFileSystem());
+    EXPECT_EQ(WalkDirectory(file, path, IsJpegImageEntry).Status, Outcome::CorruptFile);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/Fail.h"
 
+#include "operations/RestoreX3F.h"
+
 using namespace tamberlin::ui;
 
 TFailBox* FailBox = nullptr;
@@ -9,11 +11,10 @@ TFailBox::TFailBox(QWidget* owner)
 {
     Label1 = new Label(this, QStringLiteral("Label1"), Qt::AlignHCenter, DesignFont(13, true));
     Place(Label1, 8, 32, 489, 25);
-    Label1->setText(QStringLiteral("File restore failed. - No Camera info."));
+    Label1->setText(QString::fromUtf8(tamberlin::kNoCameraInfoHeadline));
     Label2 = new Label(this, QStringLiteral("Label2"), Qt::AlignHCenter, DesignFont(13));
     Place(Label2, 8, 80, 489, 25);
-    Label2->setText(
-        QStringLiteral("Use  Acquire | Camera info to obtain valid info from a known good file, then retry."));
+    Label2->setText(QString::fromUtf8(tamberlin::kNoCameraInfoAdvice));
     Label1->FitFontToWidth();
     Label2->FitFontToWidth();
     BitBtn1 = new BitBtn(this, QStringLiteral("BitBtn1"), BitBtn::Kind::Cancel);

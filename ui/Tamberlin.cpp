@@ -80,7 +80,9 @@ void TForm1::RestoreFileClick()
         Job.InputPath = ChosenFile();
         Job.OutputPath = RestoredPathFor(Job.InputPath);
         WindowHooks hooks;
-        RestoreX3F(Job, CamfFile, SkipResult, hooks);
+        if (RestoreX3F(Job, CamfFile, hooks).NeedsCameraInfo()) {
+            SkipResult = true;
+        }
     }
     if (!SkipResult) {
         SuccessBox->SuccessText->SetCaption(ShownText(Job.StatusText));
