@@ -8,13 +8,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include "core/CamfFile.h"
+#include "core/CameraInfoLocation.h"
 #include "core/FolderListing.h"
 #include "core/JobRecord.h"
 #include "core/OperationHooks.h"
 #include "core/Outcome.h"
 #include "core/Paths.h"
-#include "core/FileSystem.h"
+#include "core/Platform.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/ExtractListedJpeg.h"
@@ -108,7 +108,7 @@ int ExtractFolder(const std::string& given)
     // The folder as a file list would show it: no trailing separator but
     // for the root itself.
     const std::string folder(TrimTrailingSeparators(given));
-    X3FNames listing = ListX3FNames(folder);
+    X3FNames listing = ListX3FNames(RealFileSystem(), folder);
     if (listing.failure == Outcome::FileNotFound) {
         PrintOutcome(folder, OutcomeText(*listing.failure));
         return kSomeFailed;

@@ -1,6 +1,7 @@
-// Where bytes come from and go to. The operations reach files only through
-// these interfaces, so that tests and fuzzers can run them on memory, and so
-// that a failing disk can be imitated byte by byte.
+// Where bytes come from and go to. The library reaches files only through
+// these interfaces: the disk is one implementation (the platform folder,
+// core/posix/), memory another (the tests and fuzzers), and a wrapper can
+// make either fail byte by byte.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "core/Outcome.h"
 
 namespace tamberlin {
 
@@ -61,6 +65,25 @@ private:
     size_t copyBufferSize_ = 0;
 };
 
+// What a name in a folder is.
+enum class EntryKind { File, Folder, Link, Other };
+
+struct FolderEntry {
+    std::string Name;
+    EntryKind Kind = EntryKind::Other; // the name itself: a symbolic link is a Link
+    // What the name leads to: Kind itself, except for a link, where it is the
+    // kind of the link's final target, or Link when it leads nowhere.
+    EntryKind Target = EntryKind::Other;
+};
+
+// The names in one folder, "." and ".." left out, in no particular order.
+struct FolderContents {
+    std::vector<FolderEntry> entries;
+    // FileNotFound when the folder cannot be opened; ReadError when reading
+    // it failed part-way, and entries then holds the names read before.
+    std::optional<Outcome> failure;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -80,14 +103,13 @@ public:
 
     // Creates the folder and any missing parents; true when it exists after.
     virtual bool MakeFolders(const std::string& path) = 0;
+
+    // Every name in the folder, with its kind, in one pass: a caller that
+    // needs several names of a folder asks once.
+    virtual FolderContents ListFolder(const std::string& path) = 0;
 };
 
-// The disk, through POSIX calls.
+// The disk (core/Platform.h).
 FileSystem& RealFileSystem();
-
-// Makes Ctrl+C, a terminal closing or a logout remove the unfinished output
-// of the disk file system before they end the process. Programs call it once
-// at start-up.
-void RemoveUnfinishedOutputsOnSignals();
 
 } // namespace tamberlin

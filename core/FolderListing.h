@@ -6,9 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileSystem.h"
 #include "core/Outcome.h"
-
-#include <dirent.h>
 
 namespace tamberlin {
 
@@ -26,14 +25,9 @@ struct X3FNames {
     std::optional<Outcome> failure;
 };
 
-// The names in folder with an X3F extension that are not folders. Links are
-// listed even when they lead nowhere, so that the user hears about them.
-X3FNames ListX3FNames(const std::string& folder);
-
-namespace detail {
-// How the folder's entries are read; tests put a failing reader here.
-using ReadFolderEntry = dirent* (*)(DIR*);
-extern ReadFolderEntry readFolderEntry;
-} // namespace detail
+// The names in folder with an X3F extension that do not lead to a folder.
+// Links are listed even when they lead nowhere, so that the user hears
+// about them.
+X3FNames ListX3FNames(FileSystem& fs, const std::string& folder);
 
 } // namespace tamberlin

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Paths.h"
+
 namespace tamberlin {
 
 namespace {
@@ -92,6 +94,46 @@ std::optional<std::string> MemoryFileSystem::KeyOf(const std::string& path)
 
 bool MemoryFileSystem::FileExists(const std::string& path) { return Has(path); }
 
-bool MemoryFileSystem::MakeFolders(const std::string&) { return true; }
+bool MemoryFileSystem::MakeFolders(const std::string& path)
+{
+    folders_.insert(std::string(TrimTrailingSeparators(path)));
+    return true;
+}
+
+FolderContents MemoryFileSystem::ListFolder(const std::string& path)
+{
+    const std::string folder(TrimTrailingSeparators(path));
+    const std::string prefix = folder.size() == 1 && IsPathSeparator(folder[0]) ? folder : folder + kPathSeparator;
+    FolderContents contents;
+    auto add = [&](std::string_view under, bool isFile) {
+        if (under.empty()) {
+            return;
+        }
+        const size_t separator = under.find_first_of(kPathSeparators);
+        const EntryKind kind = isFile && separator == std::string_view::npos ? EntryKind::File : EntryKind::Folder;
+        const std::string name(under.substr(0, separator));
+        const bool listed = std::any_of(contents.entries.begin(), contents.entries.end(),
+                                        [&](const FolderEntry& entry) { return entry.Name == name; });
+        if (!listed) {
+            contents.entries.push_back({name, kind, kind});
+        }
+    };
+    bool exists = folders_.count(folder) != 0;
+    for (const auto& [file, bytes] : files_) {
+        if (file.compare(0, prefix.size(), prefix) == 0) {
+            exists = true;
+            add(std::string_view(file).substr(prefix.size()), true);
+        }
+    }
+    for (const std::string& made : folders_) {
+        if (made.compare(0, prefix.size(), prefix) == 0) {
+            add(std::string_view(made).substr(prefix.size()), false);
+        }
+    }
+    if (!exists) {
+        contents.failure = Outcome::FileNotFound;
+    }
+    return contents;
+}
 
 } // namespace tamberlin

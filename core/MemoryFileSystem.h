@@ -1,9 +1,12 @@
 // Files held in memory, behind the same interface as the disk: the operations
-// run on byte buffers in tests and fuzzers without touching the disk.
+// run on byte buffers in tests and fuzzers without touching the disk. Paths
+// are keys; a folder exists when a file lies under it or MakeFolders made it,
+// and its listing holds the names of the files and folders right under it.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/FileSystem.h"
@@ -26,11 +29,13 @@ public:
     std::optional<std::string> KeyOf(const std::string& path) override;
     bool FileExists(const std::string& path) override;
     bool MakeFolders(const std::string& path) override;
+    FolderContents ListFolder(const std::string& path) override;
 
 private:
     // Sources keep the bytes they opened, as an open file does when the
     // file is replaced by a rename.
     std::map<std::string, std::shared_ptr<const Bytes>> files_;
+    std::set<std::string> folders_;
 };
 
 } // namespace tamberlin

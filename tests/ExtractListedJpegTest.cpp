@@ -163,7 +163,7 @@ TEST(ExtractDirectory, GivesEveryFileOfAnAwkwardFolderAnOutcomeAndGoesOn)
     const Faults faults = ::geteuid() == 0 ? Faults::Unreadable(dir / "unreadable.X3F") : Faults();
     FaultyFileSystem fs(RealFileSystem(), faults);
 
-    const X3FNames listing = ListX3FNames(dir.Path());
+    const X3FNames listing = ListX3FNames(fs, dir.Path());
     ASSERT_EQ(listing.failure, std::nullopt);
     BatchRecord record;
     RecordingWindow window;

@@ -11,6 +11,7 @@
 
 #include "core/FileAccess.h"
 #include "core/MemoryFileSystem.h"
+#include "core/Platform.h"
 #include "support/FaultyFileSystem.h"
 #include "support/OutcomePrinting.h"
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/CamfFile.h"
+#include "core/CameraInfoLocation.h"
 #include "core/JobRecord.h"
 #include "core/Outcome.h"
 
@@ -60,7 +60,7 @@ TEST(ReportCreated, NamesTheLastComponentWhole)
     }
 }
 
-TEST(CamfFile, LivesInTheUsersDataFolderWhateverTheWorkingFolder)
+TEST(CameraInfoLocation, LivesInTheUsersDataFolderWhateverTheWorkingFolder)
 {
     const std::string savedXdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
     const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -72,6 +72,7 @@ TEST(CamfFile, LivesInTheUsersDataFolderWhateverTheWorkingFolder)
     EXPECT_EQ(DefaultCamfFile(), "/home/someone/.local/share/tamberlin/X3F.CMF");
     ::unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(DefaultCamfFile(), "/home/someone/.local/share/tamberlin/X3F.CMF");
+    EXPECT_EQ(CameraInfoFileIn("/x/"), "/x/tamberlin/X3F.CMF");
 
     savedXdg.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
     savedHome.empty() ? ::unsetenv("HOME") : ::setenv("HOME", savedHome.c_str(), 1);

@@ -6,8 +6,8 @@
 
 #include <QIcon>
 
-#include "core/CamfFile.h"
-#include "core/FileSystem.h"
+#include "core/CameraInfoLocation.h"
+#include "core/Platform.h"
 #include "ui/Application.h"
 #include "ui/Fail.h"
 #include "ui/Success.h"

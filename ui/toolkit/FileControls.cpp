@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "core/FolderListing.h"
+#include "core/Platform.h"
 
 namespace tamberlin::ui {
 
@@ -253,7 +254,7 @@ void FileListBox::ReadFileNames()
         const QSignalBlocker quiet(this);
         clear();
         // A folder read only in part lists what it gave.
-        for (const std::string& name : ListX3FNames(FileSystemName(directory_)).names) {
+        for (const std::string& name : ListX3FNames(RealFileSystem(), FileSystemName(directory_)).names) {
             auto* item = new QListWidgetItem(ShownText(name), this);
             item->setData(Qt::UserRole, QByteArray::fromStdString(name));
             item->setSizeHint(QSize(-1, itemHeight_));

@@ -1,11 +1,12 @@
-#include "core/CamfFile.h"
-
+// The user's data folder, as the XDG base-directory rules place it.
 #include <cstdlib>
+#include <string>
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include "core/Paths.h"
+#include "core/Platform.h"
 
 namespace tamberlin {
 
@@ -24,16 +25,13 @@ std::string HomeFolder()
 
 } // namespace
 
-std::string DefaultCamfFile()
+std::string UserDataFolder()
 {
-    std::string data;
     // A relative XDG_DATA_HOME is invalid and must be ignored.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
-        data = xdg;
-    } else {
-        data = JoinPath(TrimTrailingSeparators(HomeFolder()), ".local/share");
+        return std::string(TrimTrailingSeparators(xdg));
     }
-    return JoinPath(JoinPath(TrimTrailingSeparators(data), "tamberlin"), "X3F.CMF");
+    return JoinPath(TrimTrailingSeparators(HomeFolder()), ".local/share");
 }
 
 } // namespace tamberlin
