@@ -33,16 +33,9 @@ public:
     virtual std::string Key() const = 0;
 };
 
-enum class CopyStatus { Ok, ReadFailed, WriteFailed };
-
-struct CopyResult {
-    uint64_t copied = 0;
-    CopyStatus status = CopyStatus::Ok;
-};
-
 // A new file that becomes visible at its path only when committed. Until
 // then whatever was at the path stays as it was; dropping an uncommitted
-// sink leaves no trace.
+// sink leaves no trace, also when a signal ends the process.
 class ByteSink {
 public:
     virtual ~ByteSink() = default;
@@ -50,19 +43,12 @@ public:
     // Appends bytes. Returns false when they could not be written.
     virtual bool Write(std::span<const uint8_t> bytes) = 0;
 
-    // Appends up to count bytes of src from pos; fewer only when src ends.
-    CopyResult CopyFrom(ByteSource& src, uint64_t pos, uint64_t count);
-
     // Sets room aside for a file of this many bytes, where the file system
     // can; false only when it certainly cannot hold them.
     virtual bool Reserve(uint64_t) { return true; }
 
     // Puts the written bytes at the path, replacing what was there.
     virtual bool Commit() = 0;
-
-private:
-    std::unique_ptr<uint8_t[]> copyBuffer_; // made on the first copy, kept for the next
-    size_t copyBufferSize_ = 0;
 };
 
 // What a name in a folder is.
@@ -108,8 +94,5 @@ public:
     // needs several names of a folder asks once.
     virtual FolderContents ListFolder(const std::string& path) = 0;
 };
-
-// The disk (core/Platform.h).
-FileSystem& RealFileSystem();
 
 } // namespace tamberlin

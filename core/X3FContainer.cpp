@@ -34,7 +34,7 @@ WalkResult WalkDirectory(InputFile& file, const std::string& path, EntryTest tes
     if (!file.Open(path)) {
         return Failure(Outcome::FileNotFound);
     }
-    const uint64_t size = file.FileLength();
+    const uint64_t size = FileLength(file);
     if (size < DirectoryPointerSize) {
         return Failure(Outcome::ZeroLengthFile);
     }

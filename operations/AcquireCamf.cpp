@@ -19,7 +19,7 @@ Outcome FindCameraInfo(InputFile& input, const std::string& path, WalkResult& wa
     }
     // Every later restore splices this file in: a section that runs past the
     // end of the file would replace a good camera-info file with a broken one.
-    if (uint64_t{walk.Offset} + walk.Length > input.FileLength()) {
+    if (uint64_t{walk.Offset} + walk.Length > FileLength(input)) {
         return Outcome::CorruptFile;
     }
     return Outcome::CameraInfoExtracted;

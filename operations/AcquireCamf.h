@@ -11,6 +11,6 @@ namespace tamberlin {
 // Copies the section of InputPath's last "CAMF" directory entry to
 // OutputPath, whole, and sets the outcome's text in StatusText. On every
 // outcome but CameraInfoExtracted the camera-info file stays as it was.
-Outcome AcquireCamf(JobRecord& job, FileSystem& fs = RealFileSystem());
+Outcome AcquireCamf(JobRecord& job, FileSystem& fs);
 
 } // namespace tamberlin

@@ -19,6 +19,6 @@ Outcome ExtractPreview(const std::string& x3fPath, const std::string& jpegPath, 
 
 // The Extract Jpeg command's operation: InputPath to OutputPath, one outcome
 // in StatusText, which also becomes the result dialog's text.
-Outcome ExtractJpeg(JobRecord& job, OperationHooks& hooks, FileSystem& fs = RealFileSystem());
+Outcome ExtractJpeg(JobRecord& job, OperationHooks& hooks, FileSystem& fs);
 
 } // namespace tamberlin

@@ -66,12 +66,11 @@ private:
 // counts and leaves "DONE"; no preview leaves "Jpeg Not Found"; any failure
 // leaves its text in ListResult and on the button at once. Returns the
 // outcome.
-Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs = RealFileSystem());
+Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs);
 
 // Extract Directory, up to closing the window: every listed name whose JPEG
 // file does not exist yet is extracted; the others are skipped without a word.
-void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing,
-                      FileSystem& fs = RealFileSystem());
+void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing, FileSystem& fs);
 
 // The summary the window leaves when it closes.
 std::string BatchSummary(int32_t jpegCount);

@@ -178,7 +178,7 @@ RestoreResult RestoreX3F(JobRecord& job, const std::string& camfFile, OperationH
     if (!input.Open(job.InputPath)) {
         return finish(Outcome::FileNotFound);
     }
-    const uint64_t size = input.FileLength();
+    const uint64_t size = FileLength(input);
     if (size < 4) {
         return finish(Outcome::ZeroLengthFile);
     }
@@ -212,7 +212,7 @@ RestoreResult RestoreX3F(JobRecord& job, const std::string& camfFile, OperationH
             hooks.ShowFailureDialog();
             return {};
         }
-        expectedCamfSize = probe.FileLength();
+        expectedCamfSize = FileLength(probe);
     }
 
     hooks.SetProgressCaption(std::string(kCopyingCaption));
@@ -237,7 +237,7 @@ RestoreResult RestoreX3F(JobRecord& job, const std::string& camfFile, OperationH
         if (output.WouldReplace(camf)) {
             return finish(Outcome::WriteError);
         }
-        const uint64_t camfSize = camf.FileLength();
+        const uint64_t camfSize = FileLength(camf);
         camf.Seek(0);
         const uint64_t copied = CopyBytes(camf, output, camfSize);
         if (camf.Failed()) {

@@ -41,7 +41,6 @@ struct RestoreResult {
 // information, and a new directory listing every section identifier found in
 // the kept bytes. Progress goes to the hooks; so does the failure dialog
 // when camera information is needed and camfFile cannot be opened.
-RestoreResult RestoreX3F(JobRecord& job, const std::string& camfFile, OperationHooks& hooks,
-                         FileSystem& fs = RealFileSystem());
+RestoreResult RestoreX3F(JobRecord& job, const std::string& camfFile, OperationHooks& hooks, FileSystem& fs);
 
 } // namespace tamberlin

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/FileSystem.h"
+#include "core/Platform.h"
 #include "operations/AcquireCamf.h"
 #include "support/CameraFile.h"
-#include "core/MemoryFileSystem.h"
+#include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
 #include "support/TempDir.h"
 

@@ -2,7 +2,7 @@
 
 #include "operations/ExtractJpeg.h"
 #include "operations/OutputPaths.h"
-#include "core/MemoryFileSystem.h"
+#include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
 #include "support/RecordingHooks.h"
 #include "support/X3FBuilder.h"

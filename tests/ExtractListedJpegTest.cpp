@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "core/FolderListing.h"
-#include "core/FileSystem.h"
+#include "core/Platform.h"
 #include "operations/ExtractListedJpeg.h"
 #include "support/AwkwardFolder.h"
 #include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
-#include "core/MemoryFileSystem.h"
+#include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
 #include "support/RecordingWindow.h"
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/FileSystem.h"
+#include "core/Platform.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/ExtractListedJpeg.h"

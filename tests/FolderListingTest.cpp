@@ -8,7 +8,7 @@
 #include "core/FolderListing.h"
 #include "core/Platform.h"
 #include "support/FaultyFileSystem.h"
-#include "core/MemoryFileSystem.h"
+#include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
 #include "support/TempDir.h"
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/FileSystem.h"
+#include "core/Platform.h"
 #include "operations/RestoreX3F.h"
 #include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
-#include "core/MemoryFileSystem.h"
+#include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
 #include "support/RecordingHooks.h"
 #include "support/RestoreModel.h"

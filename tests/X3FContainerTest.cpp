@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/FileSystem.h"
+#include "core/Platform.h"
 #include "core/X3FContainer.h"
 #include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
-#include "core/MemoryFileSystem.h"
+#include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
 #include "support/TempDir.h"
 

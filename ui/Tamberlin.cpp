@@ -1,5 +1,6 @@
 #include "ui/Tamberlin.h"
 
+#include "core/Platform.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/OutputPaths.h"
@@ -80,7 +81,7 @@ void TForm1::RestoreFileClick()
         Job.InputPath = ChosenFile();
         Job.OutputPath = RestoredPathFor(Job.InputPath);
         WindowHooks hooks;
-        if (RestoreX3F(Job, CamfFile, hooks).NeedsCameraInfo()) {
+        if (RestoreX3F(Job, CamfFile, hooks, RealFileSystem()).NeedsCameraInfo()) {
             SkipResult = true;
         }
     }
@@ -99,7 +100,7 @@ void TForm1::ExtractFileClick()
     Job.InputPath = ChosenFile();
     Job.OutputPath = JpegPathFor(Job.InputPath);
     WindowHooks hooks;
-    ExtractJpeg(Job, hooks);
+    ExtractJpeg(Job, hooks, RealFileSystem());
     SuccessBox->ShowModal();
 }
 
@@ -116,7 +117,7 @@ void TForm1::AcquireCAMFClick()
     }
     Job.InputPath = ChosenFile();
     Job.OutputPath = CamfFile;
-    AcquireCamf(Job);
+    AcquireCamf(Job, RealFileSystem());
     SuccessBox->SuccessText->SetCaption(ShownText(Job.StatusText));
     SuccessBox->ShowModal();
 }

@@ -1,5 +1,6 @@
 #include "ui/Test.h"
 
+#include "core/Platform.h"
 #include "operations/OutputPaths.h"
 #include "ui/Success.h"
 
@@ -61,13 +62,13 @@ void TExDirForm::FileListBox1Change()
 
 void TExDirForm::BitBtn1Click()
 {
-    ExtractListedJpeg(ExDirRecord, *this);
+    ExtractListedJpeg(ExDirRecord, *this, RealFileSystem());
     BitBtn1->SetCaption(ShownText(ExDirRecord.ListResult));
 }
 
 void TExDirForm::Button1Click()
 {
-    ExtractDirectory(ExDirRecord, *this, *this);
+    ExtractDirectory(ExDirRecord, *this, *this, RealFileSystem());
     Close();
 }
 

@@ -11,13 +11,14 @@
 #include "core/JobRecord.h"
 #include "core/Outcome.h"
 #include "support/FaultyFileSystem.h"
-#include "core/MemoryFileSystem.h"
+#include "support/MemoryFileSystem.h"
 #include "support/X3FBuilder.h"
 
 namespace tamberlin::fuzz {
 
 using test::Bytes;
 using test::Faults;
+using test::MemoryFileSystem;
 
 // A broken invariant is a finding: say which, and stop so that libFuzzer
 // keeps the input.

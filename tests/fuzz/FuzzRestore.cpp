@@ -77,7 +77,7 @@ RestoreResult Restore(FileSystem& fs)
 // Every entry of the restored directory lies inside the restored file.
 bool InsideTheFile(const DirectoryEntry& entry, InputFile& file)
 {
-    Check(uint64_t{entry.Offset} + entry.Length <= file.Source().Size(), "restore",
+    Check(uint64_t{entry.Offset} + entry.Length <= file.Size(), "restore",
           "a listed section runs past the end of the new file");
     return entry.Type == TypeCamf;
 }

@@ -1,7 +1,6 @@
-// Files held in memory, behind the same interface as the disk: the operations
-// run on byte buffers in tests and fuzzers without touching the disk. Paths
-// are keys; a folder exists when a file lies under it or MakeFolders made it,
-// and its listing holds the names of the files and folders right under it.
+// Files held in memory, behind the same interface as the disk: the tests and
+// fuzzers run the operations on byte buffers without touching the disk. Part
+// of the test-support library, not of the product.
 #pragma once
 
 #include <map>
@@ -11,8 +10,11 @@
 
 #include "core/FileSystem.h"
 
-namespace tamberlin {
+namespace tamberlin::test {
 
+// Paths are keys; a folder exists when a file lies under it or MakeFolders
+// made it, and its listing holds the names of the files and folders right
+// under it.
 class MemoryFileSystem final : public FileSystem {
 public:
     using Bytes = std::vector<uint8_t>;
@@ -38,4 +40,4 @@ private:
     std::set<std::string> folders_;
 };
 
-} // namespace tamberlin
+} // namespace tamberlin::test

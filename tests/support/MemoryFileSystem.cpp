@@ -1,11 +1,11 @@
-#include "core/MemoryFileSystem.h"
+#include "support/MemoryFileSystem.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/Paths.h"
 
-namespace tamberlin {
+namespace tamberlin::test {
 
 namespace {
 
@@ -136,4 +136,4 @@ FolderContents MemoryFileSystem::ListFolder(const std::string& path)
     return contents;
 }
 
-} // namespace tamberlin
+} // namespace tamberlin::test
