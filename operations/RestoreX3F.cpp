@@ -20,10 +20,16 @@ struct FoundSection {
     char Kind;
 };
 
+// What the scan found: the sections in the bytes to keep, and how many bytes
+// those are.
 struct Scan {
     std::vector<FoundSection> sections;
     uint64_t lastDirectory = 0;
+    uint64_t kept = 0;
+    bool camfFound = false;
 };
+
+// ---- Step 1: the scan ------------------------------------------------------
 
 void CheckGroup(const uint8_t* group, uint64_t offset, Scan& scan)
 {
@@ -91,9 +97,20 @@ void ScanGroups(const uint8_t* data, size_t length, uint64_t base, Scan& scan)
     }
 }
 
-// Reads the whole input once. False when it could not be read to its end.
-bool ScanInput(InputFile& input, uint64_t size, ProgressMeter& meter, Scan& scan)
+// Opens the input and reads it once, whole; fills scan. Returns the failure
+// that ends the restore, if any.
+std::optional<Outcome> ScanInput(InputFile& input, const std::string& path, ProgressMeter& meter, Scan& scan)
 {
+    if (!input.Open(path)) {
+        return Outcome::FileNotFound;
+    }
+    const uint64_t size = FileLength(input);
+    if (size < 4) {
+        return Outcome::ZeroLengthFile;
+    }
+    if (size > LargestX3FSize) {
+        return Outcome::CorruptFile;
+    }
     std::vector<uint8_t> buffer(static_cast<size_t>(std::min(size, kScanChunk)));
     input.Seek(0);
     for (uint64_t offset = 0; offset < size;) {
@@ -101,13 +118,44 @@ bool ScanInput(InputFile& input, uint64_t size, ProgressMeter& meter, Scan& scan
         const uint64_t end = std::min({size, ProgressMeter::NextChange(offset, size, 4), offset + kScanChunk});
         const auto length = static_cast<size_t>(end - offset);
         if (input.Read(buffer.data(), length) != length) {
-            return false;
+            return Outcome::ReadError;
         }
         ScanGroups(buffer.data(), length, offset, scan);
         offset = end;
     }
-    return true;
+
+    // The data end at the last directory identifier; with none, or only one
+    // at the very start, the whole file is kept. Identifiers at or after that
+    // point name bytes that are not copied, so they are not listed.
+    scan.kept = scan.lastDirectory != 0 ? scan.lastDirectory : size;
+    auto& sections = scan.sections;
+    sections.erase(
+        std::find_if(sections.begin(), sections.end(), [&](const FoundSection& s) { return s.Offset >= scan.kept; }),
+        sections.end());
+    scan.camfFound =
+        std::any_of(sections.begin(), sections.end(), [](const FoundSection& s) { return s.Kind == SectionCamf; });
+    return std::nullopt;
 }
+
+// ---- Step 2: the camera information ----------------------------------------
+
+// When the kept bytes hold no camera information, the camera-info file that
+// will be appended must open: its size then, 0 when nothing is appended;
+// nothing when it is needed and cannot be opened.
+std::optional<uint64_t> LoadCameraInfo(JobRecord& job, const std::string& camfFile, const Scan& scan, FileSystem& fs)
+{
+    if (scan.camfFound) {
+        return 0;
+    }
+    job.CamfPath = camfFile;
+    InputFile probe(fs);
+    if (!probe.Open(job.CamfPath)) {
+        return std::nullopt;
+    }
+    return FileLength(probe);
+}
+
+// ---- Step 3: the restored file ---------------------------------------------
 
 // Copies the first count bytes of the input, reporting progress as a
 // byte-by-byte copy would. False when fewer bytes could be copied.
@@ -123,6 +171,24 @@ bool CopyKeptBytes(InputFile& input, OutputFile& output, uint64_t count, Progres
         done = end;
     }
     return true;
+}
+
+// Appends the whole camera-info file and lists it. Returns the failure, if any.
+std::optional<Outcome> AppendCameraInfo(const std::string& camfPath, OutputFile& output, Scan& scan, FileSystem& fs)
+{
+    InputFile camf(fs);
+    if (!camf.Open(camfPath)) {
+        return Outcome::ReadError;
+    }
+    if (output.WouldReplace(camf)) {
+        return Outcome::WriteError;
+    }
+    CopyBytes(camf, output, FileLength(camf));
+    if (camf.Failed()) {
+        return Outcome::ReadError;
+    }
+    scan.sections.push_back({static_cast<uint32_t>(scan.kept), SectionCamf});
+    return std::nullopt;
 }
 
 const SectionType& TypeOf(char kind)
@@ -143,9 +209,10 @@ uint64_t RestoredSize(uint64_t data, uint64_t entries)
     return data + DirectoryHeaderSize + DirectoryEntrySize * entries + DirectoryPointerSize;
 }
 
-void WriteDirectory(OutputFile& output, const std::vector<FoundSection>& sections, uint64_t endOfData)
+// The DirectorySection and the DirectoryPointer, at the output's end.
+void WriteDirectory(OutputFile& output, const std::vector<FoundSection>& sections)
 {
-    const auto start = static_cast<uint32_t>(output.Size());
+    const uint64_t endOfData = output.Size();
     const uint8_t id[4] = {'S', 'E', 'C', SectionDirectory};
     output.Write(id, sizeof id);
     output.WriteU32LE(DirectoryFormatVersion);
@@ -159,7 +226,44 @@ void WriteDirectory(OutputFile& output, const std::vector<FoundSection>& section
         const SectionType& type = TypeOf(sections[i].Kind);
         output.Write(reinterpret_cast<const uint8_t*>(type.data()), type.size());
     }
-    output.WriteU32LE(start);
+    output.WriteU32LE(static_cast<uint32_t>(endOfData));
+}
+
+// Writes the restored file: the kept bytes, the camera-info file when the
+// scan found no camera information (camfSize bytes expected), the directory.
+Outcome WriteRestored(InputFile& input, Scan& scan, const JobRecord& job, uint64_t camfSize, ProgressMeter& meter,
+                      FileSystem& fs)
+{
+    OutputFile output(fs);
+    if (!output.Open(job.OutputPath, input)) {
+        return Outcome::WriteError;
+    }
+    output.Reserve(RestoredSize(scan.kept + camfSize, scan.sections.size() + (scan.camfFound ? 0 : 1)));
+    if (output.Failed()) {
+        return Outcome::WriteError;
+    }
+    if (!CopyKeptBytes(input, output, scan.kept, meter)) {
+        return output.Failed() ? Outcome::WriteError : Outcome::ReadError;
+    }
+    if (!scan.camfFound) {
+        if (const std::optional<Outcome> failure = AppendCameraInfo(job.CamfPath, output, scan, fs)) {
+            return *failure;
+        }
+    }
+    // Offsets, lengths and the pointer are 32-bit: a file that would not fit
+    // them cannot be written as an X3F file.
+    if (RestoredSize(output.Size(), scan.sections.size()) > LargestX3FSize) {
+        return Outcome::WriteError;
+    }
+    WriteDirectory(output, scan.sections);
+    return CommitOutput(input, output).value_or(Outcome::Created);
+}
+
+RestoreResult Finish(JobRecord& job, OperationHooks& hooks, Outcome outcome)
+{
+    hooks.HideProgressPanel();
+    SetStatus(job, outcome);
+    return {outcome};
 }
 
 } // namespace
@@ -168,93 +272,20 @@ RestoreResult RestoreX3F(JobRecord& job, const std::string& camfFile, OperationH
 {
     hooks.ShowProgressPanel();
     hooks.SetProgressCaption(std::string(kScanningCaption));
-    const auto finish = [&](Outcome outcome) {
-        hooks.HideProgressPanel();
-        SetStatus(job, outcome);
-        return RestoreResult{outcome};
-    };
-
-    InputFile input(fs);
-    if (!input.Open(job.InputPath)) {
-        return finish(Outcome::FileNotFound);
-    }
-    const uint64_t size = FileLength(input);
-    if (size < 4) {
-        return finish(Outcome::ZeroLengthFile);
-    }
-    if (size > LargestX3FSize) {
-        return finish(Outcome::CorruptFile);
-    }
-
     ProgressMeter meter(hooks);
+    InputFile input(fs);
     Scan scan;
-    if (!ScanInput(input, size, meter, scan)) {
-        return finish(Outcome::ReadError);
+    if (const std::optional<Outcome> failure = ScanInput(input, job.InputPath, meter, scan)) {
+        return Finish(job, hooks, *failure);
     }
-
-    // The data end at the last directory identifier; with none, or only one
-    // at the very start, the whole file is kept. Identifiers at or after that
-    // point name bytes that are not copied, so they are not listed.
-    const uint64_t kept = scan.lastDirectory != 0 ? scan.lastDirectory : size;
-    auto& sections = scan.sections;
-    sections.erase(
-        std::find_if(sections.begin(), sections.end(), [kept](const FoundSection& s) { return s.Offset >= kept; }),
-        sections.end());
-    const bool camfFound =
-        std::any_of(sections.begin(), sections.end(), [](const FoundSection& s) { return s.Kind == SectionCamf; });
-
-    uint64_t expectedCamfSize = 0;
-    if (!camfFound) {
-        job.CamfPath = camfFile;
-        InputFile probe(fs);
-        if (!probe.Open(job.CamfPath)) {
-            hooks.HideProgressPanel();
-            hooks.ShowFailureDialog();
-            return {};
-        }
-        expectedCamfSize = FileLength(probe);
+    const std::optional<uint64_t> camfSize = LoadCameraInfo(job, camfFile, scan, fs);
+    if (!camfSize) {
+        hooks.HideProgressPanel();
+        hooks.ShowFailureDialog();
+        return {};
     }
-
     hooks.SetProgressCaption(std::string(kCopyingCaption));
-    OutputFile output(fs);
-    if (!output.Open(job.OutputPath, input)) {
-        return finish(Outcome::WriteError);
-    }
-    output.Reserve(RestoredSize(kept + expectedCamfSize, sections.size() + (camfFound ? 0 : 1)));
-    if (output.Failed()) {
-        return finish(Outcome::WriteError);
-    }
-    if (!CopyKeptBytes(input, output, kept, meter)) {
-        return finish(output.Failed() ? Outcome::WriteError : Outcome::ReadError);
-    }
-
-    uint64_t endOfData = kept;
-    if (!camfFound) {
-        InputFile camf(fs);
-        if (!camf.Open(job.CamfPath)) {
-            return finish(Outcome::ReadError);
-        }
-        if (output.WouldReplace(camf)) {
-            return finish(Outcome::WriteError);
-        }
-        const uint64_t camfSize = FileLength(camf);
-        camf.Seek(0);
-        const uint64_t copied = CopyBytes(camf, output, camfSize);
-        if (camf.Failed()) {
-            return finish(Outcome::ReadError);
-        }
-        sections.push_back({static_cast<uint32_t>(kept), SectionCamf});
-        endOfData = kept + copied;
-    }
-
-    // Offsets, lengths and the pointer are 32-bit: a file that would not fit
-    // them cannot be written as an X3F file.
-    if (RestoredSize(endOfData, sections.size()) > LargestX3FSize) {
-        return finish(Outcome::WriteError);
-    }
-    WriteDirectory(output, sections, endOfData);
-
-    return finish(CommitOutput(input, output).value_or(Outcome::Created));
+    return Finish(job, hooks, WriteRestored(input, scan, job, *camfSize, meter, fs));
 }
 
 } // namespace tamberlin
