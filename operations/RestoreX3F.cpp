@@ -50,30 +50,33 @@ void CheckGroup(const uint8_t* group, uint64_t offset, Scan& scan)
     }
 }
 
-// Four groups at once: the identifiers are rare, so the scan checks blocks of
-// sixteen groups with vector compares and looks closer only at a block that
-// may hold one. The constants are laid out from bytes, so the order of bytes
-// in the host's words does not matter.
-using FourGroups = uint32_t __attribute__((vector_size(16)));
+constexpr size_t kBlock = 128;
+constexpr size_t kGroupsPerBlock = kBlock / 4;
 
-FourGroups Splat(const uint8_t (&bytes)[4])
+uint32_t WordOf(const uint8_t (&bytes)[4])
 {
     uint32_t word = 0;
     std::memcpy(&word, bytes, sizeof word);
-    return FourGroups{word, word, word, word};
+    return word;
 }
 
-bool BlockMayHoldIdentifier(const uint8_t* block, FourGroups mask, FourGroups sec)
+// Whether any of the block's 32 groups begins with "SEC". The identifiers
+// are rare, so the scan looks closer only at a block that may hold one. A
+// plain loop over the words, without a branch, which GCC and Clang turn into
+// vector compares at -O2 and -O3 (32 groups and not 16: GCC unrolls a loop
+// of 16 completely at -O3 and then leaves it scalar; all ones and not 1 for
+// a match: with 1, GCC masks and blends every lane). The mask and "SEC" are
+// laid out from bytes, so the order of bytes in the host's words does not
+// matter.
+bool BlockMayHoldIdentifier(const uint8_t* block, uint32_t mask, uint32_t sec)
 {
-    FourGroups a, b, c, d;
-    std::memcpy(&a, block, 16);
-    std::memcpy(&b, block + 16, 16);
-    std::memcpy(&c, block + 32, 16);
-    std::memcpy(&d, block + 48, 16);
-    const FourGroups hits = ((a & mask) == sec) | ((b & mask) == sec) | ((c & mask) == sec) | ((d & mask) == sec);
-    uint64_t half[2];
-    std::memcpy(half, &hits, sizeof half);
-    return (half[0] | half[1]) != 0;
+    uint32_t hits = 0;
+    for (size_t group = 0; group < kGroupsPerBlock; ++group) {
+        uint32_t word = 0;
+        std::memcpy(&word, block + 4 * group, sizeof word);
+        hits |= (word & mask) == sec ? 0xFFFFFFFFu : 0u; // a whole lane, as a vector compare gives
+    }
+    return hits != 0;
 }
 
 // Identifiers count only at offsets that are multiples of 4; data is the
@@ -81,9 +84,8 @@ bool BlockMayHoldIdentifier(const uint8_t* block, FourGroups mask, FourGroups se
 // fewer than 4 bytes is never one.
 void ScanGroups(const uint8_t* data, size_t length, uint64_t base, Scan& scan)
 {
-    constexpr size_t kBlock = 64;
-    const FourGroups mask = Splat({0xFF, 0xFF, 0xFF, 0x00});
-    const FourGroups sec = Splat({'S', 'E', 'C', 0x00});
+    const uint32_t mask = WordOf({0xFF, 0xFF, 0xFF, 0x00});
+    const uint32_t sec = WordOf({'S', 'E', 'C', 0x00});
     size_t at = 0;
     for (; at + kBlock <= length; at += kBlock) {
         if (BlockMayHoldIdentifier(data + at, mask, sec)) {
