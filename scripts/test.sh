@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test (the "test" preset, in build/).
-# Installs missing packages first.
+# Builds everything and runs every test (the "test" preset, in build/),
+# the fuzz targets' stored corpus among them. Installs missing packages first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
