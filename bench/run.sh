@@ -17,9 +17,8 @@ ROUNDS=${ROUNDS:-5}
 WORK=${BENCH_DIR:-/var/tmp/tamberlin-bench}
 BUILD=build-bench
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBERLIN_BUILD_TESTS=OFF \
-  -DTAMBERLIN_BUILD_BENCH=ON >/dev/null
-cmake --build "$BUILD" >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
 CLI=$PWD/$BUILD/cli/tamberlin-cli
 MAKE=$PWD/$BUILD/bench/make_x3f
 

@@ -2,15 +2,19 @@
 // with the same outcome texts. One line per input on standard output.
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
-#include "core/CamfFile.h"
+#include "core/CameraInfoLocation.h"
 #include "core/FolderListing.h"
 #include "core/JobRecord.h"
 #include "core/OperationHooks.h"
+#include "core/Outcome.h"
+#include "core/Paths.h"
+#include "core/Platform.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/ExtractListedJpeg.h"
@@ -25,19 +29,9 @@ constexpr int kAllSucceeded = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsageError = 2;
 
-// The failure dialog's two lines.
-constexpr const char* kNoCameraInfo = "File restore failed. - No Camera info.";
-constexpr const char* kNoCameraInfoHint =
-    "Use  Acquire | Camera info to obtain valid info from a known good file, then retry.";
-
-void PrintOutcome(const std::string& path, const std::string& text)
+void PrintOutcome(const std::string& path, std::string_view text)
 {
     std::cout << path << ": " << text << '\n' << std::flush;
-}
-
-bool EndsWith(const std::string& text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 int Acquire(const std::string& input, const std::string& camfFile)
@@ -45,25 +39,25 @@ int Acquire(const std::string& input, const std::string& camfFile)
     JobRecord job;
     job.InputPath = input;
     job.OutputPath = camfFile;
-    AcquireCamf(job);
+    const Outcome outcome = AcquireCamf(job, RealFileSystem());
     PrintOutcome(input, job.StatusText);
-    return job.StatusText == Outcome::CameraInfoExtracted ? kAllSucceeded : kSomeFailed;
+    return outcome == Outcome::CameraInfoExtracted ? kAllSucceeded : kSomeFailed;
 }
 
 // Runs an operation on each input and prints its outcome line. The
-// operation returns true when it told the user about a failure itself.
-// Succeeded means every input ended with its file created.
+// operation returns its outcome, or nothing when it told the user about a
+// failure itself. Succeeded means every input ended with its file created.
 template <typename Operation> int EachInput(const std::vector<std::string>& inputs, Operation operation)
 {
     int status = kAllSucceeded;
     for (const std::string& input : inputs) {
         JobRecord job;
         job.InputPath = input;
-        const bool toldAlready = operation(job);
-        if (!toldAlready) {
+        const std::optional<Outcome> outcome = operation(job);
+        if (outcome) {
             PrintOutcome(input, job.StatusText);
         }
-        if (toldAlready || !EndsWith(job.StatusText, Outcome::CreatedSuffix)) {
+        if (outcome != Outcome::Created) {
             status = kSomeFailed;
         }
     }
@@ -75,22 +69,22 @@ int Restore(const std::vector<std::string>& inputs, const std::string& camfFile)
     QuietHooks hooks;
     return EachInput(inputs, [&](JobRecord& job) {
         job.OutputPath = RestoredPathFor(job.InputPath);
-        bool skipResult = false;
-        RestoreX3F(job, camfFile, skipResult, hooks);
-        if (skipResult) {
-            std::cerr << job.InputPath << ": " << kNoCameraInfo << '\n' << kNoCameraInfoHint << '\n' << std::flush;
+        const RestoreResult result = RestoreX3F(job, camfFile, hooks, RealFileSystem());
+        if (result.NeedsCameraInfo()) {
+            std::cerr << job.InputPath << ": " << kNoCameraInfoHeadline << '\n'
+                      << kNoCameraInfoAdvice << '\n'
+                      << std::flush;
         }
-        return skipResult;
+        return result.outcome;
     });
 }
 
 int Extract(const std::vector<std::string>& inputs)
 {
     QuietHooks hooks;
-    return EachInput(inputs, [&](JobRecord& job) {
+    return EachInput(inputs, [&](JobRecord& job) -> std::optional<Outcome> {
         job.OutputPath = JpegPathFor(job.InputPath);
-        ExtractJpeg(job, hooks);
-        return false;
+        return ExtractJpeg(job, hooks, RealFileSystem());
     });
 }
 
@@ -98,10 +92,10 @@ class PrintingWindow final : public BatchWindow {
 public:
     void SetWindowCaption(const std::string&) override {}
     void SetButtonCaption(const std::string&) override {}
-    void Extracted(const BatchRecord& record) override
+    void Extracted(const BatchRecord& record, Outcome outcome) override
     {
         PrintOutcome(record.ListSourcePath, record.ListResult);
-        failed_ = failed_ || record.ListResult != kListedJpegDone;
+        failed_ = failed_ || outcome != Outcome::Created;
     }
     bool Failed() const { return failed_; }
 
@@ -109,28 +103,26 @@ private:
     bool failed_ = false;
 };
 
-int ExtractFolder(std::string folder)
+int ExtractFolder(const std::string& given)
 {
     // The folder as a file list would show it: no trailing separator but
     // for the root itself.
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
-    X3FNames listing = ListX3FNames(folder);
+    const std::string folder(TrimTrailingSeparators(given));
+    X3FNames listing = ListX3FNames(RealFileSystem(), folder);
     if (listing.failure == Outcome::FileNotFound) {
-        PrintOutcome(folder, std::string(listing.failure));
+        PrintOutcome(folder, OutcomeText(*listing.failure));
         return kSomeFailed;
     }
     BatchRecord record;
     PrintingWindow window;
-    ExtractDirectory(record, window, NameListing(folder, std::move(listing.names)));
+    ExtractDirectory(record, window, NameListing(folder, std::move(listing.names)), RealFileSystem());
     // A folder that could be read only in part: what it gave is done, and
     // the user hears that there may be more.
-    if (!listing.failure.empty()) {
-        PrintOutcome(folder, std::string(listing.failure));
+    if (listing.failure) {
+        PrintOutcome(folder, OutcomeText(*listing.failure));
     }
     std::cout << BatchSummary(record.JpegCount) << '\n' << std::flush;
-    return window.Failed() || !listing.failure.empty() ? kSomeFailed : kAllSucceeded;
+    return window.Failed() || listing.failure ? kSomeFailed : kAllSucceeded;
 }
 
 } // namespace

@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/JobRecord.h"
-
 namespace tamberlin {
 
 namespace {
+
 constexpr size_t kReadWindow = 16 * 1024;
-constexpr size_t kWriteBuffer = 256 * 1024;
+
+// Plain reads and writes through one buffer: on ext4 they beat the kernel's
+// own copy (measured 55 against 85 us for a 290 KB preview, 55 against 72 ms
+// for 256 MiB). A short copy gets a small buffer, since every fresh page of
+// a buffer costs a fault (about 1.4 us here): a one-shot extraction would
+// spend more on faulting in a megabyte than on copying its preview.
+constexpr size_t kLargeBuffer = size_t{1} << 20;
+constexpr size_t kSmallBuffer = size_t{64} << 10;
+constexpr uint64_t kLongCopy = uint64_t{4} << 20;
+
 } // namespace
 
 InputFile::InputFile(FileSystem& fs) : fs_(&fs) {}
@@ -28,12 +36,6 @@ void InputFile::Close()
     position_ = 0;
     windowLength_ = 0;
     windowStart_ = 0;
-}
-
-uint64_t InputFile::FileLength()
-{
-    position_ = source_->Size();
-    return position_;
 }
 
 bool InputFile::Refill()
@@ -145,36 +147,68 @@ bool OutputFile::Open(const std::string& path, const InputFile& input)
 
 bool OutputFile::WouldReplace(const InputFile& file) const
 {
-    return targetKey_.has_value() && file.IsOpen() && *targetKey_ == file.Source().Key();
+    return targetKey_.has_value() && file.IsOpen() && *targetKey_ == file.Key();
 }
 
 bool OutputFile::Flush()
 {
-    if (!buffer_.empty() && !failed_) {
-        failed_ = !sink_->Write(buffer_);
+    if (used_ != 0 && !failed_) {
+        failed_ = !sink_->Write(std::span<const uint8_t>(buffer_.get(), used_));
     }
-    buffer_.clear();
+    used_ = 0;
     return !failed_;
+}
+
+std::span<uint8_t> OutputFile::Space(uint64_t count)
+{
+    if (sink_ == nullptr || failed_) {
+        failed_ = true;
+        return {};
+    }
+    // A long copy gets the large buffer, and keeps it for what follows.
+    const size_t wanted = count >= kLongCopy ? kLargeBuffer : kSmallBuffer;
+    if (capacity_ < wanted) {
+        if (!Flush()) {
+            return {};
+        }
+        // Uninitialised: only the pages a copy fills are ever touched.
+        buffer_ = std::make_unique_for_overwrite<uint8_t[]>(wanted);
+        capacity_ = wanted;
+    }
+    if (used_ == capacity_ && !Flush()) {
+        return {};
+    }
+    return {buffer_.get() + used_, static_cast<size_t>(std::min<uint64_t>(count, capacity_ - used_))};
+}
+
+void OutputFile::Wrote(size_t count)
+{
+    used_ += count;
+    size_ += count;
 }
 
 void OutputFile::Write(const uint8_t* bytes, size_t count)
 {
-    if (sink_ == nullptr || failed_) {
-        failed_ = true;
-        return;
-    }
-    size_ += count;
-    if (buffer_.size() + count > kWriteBuffer && !Flush()) {
-        return;
-    }
-    if (count >= kWriteBuffer) {
+    if (count >= kSmallBuffer) {
+        // Large blocks go to the sink as they are.
+        if (sink_ == nullptr || failed_ || !Flush()) {
+            failed_ = true;
+            return;
+        }
+        size_ += count;
         failed_ = !sink_->Write(std::span(bytes, count));
         return;
     }
-    if (buffer_.capacity() == 0) {
-        buffer_.reserve(kWriteBuffer);
+    while (count > 0) {
+        const std::span<uint8_t> room = Space(count);
+        if (room.empty()) {
+            return;
+        }
+        std::memcpy(room.data(), bytes, room.size());
+        Wrote(room.size());
+        bytes += room.size();
+        count -= room.size();
     }
-    buffer_.insert(buffer_.end(), bytes, bytes + count);
 }
 
 void OutputFile::WriteU32LE(uint32_t value)
@@ -189,26 +223,6 @@ void OutputFile::Reserve(uint64_t bytes)
     if (sink_ == nullptr || !sink_->Reserve(bytes)) {
         failed_ = true;
     }
-}
-
-uint64_t OutputFile::CopyFrom(InputFile& input, uint64_t count)
-{
-    if (sink_ == nullptr || failed_ || !Flush()) {
-        failed_ = true;
-        return 0;
-    }
-    const uint64_t start = input.Position();
-    const uint64_t size = input.Source().Size();
-    const uint64_t available = start >= size ? 0 : std::min(count, size - start);
-    const CopyResult result = sink_->CopyFrom(input.Source(), start, available);
-    size_ += result.copied;
-    input.Seek(start + result.copied);
-    if (result.status == CopyStatus::WriteFailed) {
-        failed_ = true;
-    } else if (result.status == CopyStatus::ReadFailed) {
-        input.failed_ = true;
-    }
-    return result.copied;
 }
 
 bool OutputFile::Commit()
@@ -226,18 +240,28 @@ bool OutputFile::Commit()
 void OutputFile::Discard()
 {
     sink_.reset();
-    buffer_.clear();
+    used_ = 0;
 }
 
 uint64_t CopyBytes(InputFile& input, OutputFile& output, uint64_t count)
 {
-    if (count == 0) {
-        return 0;
+    uint64_t copied = 0;
+    while (copied < count) {
+        const std::span<uint8_t> room = output.Space(count - copied);
+        if (room.empty()) {
+            break;
+        }
+        const size_t got = input.Read(room.data(), room.size());
+        output.Wrote(got);
+        copied += got;
+        if (got < room.size()) {
+            break; // the end of the input, or a read that failed
+        }
     }
-    return output.CopyFrom(input, count);
+    return copied;
 }
 
-std::string_view CommitOutput(InputFile& input, OutputFile& output)
+std::optional<Outcome> CommitOutput(InputFile& input, OutputFile& output)
 {
     if (input.Failed()) {
         output.Discard();
@@ -246,7 +270,7 @@ std::string_view CommitOutput(InputFile& input, OutputFile& output)
     if (!output.Commit()) {
         return Outcome::WriteError;
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace tamberlin

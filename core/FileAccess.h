@@ -1,21 +1,19 @@
 // The file helpers every operation uses: an input read as a byte stream with
-// a position, an output that appears only when complete, and the copy
+// a position, an output that appears only when complete, and the one copy
 // between them.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/FileSystem.h"
+#include "core/Outcome.h"
 
 namespace tamberlin {
-
-// The largest file the X3F format can address: its offsets are 32-bit.
-inline constexpr uint64_t kLargestX3F = UINT32_MAX;
 
 // An existing file opened read-only. Positions are 64-bit, so a position
 // computed from hostile offsets lies past the end instead of wrapping back
@@ -23,15 +21,19 @@ inline constexpr uint64_t kLargestX3F = UINT32_MAX;
 // remembered (Failed) rather than thrown, and the read delivers nothing.
 class InputFile {
 public:
-    explicit InputFile(FileSystem& fs = RealFileSystem());
+    explicit InputFile(FileSystem& fs);
 
     // False when the file cannot be opened for any reason.
     bool Open(const std::string& path);
     bool IsOpen() const { return source_ != nullptr; }
     void Close();
 
-    // The file's length; the position is then at the end, like a seek to it.
-    uint64_t FileLength();
+    // The file's length in bytes when it was opened; 0 when none is open.
+    // The read position stays where it is.
+    uint64_t Size() const { return source_ != nullptr ? source_->Size() : 0; }
+    // What makes this file the same as another path (ByteSource::Key).
+    std::string Key() const { return source_ != nullptr ? source_->Key() : std::string(); }
+
     void Seek(uint64_t position) { position_ = position; }
     uint64_t Position() const { return position_; }
 
@@ -50,11 +52,7 @@ public:
     // An I/O error happened while reading (not the end of the file).
     bool Failed() const { return failed_; }
 
-    ByteSource& Source() { return *source_; }
-    const ByteSource& Source() const { return *source_; }
-
 private:
-    friend class OutputFile; // records a read failure met by an in-kernel copy
     bool Refill();
 
     FileSystem* fs_;
@@ -67,12 +65,17 @@ private:
     size_t windowLength_ = 0;
 };
 
+// An input's length, by the name the operations' steps use. It leaves the
+// read position where it was (it no longer seeks to the end): every reader
+// seeks before it reads.
+inline uint64_t FileLength(const InputFile& file) { return file.Size(); }
+
 // A file written beside its target and put in place by Commit. Until then,
 // what was at the target stays as it was; an output dropped without Commit
 // leaves nothing behind. A failed write is remembered (Failed).
 class OutputFile {
 public:
-    explicit OutputFile(FileSystem& fs = RealFileSystem());
+    explicit OutputFile(FileSystem& fs);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -87,8 +90,13 @@ public:
 
     void Write(const uint8_t* bytes, size_t count);
     void WriteU32LE(uint32_t value);
-    // Appends up to count bytes of input from its position; see CopyBytes.
-    uint64_t CopyFrom(InputFile& input, uint64_t count);
+
+    // Room at the end of the output for up to count more bytes, at least
+    // one, for a caller that fills it in place and then says with Wrote how
+    // much it filled: CopyBytes reads the input straight into it. Empty when
+    // the output has failed.
+    std::span<uint8_t> Space(uint64_t count);
+    void Wrote(size_t count);
 
     // Sets room aside for an output of this many bytes; a disk that cannot
     // hold them fails the output at once.
@@ -109,19 +117,24 @@ private:
     FileSystem* fs_;
     std::unique_ptr<ByteSink> sink_;
     std::optional<std::string> targetKey_;
-    std::vector<uint8_t> buffer_;
+    // Bytes not yet passed to the sink; made on first use, and larger when a
+    // long copy asks for more.
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t capacity_ = 0;
+    size_t used_ = 0;
     uint64_t size_ = 0;
     bool failed_ = false;
 };
 
 // Copies count bytes from the input's current position to the output. It
-// never invents bytes: when the input ends first, the copy stops there.
-// Returns the number of bytes copied; the input's position advances by it.
+// never invents bytes: when the input ends (or fails) first, the copy stops
+// there. Returns the number of bytes copied; the input's position advances
+// by it.
 uint64_t CopyBytes(InputFile& input, OutputFile& output, uint64_t count);
 
 // The usual end of an operation that wrote a file: commits the output unless
-// a read or write failed. Returns the failure text, or an empty view when the
-// output is in place.
-std::string_view CommitOutput(InputFile& input, OutputFile& output);
+// a read or write failed. Returns the failure (ReadError, WriteError), or
+// nothing when the output is in place.
+std::optional<Outcome> CommitOutput(InputFile& input, OutputFile& output);
 
 } // namespace tamberlin

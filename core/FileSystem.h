@@ -1,6 +1,7 @@
-// Where bytes come from and go to. The operations reach files only through
-// these interfaces, so that tests and fuzzers can run them on memory, and so
-// that a failing disk can be imitated byte by byte.
+// Where bytes come from and go to. The library reaches files only through
+// these interfaces: the disk is one implementation (the platform folder,
+// core/posix/), memory another (the tests and fuzzers), and a wrapper can
+// make either fail byte by byte.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "core/Outcome.h"
 
 namespace tamberlin {
 
@@ -29,16 +33,9 @@ public:
     virtual std::string Key() const = 0;
 };
 
-enum class CopyStatus { Ok, ReadFailed, WriteFailed };
-
-struct CopyResult {
-    uint64_t copied = 0;
-    CopyStatus status = CopyStatus::Ok;
-};
-
 // A new file that becomes visible at its path only when committed. Until
 // then whatever was at the path stays as it was; dropping an uncommitted
-// sink leaves no trace.
+// sink leaves no trace, also when a signal ends the process.
 class ByteSink {
 public:
     virtual ~ByteSink() = default;
@@ -46,19 +43,31 @@ public:
     // Appends bytes. Returns false when they could not be written.
     virtual bool Write(std::span<const uint8_t> bytes) = 0;
 
-    // Appends up to count bytes of src from pos; fewer only when src ends.
-    CopyResult CopyFrom(ByteSource& src, uint64_t pos, uint64_t count);
-
     // Sets room aside for a file of this many bytes, where the file system
     // can; false only when it certainly cannot hold them.
     virtual bool Reserve(uint64_t) { return true; }
 
     // Puts the written bytes at the path, replacing what was there.
     virtual bool Commit() = 0;
+};
 
-private:
-    std::unique_ptr<uint8_t[]> copyBuffer_; // made on the first copy, kept for the next
-    size_t copyBufferSize_ = 0;
+// What a name in a folder is.
+enum class EntryKind { File, Folder, Link, Other };
+
+struct FolderEntry {
+    std::string Name;
+    EntryKind Kind = EntryKind::Other; // the name itself: a symbolic link is a Link
+    // What the name leads to: Kind itself, except for a link, where it is the
+    // kind of the link's final target, or Link when it leads nowhere.
+    EntryKind Target = EntryKind::Other;
+};
+
+// The names in one folder, "." and ".." left out, in no particular order.
+struct FolderContents {
+    std::vector<FolderEntry> entries;
+    // FileNotFound when the folder cannot be opened; ReadError when reading
+    // it failed part-way, and entries then holds the names read before.
+    std::optional<Outcome> failure;
 };
 
 class FileSystem {
@@ -80,14 +89,10 @@ public:
 
     // Creates the folder and any missing parents; true when it exists after.
     virtual bool MakeFolders(const std::string& path) = 0;
+
+    // Every name in the folder, with its kind, in one pass: a caller that
+    // needs several names of a folder asks once.
+    virtual FolderContents ListFolder(const std::string& path) = 0;
 };
-
-// The disk, through POSIX calls.
-FileSystem& RealFileSystem();
-
-// Makes Ctrl+C, a terminal closing or a logout remove the unfinished output
-// of the disk file system before they end the process. Programs call it once
-// at start-up.
-void RemoveUnfinishedOutputsOnSignals();
 
 } // namespace tamberlin

@@ -1,11 +1,6 @@
 #include "core/FolderListing.h"
 
-#include "core/JobRecord.h"
-
 #include <algorithm>
-#include <cerrno>
-
-#include <sys/stat.h>
 
 namespace tamberlin {
 
@@ -19,40 +14,16 @@ bool HasX3FExtension(std::string_view name)
     return lower(name[dot + 1]) == 'x' && name[dot + 2] == '3' && lower(name[dot + 3]) == 'f';
 }
 
-namespace detail {
-ReadFolderEntry readFolderEntry = ::readdir;
-} // namespace detail
-
-X3FNames ListX3FNames(const std::string& folder)
+X3FNames ListX3FNames(FileSystem& fs, const std::string& folder)
 {
+    FolderContents contents = fs.ListFolder(folder);
     X3FNames listing;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        listing.failure = Outcome::FileNotFound;
-        return listing;
+    listing.failure = contents.failure;
+    for (FolderEntry& entry : contents.entries) {
+        if (entry.Target != EntryKind::Folder && HasX3FExtension(entry.Name)) {
+            listing.names.push_back(std::move(entry.Name));
+        }
     }
-    for (;;) {
-        // readdir tells its end from its failure only through errno.
-        errno = 0;
-        const dirent* entry = detail::readFolderEntry(dir);
-        if (entry == nullptr) {
-            if (errno != 0) {
-                listing.failure = Outcome::ReadError;
-            }
-            break;
-        }
-        const std::string name = entry->d_name;
-        if (!HasX3FExtension(name)) {
-            continue;
-        }
-        struct stat st {};
-        const std::string path = folder + "/" + name;
-        if (::stat(path.c_str(), &st) == 0 ? S_ISDIR(st.st_mode) : ::lstat(path.c_str(), &st) != 0) {
-            continue; // a folder, or gone since the listing
-        }
-        listing.names.push_back(name);
-    }
-    ::closedir(dir);
     std::sort(listing.names.begin(), listing.names.end());
     return listing;
 }

@@ -1,11 +1,13 @@
 // The X3F files of one folder, as the batch extraction lists them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <dirent.h>
+#include "core/FileSystem.h"
+#include "core/Outcome.h"
 
 namespace tamberlin {
 
@@ -16,21 +18,16 @@ bool HasX3FExtension(std::string_view name);
 struct X3FNames {
     // Sorted byte by byte.
     std::vector<std::string> names;
-    // Empty when the whole folder was read; "File Not Found" when it cannot
-    // be opened; "Read Error" when reading it failed part-way, and names
-    // then holds those read before, so that a failing card still gives what
-    // it can.
-    std::string_view failure;
+    // Empty when the whole folder was read; FileNotFound when it cannot be
+    // opened; ReadError when reading it failed part-way, and names then
+    // holds those read before, so that a failing card still gives what it
+    // can.
+    std::optional<Outcome> failure;
 };
 
-// The names in folder with an X3F extension that are not folders. Links are
-// listed even when they lead nowhere, so that the user hears about them.
-X3FNames ListX3FNames(const std::string& folder);
-
-namespace detail {
-// How the folder's entries are read; tests put a failing reader here.
-using ReadFolderEntry = dirent* (*)(DIR*);
-extern ReadFolderEntry readFolderEntry;
-} // namespace detail
+// The names in folder with an X3F extension that do not lead to a folder.
+// Links are listed even when they lead nowhere, so that the user hears
+// about them.
+X3FNames ListX3FNames(FileSystem& fs, const std::string& folder);
 
 } // namespace tamberlin

@@ -1,20 +1,23 @@
 #include "core/JobRecord.h"
 
+#include "core/Paths.h"
+
 namespace tamberlin {
 
-void SetStatus(JobRecord& job, std::string_view message) { job.StatusText.assign(message); }
-
-std::string LastPathComponent(std::string_view path)
+void SetStatus(JobRecord& job, Outcome outcome)
 {
-    const auto separator = path.find_last_of(kPathSeparators);
-    return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
+    if (outcome == Outcome::Created) {
+        ReportCreated(job);
+        return;
+    }
+    job.StatusText.assign(OutcomeText(outcome));
 }
 
 void ReportCreated(JobRecord& job)
 {
     job.OutputName = LastPathComponent(job.OutputPath);
     job.StatusText = job.OutputName;
-    job.StatusText += Outcome::CreatedSuffix;
+    job.StatusText += OutcomeText(Outcome::Created);
 }
 
 } // namespace tamberlin

@@ -1,9 +1,10 @@
 // The record that a command fills with paths and an operation answers with
-// one outcome text, and the fixed texts themselves.
+// one outcome text.
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "core/Outcome.h"
 
 namespace tamberlin {
 
@@ -16,36 +17,12 @@ struct JobRecord {
     std::string CamfPath;   // the camera-info file that restore reads
 };
 
-// Every operation ends with exactly one of these, or with a file name
-// followed by " created". The texts are the user's, capitals included.
-namespace Outcome {
-inline constexpr std::string_view FileNotFound = "File Not Found";
-inline constexpr std::string_view ZeroLengthFile = "Zero Length File";
-inline constexpr std::string_view CorruptFile = "Corrupt File";
-inline constexpr std::string_view JpegNotFound = "Jpeg Not Found";
-inline constexpr std::string_view CamfNotFound = "Camf Not Found";
-inline constexpr std::string_view CameraInfoExtracted = "Camera info extracted";
-inline constexpr std::string_view ReadError = "Read Error";
-inline constexpr std::string_view WriteError = "Write Error";
-inline constexpr std::string_view CreatedSuffix = " created";
-} // namespace Outcome
-
-// Replaces StatusText with a fixed message.
-void SetStatus(JobRecord& job, std::string_view message);
+// Replaces StatusText with the outcome's text. Created has no text of its
+// own: it is ReportCreated's.
+void SetStatus(JobRecord& job, Outcome outcome);
 
 // OutputName becomes the last component of OutputPath; StatusText becomes
 // OutputName followed by " created".
 void ReportCreated(JobRecord& job);
-
-// What separates the components of a path on this platform.
-#ifdef _WIN32
-inline constexpr std::string_view kPathSeparators = "\\/";
-#else
-inline constexpr std::string_view kPathSeparators = "/";
-#endif
-
-// The last component of a path: what follows the last separator ('/'; on
-// Windows '\\' as well), or the whole path when it has none.
-std::string LastPathComponent(std::string_view path);
 
 } // namespace tamberlin

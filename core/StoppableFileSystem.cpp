@@ -46,6 +46,16 @@ std::unique_ptr<ByteSource> StoppableFileSystem::OpenRead(const std::string& pat
     return source ? std::make_unique<StoppableSource>(std::move(source), stopped_) : nullptr;
 }
 
+FolderContents StoppableFileSystem::ListFolder(const std::string& path)
+{
+    if (stopped_) {
+        FolderContents nothing;
+        nothing.failure = Outcome::ReadError;
+        return nothing;
+    }
+    return inner_.ListFolder(path);
+}
+
 std::unique_ptr<ByteSink> StoppableFileSystem::Create(const std::string& path)
 {
     auto sink = stopped_ ? nullptr : inner_.Create(path);

@@ -24,6 +24,7 @@ public:
     std::optional<std::string> KeyOf(const std::string& path) override { return inner_.KeyOf(path); }
     bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
     bool MakeFolders(const std::string& path) override { return !stopped_ && inner_.MakeFolders(path); }
+    FolderContents ListFolder(const std::string& path) override;
 
 private:
     FileSystem& inner_;

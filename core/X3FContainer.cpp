@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "core/JobRecord.h"
-
 namespace tamberlin {
 
 namespace {
@@ -14,7 +12,7 @@ uint32_t U32LE(const uint8_t* bytes)
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-WalkResult Failure(std::string_view status)
+WalkResult Failure(Outcome status)
 {
     WalkResult result;
     result.Status = status;
@@ -26,39 +24,39 @@ WalkResult Failure(std::string_view status)
 bool IsJpegImageEntry(const DirectoryEntry& entry, InputFile& file)
 {
     uint8_t format = 0;
-    return file.ReadByteAt(uint64_t{entry.Offset} + kDataFormatOffset, format) && format == ImageFormatJpeg;
+    return file.ReadByteAt(uint64_t{entry.Offset} + DataFormatOffset, format) && format == ImageFormatJpeg;
 }
 
-bool IsCamfEntry(const DirectoryEntry& entry, InputFile&) { return entry.Type == kTypeCamf; }
+bool IsCamfEntry(const DirectoryEntry& entry, InputFile&) { return entry.Type == TypeCamf; }
 
 WalkResult WalkDirectory(InputFile& file, const std::string& path, EntryTest test)
 {
     if (!file.Open(path)) {
         return Failure(Outcome::FileNotFound);
     }
-    const uint64_t size = file.FileLength();
-    if (size < kDirectoryPointerSize) {
+    const uint64_t size = FileLength(file);
+    if (size < DirectoryPointerSize) {
         return Failure(Outcome::ZeroLengthFile);
     }
-    if (size > kLargestX3F) {
+    if (size > LargestX3FSize) {
         return Failure(Outcome::CorruptFile);
     }
-    const uint64_t pointerAt = size - kDirectoryPointerSize;
+    const uint64_t pointerAt = size - DirectoryPointerSize;
     file.Seek(pointerAt);
     const uint32_t pointer = file.ReadU32LE();
 
     WalkResult result;
     // Entries are read only where all 12 bytes lie before the pointer, and
     // they must end exactly at it: anything else is not a directory.
-    uint64_t position = uint64_t{pointer} + kDirectoryHeaderSize;
+    uint64_t position = uint64_t{pointer} + DirectoryHeaderSize;
     while (!file.Failed() && position != pointerAt) {
-        if (position + kDirectoryEntrySize > pointerAt) {
+        if (position + DirectoryEntrySize > pointerAt) {
             return Failure(Outcome::CorruptFile);
         }
-        uint8_t raw[kDirectoryEntrySize] = {};
+        uint8_t raw[DirectoryEntrySize] = {};
         file.Seek(position);
         file.Read(raw, sizeof raw);
-        position += kDirectoryEntrySize;
+        position += DirectoryEntrySize;
 
         DirectoryEntry entry;
         entry.Offset = U32LE(raw);

@@ -1,38 +1,46 @@
 // The X3F container as far as this program reads and writes it: section
 // identifiers, the directory at the end of the file and the walk through it.
+// Constants are named like types, without a prefix: ImageHeaderSize,
+// DirectoryEntrySize.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/FileAccess.h"
+#include "core/Outcome.h"
 
 namespace tamberlin {
 
-// Every section opens with "SEC" and a kind letter.
-inline constexpr char kSectionImage = 'i';
-inline constexpr char kSectionProperties = 'p';
-inline constexpr char kSectionCamf = 'c';
-inline constexpr char kSectionDirectory = 'd';
+// The largest file the X3F format can address: its offsets are 32-bit.
+inline constexpr uint64_t LargestX3FSize = UINT32_MAX;
 
-// The directory: "SECd", format version 2.0, entry count, entries, and the
-// last four bytes of the file pointing back at "SECd".
-inline constexpr uint32_t kDirectoryFormatVersion = 0x00020000;
-inline constexpr uint64_t kDirectoryHeaderSize = 12;
-inline constexpr uint64_t kDirectoryEntrySize = 12;
-inline constexpr uint64_t kDirectoryPointerSize = 4;
+// Every section opens with "SEC" and a kind letter.
+inline constexpr char SectionImage = 'i';
+inline constexpr char SectionProperties = 'p';
+inline constexpr char SectionCamf = 'c';
+inline constexpr char SectionDirectory = 'd';
+
+// The DirectorySection: "SECd", format version 2.0, entry count, entries,
+// and the last four bytes of the file (the DirectoryPointer) pointing back
+// at "SECd".
+inline constexpr uint32_t DirectoryFormatVersion = 0x00020000;
+inline constexpr uint64_t DirectoryHeaderSize = 12;
+inline constexpr uint64_t DirectoryEntrySize = 12;
+inline constexpr uint64_t DirectoryPointerSize = 4;
 
 // Image sections: a 28-byte header whose byte 12 is the low byte of the data
 // format; 18 means the data after the header are a JPEG stream.
 inline constexpr uint64_t ImageHeaderSize = 28;
-inline constexpr uint64_t kDataFormatOffset = 12;
+inline constexpr uint64_t DataFormatOffset = 12;
 inline constexpr uint8_t ImageFormatJpeg = 18;
 
 using SectionType = std::array<char, 4>;
-inline constexpr SectionType kTypeImage = {'I', 'M', 'A', '2'};
-inline constexpr SectionType kTypeProperties = {'P', 'R', 'O', 'P'};
-inline constexpr SectionType kTypeCamf = {'C', 'A', 'M', 'F'};
+inline constexpr SectionType TypeImage = {'I', 'M', 'A', '2'};
+inline constexpr SectionType TypeProperties = {'P', 'R', 'O', 'P'};
+inline constexpr SectionType TypeCamf = {'C', 'A', 'M', 'F'};
 
 struct DirectoryEntry {
     uint32_t Offset = 0; // first byte of the section, its identifier
@@ -41,9 +49,9 @@ struct DirectoryEntry {
 };
 
 struct WalkResult {
-    std::string Status;  // empty, or the failure text
-    uint32_t Offset = 0; // of the last entry that passed the test
-    uint32_t Length = 0; // 0 when none passed
+    std::optional<Outcome> Status; // empty, or the failure
+    uint32_t Offset = 0;           // of the last entry that passed the test
+    uint32_t Length = 0;           // 0 when none passed
 };
 
 // Decides whether an entry is the section a reader wants; may read the file.

@@ -1,42 +1,57 @@
 #include "operations/AcquireCamf.h"
 
+#include "core/Paths.h"
 #include "core/X3FContainer.h"
 
 namespace tamberlin {
 
-void AcquireCamf(JobRecord& job, FileSystem& fs)
+namespace {
+
+// The section to save, or why there is none.
+Outcome FindCameraInfo(InputFile& input, const std::string& path, WalkResult& walk)
 {
-    InputFile input(fs);
-    const WalkResult walk = WalkDirectory(input, job.InputPath, IsCamfEntry);
-    if (!walk.Status.empty()) {
-        SetStatus(job, walk.Status);
-        return;
+    walk = WalkDirectory(input, path, IsCamfEntry);
+    if (walk.Status) {
+        return *walk.Status;
     }
     if (walk.Length == 0) {
-        SetStatus(job, Outcome::CamfNotFound);
-        return;
+        return Outcome::CamfNotFound;
     }
     // Every later restore splices this file in: a section that runs past the
     // end of the file would replace a good camera-info file with a broken one.
-    if (uint64_t{walk.Offset} + walk.Length > input.FileLength()) {
-        SetStatus(job, Outcome::CorruptFile);
-        return;
+    if (uint64_t{walk.Offset} + walk.Length > FileLength(input)) {
+        return Outcome::CorruptFile;
     }
-    const std::string folder = job.OutputPath.substr(0, job.OutputPath.find_last_of(kPathSeparators));
+    return Outcome::CameraInfoExtracted;
+}
+
+Outcome SaveCameraInfo(InputFile& input, const WalkResult& walk, const std::string& camfPath, FileSystem& fs)
+{
+    const std::string folder(SplitPath(camfPath).folder);
     OutputFile output(fs);
-    if ((folder != job.OutputPath && !folder.empty() && !fs.MakeFolders(folder)) ||
-        !output.Open(job.OutputPath, input)) {
-        SetStatus(job, Outcome::WriteError);
-        return;
+    if ((!folder.empty() && !fs.MakeFolders(folder)) || !output.Open(camfPath, input)) {
+        return Outcome::WriteError;
     }
     input.Seek(walk.Offset);
     if (CopyBytes(input, output, walk.Length) != walk.Length && !output.Failed()) {
         // The file shrank while it was read: never save part of a section.
-        SetStatus(job, Outcome::ReadError);
-        return;
+        return Outcome::ReadError;
     }
-    const std::string_view failure = CommitOutput(input, output);
-    SetStatus(job, failure.empty() ? Outcome::CameraInfoExtracted : failure);
+    return CommitOutput(input, output).value_or(Outcome::CameraInfoExtracted);
+}
+
+} // namespace
+
+Outcome AcquireCamf(JobRecord& job, FileSystem& fs)
+{
+    InputFile input(fs);
+    WalkResult walk;
+    Outcome outcome = FindCameraInfo(input, job.InputPath, walk);
+    if (outcome == Outcome::CameraInfoExtracted) {
+        outcome = SaveCameraInfo(input, walk, job.OutputPath, fs);
+    }
+    SetStatus(job, outcome);
+    return outcome;
 }
 
 } // namespace tamberlin

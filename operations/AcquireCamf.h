@@ -4,12 +4,13 @@
 
 #include "core/FileSystem.h"
 #include "core/JobRecord.h"
+#include "core/Outcome.h"
 
 namespace tamberlin {
 
 // Copies the section of InputPath's last "CAMF" directory entry to
-// OutputPath, whole, and sets one outcome text in StatusText. On every
-// outcome but "Camera info extracted" the camera-info file stays as it was.
-void AcquireCamf(JobRecord& job, FileSystem& fs = RealFileSystem());
+// OutputPath, whole, and sets the outcome's text in StatusText. On every
+// outcome but CameraInfoExtracted the camera-info file stays as it was.
+Outcome AcquireCamf(JobRecord& job, FileSystem& fs);
 
 } // namespace tamberlin

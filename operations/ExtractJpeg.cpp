@@ -4,37 +4,34 @@
 
 namespace tamberlin {
 
-std::string ExtractPreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs)
+Outcome ExtractPreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs)
 {
     InputFile input(fs);
     const WalkResult walk = WalkDirectory(input, x3fPath, IsJpegImageEntry);
-    if (!walk.Status.empty()) {
-        return walk.Status;
+    if (walk.Status) {
+        return *walk.Status;
     }
     if (walk.Length == 0) {
-        return std::string(Outcome::JpegNotFound);
+        return Outcome::JpegNotFound;
     }
     OutputFile output(fs);
     if (!output.Open(jpegPath, input)) {
-        return std::string(Outcome::WriteError);
+        return Outcome::WriteError;
     }
     // A preview that runs past the end of the file gives the bytes that exist.
     input.Seek(uint64_t{walk.Offset} + ImageHeaderSize);
     if (walk.Length > ImageHeaderSize) {
         CopyBytes(input, output, walk.Length - ImageHeaderSize);
     }
-    return std::string(CommitOutput(input, output));
+    return CommitOutput(input, output).value_or(Outcome::Created);
 }
 
-void ExtractJpeg(JobRecord& job, OperationHooks& hooks, FileSystem& fs)
+Outcome ExtractJpeg(JobRecord& job, OperationHooks& hooks, FileSystem& fs)
 {
-    const std::string failure = ExtractPreview(job.InputPath, job.OutputPath, fs);
-    if (failure.empty()) {
-        ReportCreated(job);
-    } else {
-        SetStatus(job, failure);
-    }
+    const Outcome outcome = ExtractPreview(job.InputPath, job.OutputPath, fs);
+    SetStatus(job, outcome);
     hooks.SetResultText(job.StatusText);
+    return outcome;
 }
 
 } // namespace tamberlin

@@ -1,23 +1,24 @@
 #include "operations/ExtractListedJpeg.h"
 
-#include "core/JobRecord.h"
+#include "core/Paths.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/OutputPaths.h"
 
 namespace tamberlin {
 
-void ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs)
+Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs)
 {
-    const std::string failure = ExtractPreview(record.ListSourcePath, record.ListJpegPath, fs);
-    if (failure.empty()) {
+    const Outcome outcome = ExtractPreview(record.ListSourcePath, record.ListJpegPath, fs);
+    if (outcome == Outcome::Created) {
         ++record.JpegCount;
         record.ListResult = kListedJpegDone;
-    } else if (failure == Outcome::JpegNotFound) {
-        record.ListResult = failure;
     } else {
-        record.ListResult = failure;
-        window.SetButtonCaption(record.ListResult);
+        record.ListResult = OutcomeText(outcome);
+        if (outcome != Outcome::JpegNotFound) {
+            window.SetButtonCaption(record.ListResult);
+        }
     }
+    return outcome;
 }
 
 void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing, FileSystem& fs)
@@ -25,14 +26,14 @@ void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListin
     for (size_t index = 0; index < listing.Count(); ++index) {
         // Names are taken whole, however long; the separator is added
         // whatever the folder's text ends with.
-        record.ListSourcePath = listing.Directory() + "/" + listing.Name(index);
+        record.ListSourcePath = JoinPath(listing.Directory(), listing.Name(index));
         record.ListJpegPath = JpegPathFor(record.ListSourcePath);
         window.SetWindowCaption(record.ListSourcePath);
         if (fs.FileExists(record.ListJpegPath)) {
             continue;
         }
-        ExtractListedJpeg(record, window, fs);
-        window.Extracted(record);
+        const Outcome outcome = ExtractListedJpeg(record, window, fs);
+        window.Extracted(record, outcome);
     }
 }
 

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "core/FileSystem.h"
+#include "core/Outcome.h"
 
 namespace tamberlin {
 
+// What the batch window's button shows for a JPEG file created.
 inline constexpr std::string_view kListedJpegDone = "DONE";
 
 // The batch window's own record, apart from the main window's JobRecord.
@@ -29,8 +31,8 @@ public:
     // The Extract File button's caption, which shows failures as they happen.
     virtual void SetButtonCaption(const std::string& text) = 0;
     // Told after each file Extract Directory extracted or failed on (not for
-    // the ones it skipped), with the record holding its outcome.
-    virtual void Extracted(const BatchRecord&) {}
+    // the ones it skipped), with its outcome, whose text the record holds.
+    virtual void Extracted(const BatchRecord&, Outcome) {}
 };
 
 // The files that the window's file list shows, read again at every step as
@@ -62,13 +64,13 @@ private:
 
 // Extracts ListSourcePath's preview to ListJpegPath. A JPEG file written
 // counts and leaves "DONE"; no preview leaves "Jpeg Not Found"; any failure
-// leaves its text in ListResult and on the button at once.
-void ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs = RealFileSystem());
+// leaves its text in ListResult and on the button at once. Returns the
+// outcome.
+Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs);
 
 // Extract Directory, up to closing the window: every listed name whose JPEG
 // file does not exist yet is extracted; the others are skipped without a word.
-void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing,
-                      FileSystem& fs = RealFileSystem());
+void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing, FileSystem& fs);
 
 // The summary the window leaves when it closes.
 std::string BatchSummary(int32_t jpegCount);

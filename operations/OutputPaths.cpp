@@ -1,6 +1,6 @@
 #include "operations/OutputPaths.h"
 
-#include "core/JobRecord.h"
+#include "core/Paths.h"
 
 namespace tamberlin {
 
@@ -9,12 +9,9 @@ namespace {
 // Position of the last "." of the last component, or npos.
 size_t ExtensionDot(std::string_view path)
 {
-    const size_t dot = path.find_last_of('.');
-    const size_t separator = path.find_last_of(kPathSeparators);
-    if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator)) {
-        return std::string_view::npos;
-    }
-    return dot;
+    const std::string_view name = LastPathComponent(path);
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string_view::npos ? dot : path.size() - name.size() + dot;
 }
 
 } // namespace

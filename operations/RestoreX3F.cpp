@@ -20,10 +20,16 @@ struct FoundSection {
     char Kind;
 };
 
+// What the scan found: the sections in the bytes to keep, and how many bytes
+// those are.
 struct Scan {
     std::vector<FoundSection> sections;
     uint64_t lastDirectory = 0;
+    uint64_t kept = 0;
+    bool camfFound = false;
 };
+
+// ---- Step 1: the scan ------------------------------------------------------
 
 void CheckGroup(const uint8_t* group, uint64_t offset, Scan& scan)
 {
@@ -31,12 +37,12 @@ void CheckGroup(const uint8_t* group, uint64_t offset, Scan& scan)
         return;
     }
     switch (const char kind = static_cast<char>(group[3])) {
-    case kSectionImage:
-    case kSectionProperties:
-    case kSectionCamf:
+    case SectionImage:
+    case SectionProperties:
+    case SectionCamf:
         scan.sections.push_back({static_cast<uint32_t>(offset), kind});
         break;
-    case kSectionDirectory:
+    case SectionDirectory:
         scan.lastDirectory = offset;
         break;
     default:
@@ -44,30 +50,33 @@ void CheckGroup(const uint8_t* group, uint64_t offset, Scan& scan)
     }
 }
 
-// Four groups at once: the identifiers are rare, so the scan checks blocks of
-// sixteen groups with vector compares and looks closer only at a block that
-// may hold one. The constants are laid out from bytes, so the order of bytes
-// in the host's words does not matter.
-using FourGroups = uint32_t __attribute__((vector_size(16)));
+constexpr size_t kBlock = 128;
+constexpr size_t kGroupsPerBlock = kBlock / 4;
 
-FourGroups Splat(const uint8_t (&bytes)[4])
+uint32_t WordOf(const uint8_t (&bytes)[4])
 {
     uint32_t word = 0;
     std::memcpy(&word, bytes, sizeof word);
-    return FourGroups{word, word, word, word};
+    return word;
 }
 
-bool BlockMayHoldIdentifier(const uint8_t* block, FourGroups mask, FourGroups sec)
+// Whether any of the block's 32 groups begins with "SEC". The identifiers
+// are rare, so the scan looks closer only at a block that may hold one. A
+// plain loop over the words, without a branch, which GCC and Clang turn into
+// vector compares at -O2 and -O3 (32 groups and not 16: GCC unrolls a loop
+// of 16 completely at -O3 and then leaves it scalar; all ones and not 1 for
+// a match: with 1, GCC masks and blends every lane). The mask and "SEC" are
+// laid out from bytes, so the order of bytes in the host's words does not
+// matter.
+bool BlockMayHoldIdentifier(const uint8_t* block, uint32_t mask, uint32_t sec)
 {
-    FourGroups a, b, c, d;
-    std::memcpy(&a, block, 16);
-    std::memcpy(&b, block + 16, 16);
-    std::memcpy(&c, block + 32, 16);
-    std::memcpy(&d, block + 48, 16);
-    const FourGroups hits = ((a & mask) == sec) | ((b & mask) == sec) | ((c & mask) == sec) | ((d & mask) == sec);
-    uint64_t half[2];
-    std::memcpy(half, &hits, sizeof half);
-    return (half[0] | half[1]) != 0;
+    uint32_t hits = 0;
+    for (size_t group = 0; group < kGroupsPerBlock; ++group) {
+        uint32_t word = 0;
+        std::memcpy(&word, block + 4 * group, sizeof word);
+        hits |= (word & mask) == sec ? 0xFFFFFFFFu : 0u; // a whole lane, as a vector compare gives
+    }
+    return hits != 0;
 }
 
 // Identifiers count only at offsets that are multiples of 4; data is the
@@ -75,9 +84,8 @@ bool BlockMayHoldIdentifier(const uint8_t* block, FourGroups mask, FourGroups se
 // fewer than 4 bytes is never one.
 void ScanGroups(const uint8_t* data, size_t length, uint64_t base, Scan& scan)
 {
-    constexpr size_t kBlock = 64;
-    const FourGroups mask = Splat({0xFF, 0xFF, 0xFF, 0x00});
-    const FourGroups sec = Splat({'S', 'E', 'C', 0x00});
+    const uint32_t mask = WordOf({0xFF, 0xFF, 0xFF, 0x00});
+    const uint32_t sec = WordOf({'S', 'E', 'C', 0x00});
     size_t at = 0;
     for (; at + kBlock <= length; at += kBlock) {
         if (BlockMayHoldIdentifier(data + at, mask, sec)) {
@@ -91,9 +99,20 @@ void ScanGroups(const uint8_t* data, size_t length, uint64_t base, Scan& scan)
     }
 }
 
-// Reads the whole input once. False when it could not be read to its end.
-bool ScanInput(InputFile& input, uint64_t size, ProgressMeter& meter, Scan& scan)
+// Opens the input and reads it once, whole; fills scan. Returns the failure
+// that ends the restore, if any.
+std::optional<Outcome> ScanInput(InputFile& input, const std::string& path, ProgressMeter& meter, Scan& scan)
 {
+    if (!input.Open(path)) {
+        return Outcome::FileNotFound;
+    }
+    const uint64_t size = FileLength(input);
+    if (size < 4) {
+        return Outcome::ZeroLengthFile;
+    }
+    if (size > LargestX3FSize) {
+        return Outcome::CorruptFile;
+    }
     std::vector<uint8_t> buffer(static_cast<size_t>(std::min(size, kScanChunk)));
     input.Seek(0);
     for (uint64_t offset = 0; offset < size;) {
@@ -101,13 +120,44 @@ bool ScanInput(InputFile& input, uint64_t size, ProgressMeter& meter, Scan& scan
         const uint64_t end = std::min({size, ProgressMeter::NextChange(offset, size, 4), offset + kScanChunk});
         const auto length = static_cast<size_t>(end - offset);
         if (input.Read(buffer.data(), length) != length) {
-            return false;
+            return Outcome::ReadError;
         }
         ScanGroups(buffer.data(), length, offset, scan);
         offset = end;
     }
-    return true;
+
+    // The data end at the last directory identifier; with none, or only one
+    // at the very start, the whole file is kept. Identifiers at or after that
+    // point name bytes that are not copied, so they are not listed.
+    scan.kept = scan.lastDirectory != 0 ? scan.lastDirectory : size;
+    auto& sections = scan.sections;
+    sections.erase(
+        std::find_if(sections.begin(), sections.end(), [&](const FoundSection& s) { return s.Offset >= scan.kept; }),
+        sections.end());
+    scan.camfFound =
+        std::any_of(sections.begin(), sections.end(), [](const FoundSection& s) { return s.Kind == SectionCamf; });
+    return std::nullopt;
 }
+
+// ---- Step 2: the camera information ----------------------------------------
+
+// When the kept bytes hold no camera information, the camera-info file that
+// will be appended must open: its size then, 0 when nothing is appended;
+// nothing when it is needed and cannot be opened.
+std::optional<uint64_t> LoadCameraInfo(JobRecord& job, const std::string& camfFile, const Scan& scan, FileSystem& fs)
+{
+    if (scan.camfFound) {
+        return 0;
+    }
+    job.CamfPath = camfFile;
+    InputFile probe(fs);
+    if (!probe.Open(job.CamfPath)) {
+        return std::nullopt;
+    }
+    return FileLength(probe);
+}
+
+// ---- Step 3: the restored file ---------------------------------------------
 
 // Copies the first count bytes of the input, reporting progress as a
 // byte-by-byte copy would. False when fewer bytes could be copied.
@@ -125,30 +175,49 @@ bool CopyKeptBytes(InputFile& input, OutputFile& output, uint64_t count, Progres
     return true;
 }
 
+// Appends the whole camera-info file and lists it. Returns the failure, if any.
+std::optional<Outcome> AppendCameraInfo(const std::string& camfPath, OutputFile& output, Scan& scan, FileSystem& fs)
+{
+    InputFile camf(fs);
+    if (!camf.Open(camfPath)) {
+        return Outcome::ReadError;
+    }
+    if (output.WouldReplace(camf)) {
+        return Outcome::WriteError;
+    }
+    CopyBytes(camf, output, FileLength(camf));
+    if (camf.Failed()) {
+        return Outcome::ReadError;
+    }
+    scan.sections.push_back({static_cast<uint32_t>(scan.kept), SectionCamf});
+    return std::nullopt;
+}
+
 const SectionType& TypeOf(char kind)
 {
     switch (kind) {
-    case kSectionImage:
-        return kTypeImage;
-    case kSectionProperties:
-        return kTypeProperties;
+    case SectionImage:
+        return TypeImage;
+    case SectionProperties:
+        return TypeProperties;
     default:
-        return kTypeCamf;
+        return TypeCamf;
     }
 }
 
 // The size of a restored file: its data, then the directory and pointer.
 uint64_t RestoredSize(uint64_t data, uint64_t entries)
 {
-    return data + kDirectoryHeaderSize + kDirectoryEntrySize * entries + kDirectoryPointerSize;
+    return data + DirectoryHeaderSize + DirectoryEntrySize * entries + DirectoryPointerSize;
 }
 
-void WriteDirectory(OutputFile& output, const std::vector<FoundSection>& sections, uint64_t endOfData)
+// The DirectorySection and the DirectoryPointer, at the output's end.
+void WriteDirectory(OutputFile& output, const std::vector<FoundSection>& sections)
 {
-    const auto start = static_cast<uint32_t>(output.Size());
-    const uint8_t id[4] = {'S', 'E', 'C', kSectionDirectory};
+    const uint64_t endOfData = output.Size();
+    const uint8_t id[4] = {'S', 'E', 'C', SectionDirectory};
     output.Write(id, sizeof id);
-    output.WriteU32LE(kDirectoryFormatVersion);
+    output.WriteU32LE(DirectoryFormatVersion);
     output.WriteU32LE(static_cast<uint32_t>(sections.size()));
     for (size_t i = 0; i < sections.size(); ++i) {
         // Each section runs up to the next identifier; the last one up to the
@@ -159,107 +228,66 @@ void WriteDirectory(OutputFile& output, const std::vector<FoundSection>& section
         const SectionType& type = TypeOf(sections[i].Kind);
         output.Write(reinterpret_cast<const uint8_t*>(type.data()), type.size());
     }
-    output.WriteU32LE(start);
+    output.WriteU32LE(static_cast<uint32_t>(endOfData));
+}
+
+// Writes the restored file: the kept bytes, the camera-info file when the
+// scan found no camera information (camfSize bytes expected), the directory.
+Outcome WriteRestored(InputFile& input, Scan& scan, const JobRecord& job, uint64_t camfSize, ProgressMeter& meter,
+                      FileSystem& fs)
+{
+    OutputFile output(fs);
+    if (!output.Open(job.OutputPath, input)) {
+        return Outcome::WriteError;
+    }
+    output.Reserve(RestoredSize(scan.kept + camfSize, scan.sections.size() + (scan.camfFound ? 0 : 1)));
+    if (output.Failed()) {
+        return Outcome::WriteError;
+    }
+    if (!CopyKeptBytes(input, output, scan.kept, meter)) {
+        return output.Failed() ? Outcome::WriteError : Outcome::ReadError;
+    }
+    if (!scan.camfFound) {
+        if (const std::optional<Outcome> failure = AppendCameraInfo(job.CamfPath, output, scan, fs)) {
+            return *failure;
+        }
+    }
+    // Offsets, lengths and the pointer are 32-bit: a file that would not fit
+    // them cannot be written as an X3F file.
+    if (RestoredSize(output.Size(), scan.sections.size()) > LargestX3FSize) {
+        return Outcome::WriteError;
+    }
+    WriteDirectory(output, scan.sections);
+    return CommitOutput(input, output).value_or(Outcome::Created);
+}
+
+RestoreResult Finish(JobRecord& job, OperationHooks& hooks, Outcome outcome)
+{
+    hooks.HideProgressPanel();
+    SetStatus(job, outcome);
+    return {outcome};
 }
 
 } // namespace
 
-void RestoreX3F(JobRecord& job, const std::string& camfFile, bool& skipResult, OperationHooks& hooks, FileSystem& fs)
+RestoreResult RestoreX3F(JobRecord& job, const std::string& camfFile, OperationHooks& hooks, FileSystem& fs)
 {
     hooks.ShowProgressPanel();
     hooks.SetProgressCaption(std::string(kScanningCaption));
-    const auto finish = [&](std::string_view outcome) {
-        SetStatus(job, outcome);
-        hooks.HideProgressPanel();
-    };
-
-    InputFile input(fs);
-    if (!input.Open(job.InputPath)) {
-        return finish(Outcome::FileNotFound);
-    }
-    const uint64_t size = input.FileLength();
-    if (size < 4) {
-        return finish(Outcome::ZeroLengthFile);
-    }
-    if (size > kLargestX3F) {
-        return finish(Outcome::CorruptFile);
-    }
-
     ProgressMeter meter(hooks);
+    InputFile input(fs);
     Scan scan;
-    if (!ScanInput(input, size, meter, scan)) {
-        return finish(Outcome::ReadError);
+    if (const std::optional<Outcome> failure = ScanInput(input, job.InputPath, meter, scan)) {
+        return Finish(job, hooks, *failure);
     }
-
-    // The data end at the last directory identifier; with none, or only one
-    // at the very start, the whole file is kept. Identifiers at or after that
-    // point name bytes that are not copied, so they are not listed.
-    const uint64_t kept = scan.lastDirectory != 0 ? scan.lastDirectory : size;
-    auto& sections = scan.sections;
-    sections.erase(
-        std::find_if(sections.begin(), sections.end(), [kept](const FoundSection& s) { return s.Offset >= kept; }),
-        sections.end());
-    const bool camfFound =
-        std::any_of(sections.begin(), sections.end(), [](const FoundSection& s) { return s.Kind == kSectionCamf; });
-
-    uint64_t expectedCamfSize = 0;
-    if (!camfFound) {
-        job.CamfPath = camfFile;
-        InputFile probe(fs);
-        if (!probe.Open(job.CamfPath)) {
-            hooks.HideProgressPanel();
-            hooks.ShowFailureDialog();
-            skipResult = true;
-            return;
-        }
-        expectedCamfSize = probe.FileLength();
+    const std::optional<uint64_t> camfSize = LoadCameraInfo(job, camfFile, scan, fs);
+    if (!camfSize) {
+        hooks.HideProgressPanel();
+        hooks.ShowFailureDialog();
+        return {};
     }
-
     hooks.SetProgressCaption(std::string(kCopyingCaption));
-    OutputFile output(fs);
-    if (!output.Open(job.OutputPath, input)) {
-        return finish(Outcome::WriteError);
-    }
-    output.Reserve(RestoredSize(kept + expectedCamfSize, sections.size() + (camfFound ? 0 : 1)));
-    if (output.Failed()) {
-        return finish(Outcome::WriteError);
-    }
-    if (!CopyKeptBytes(input, output, kept, meter)) {
-        return finish(output.Failed() ? Outcome::WriteError : Outcome::ReadError);
-    }
-
-    uint64_t endOfData = kept;
-    if (!camfFound) {
-        InputFile camf(fs);
-        if (!camf.Open(job.CamfPath)) {
-            return finish(Outcome::ReadError);
-        }
-        if (output.WouldReplace(camf)) {
-            return finish(Outcome::WriteError);
-        }
-        const uint64_t camfSize = camf.FileLength();
-        camf.Seek(0);
-        const uint64_t copied = CopyBytes(camf, output, camfSize);
-        if (camf.Failed()) {
-            return finish(Outcome::ReadError);
-        }
-        sections.push_back({static_cast<uint32_t>(kept), kSectionCamf});
-        endOfData = kept + copied;
-    }
-
-    // Offsets, lengths and the pointer are 32-bit: a file that would not fit
-    // them cannot be written as an X3F file.
-    if (RestoredSize(endOfData, sections.size()) > kLargestX3F) {
-        return finish(Outcome::WriteError);
-    }
-    WriteDirectory(output, sections, endOfData);
-
-    const std::string_view failure = CommitOutput(input, output);
-    if (!failure.empty()) {
-        return finish(failure);
-    }
-    hooks.HideProgressPanel();
-    ReportCreated(job);
+    return Finish(job, hooks, WriteRestored(input, scan, job, *camfSize, meter, fs));
 }
 
 } // namespace tamberlin

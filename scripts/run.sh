@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds Tamberlin and launches it. Installs missing packages first.
+# Builds Tamberlin (the "app" preset, in build-app) and launches it.
+# Installs missing packages first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 scripts/install-packages.sh "${BUILD_PACKAGES[@]}"
 
-cmake -S . -B build-app -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBERLIN_BUILD_TESTS=OFF >/dev/null
-cmake --build build-app
+cmake --preset app >/dev/null
+cmake --build --preset app
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Built. There is no desktop session here to show the window in;" >&2
   echo "the command-line companion is build-app/cli/tamberlin-cli (try --help)." >&2

@@ -1,29 +1,26 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
-#include "core/MemoryFileSystem.h"
+#include "core/Platform.h"
 #include "operations/AcquireCamf.h"
+#include "support/CameraFile.h"
+#include "support/MemoryFileSystem.h"
+#include "support/OutcomePrinting.h"
 #include "support/TempDir.h"
-#include "support/X3FBuilder.h"
 
 namespace tamberlin::test {
 namespace {
 
 // A good file: preview, camera info of camfBody bytes after its identifier,
 // properties, and a directory listing them.
-Bytes GoodFile(size_t camfBody = 20, uint8_t seed = 1)
+CameraFile GoodFile(size_t camfBody = 20, uint8_t seed = 1)
 {
-    X3FBuilder b;
-    b.Fill(8);
-    const uint32_t image = b.Image(ImageFormatJpeg, Bytes(12, 0xD8));
-    const uint32_t camf = b.Section('c', camfBody, seed);
-    const uint32_t prop = b.Section('p', 8);
-    b.Directory({Entry(image, camf - image), Entry(camf, prop - camf, "CAMF"), Entry(prop, 12, "PROP")});
-    return b.Get();
+    return MakeCameraFile({.headerSize = 8,
+                           .preview = Bytes(12, 0xD8),
+                           .raw = std::nullopt,
+                           .camfBody = camfBody,
+                           .camfSeed = seed,
+                           .propBody = 8});
 }
-
-Bytes CamfOf(const Bytes& file, size_t camfBody = 20) { return Slice(file, 8 + 28 + 12, 4 + camfBody); }
 
 class AcquireCamfTest : public ::testing::Test {
 protected:
@@ -31,7 +28,8 @@ protected:
     {
         job.InputPath = input;
         job.OutputPath = "X3F.CMF";
-        AcquireCamf(job, through);
+        const Outcome outcome = AcquireCamf(job, through);
+        EXPECT_EQ(job.StatusText, OutcomeText(outcome)) << "the text is the outcome's";
         return job.StatusText;
     }
     std::string Acquire(const std::string& input) { return Acquire(input, fs); }
@@ -42,15 +40,15 @@ protected:
 
 TEST_F(AcquireCamfTest, SavesTheCameraInformationSectionByteForByte)
 {
-    const Bytes good = GoodFile();
-    fs.Put("good.X3F", good);
+    const CameraFile good = GoodFile();
+    fs.Put("good.X3F", good.bytes);
     job.StatusText = "an earlier text from another command";
     EXPECT_EQ(Acquire("good.X3F"), "Camera info extracted");
-    EXPECT_EQ(fs.Get("X3F.CMF"), CamfOf(good));
+    EXPECT_EQ(fs.Get("X3F.CMF"), good.Camf());
     // Again and again: the same text, never appended to.
     EXPECT_EQ(Acquire("good.X3F"), "Camera info extracted");
     EXPECT_EQ(Acquire("good.X3F"), "Camera info extracted");
-    EXPECT_EQ(fs.Get("X3F.CMF"), CamfOf(good));
+    EXPECT_EQ(fs.Get("X3F.CMF"), good.Camf());
 }
 
 TEST_F(AcquireCamfTest, TheLaterOfTwoCameraInfoEntriesWins)
@@ -66,11 +64,11 @@ TEST_F(AcquireCamfTest, TheLaterOfTwoCameraInfoEntriesWins)
 
 TEST_F(AcquireCamfTest, ASmallerSectionReplacesTheWholeOldFile)
 {
-    fs.Put("big.X3F", GoodFile(200, 3));
-    fs.Put("small.X3F", GoodFile(8, 4));
+    fs.Put("big.X3F", GoodFile(200, 3).bytes);
+    fs.Put("small.X3F", GoodFile(8, 4).bytes);
     Acquire("big.X3F");
     EXPECT_EQ(Acquire("small.X3F"), "Camera info extracted");
-    EXPECT_EQ(fs.Get("X3F.CMF"), CamfOf(GoodFile(8, 4), 8));
+    EXPECT_EQ(fs.Get("X3F.CMF"), GoodFile(8, 4).Camf());
 }
 
 TEST_F(AcquireCamfTest, EveryFailureLeavesTheSavedFileAsItWas)
@@ -116,23 +114,23 @@ TEST_F(AcquireCamfTest, EveryFailureLeavesTheSavedFileAsItWas)
 TEST_F(AcquireCamfTest, MakesTheCameraInfoFolderAndRefusesToWriteOverItsInput)
 {
     TempDir dir;
-    WriteFile(dir / "good.X3F", GoodFile());
+    WriteFile(dir / "good.X3F", GoodFile().bytes);
     job.InputPath = dir / "good.X3F";
     job.OutputPath = dir / "data/tamberlin/X3F.CMF";
-    AcquireCamf(job);
+    EXPECT_EQ(AcquireCamf(job, RealFileSystem()), Outcome::CameraInfoExtracted);
     EXPECT_EQ(job.StatusText, "Camera info extracted");
-    EXPECT_EQ(ReadFile(job.OutputPath), CamfOf(GoodFile()));
+    EXPECT_EQ(ReadFile(job.OutputPath), GoodFile().Camf());
 
     // The good file chosen is the camera-info file itself.
     job.InputPath = job.OutputPath = dir / "good.X3F";
-    AcquireCamf(job);
+    EXPECT_EQ(AcquireCamf(job, RealFileSystem()), Outcome::WriteError);
     EXPECT_EQ(job.StatusText, "Write Error");
-    EXPECT_EQ(ReadFile(dir / "good.X3F"), GoodFile());
+    EXPECT_EQ(ReadFile(dir / "good.X3F"), GoodFile().bytes);
 
     // A folder that cannot exist: a file stands where it should be.
     job.InputPath = dir / "good.X3F";
     job.OutputPath = dir / "good.X3F/X3F.CMF";
-    AcquireCamf(job);
+    EXPECT_EQ(AcquireCamf(job, RealFileSystem()), Outcome::WriteError);
     EXPECT_EQ(job.StatusText, "Write Error");
 }
 

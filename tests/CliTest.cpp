@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/AwkwardFolder.h"
+#include "support/CameraFile.h"
 #include "support/RestoreModel.h"
 #include "support/TempDir.h"
 
@@ -65,20 +66,14 @@ protected:
         return result;
     }
 
-    static Bytes Camera(bool withCamf, bool withPreview = true)
+    static CameraFile Camera(bool withCamf, bool withPreview = true)
     {
-        X3FBuilder b;
-        b.Text("FOVb");
-        b.Fill(12, 0);
-        std::vector<DirectoryEntry> entries;
-        const uint32_t preview = b.Image(withPreview ? ImageFormatJpeg : 30, Bytes{0xFF, 0xD8, 1, 2, 0xFF, 0xD9});
-        entries.push_back(Entry(preview, 34));
-        if (withCamf) {
-            entries.push_back(Entry(b.Section('c', 12), 16, "CAMF"));
-        }
-        entries.push_back(Entry(b.Section('p', 8), 12, "PROP"));
-        b.Directory(entries);
-        return b.Get();
+        return MakeCameraFile({.headerSize = 16,
+                               .preview = Bytes{0xFF, 0xD8, 1, 2, 0xFF, 0xD9},
+                               .previewFormat = withPreview ? ImageFormatJpeg : 30u,
+                               .raw = std::nullopt,
+                               .camfBody = withCamf ? std::optional<size_t>(12) : std::nullopt,
+                               .propBody = 8});
     }
 
     TempDir home; // outside the folder the commands work in
@@ -87,8 +82,8 @@ protected:
 
 TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
 {
-    WriteFile(dir / "good.X3F", Camera(true));
-    WriteFile(dir / "lost.x3f", Camera(false));
+    WriteFile(dir / "good.X3F", Camera(true).bytes);
+    WriteFile(dir / "lost.x3f", Camera(false).bytes);
     WriteFile(dir / "bad.X3F", {1, 2});
 
     RunResult r = Run({"restore", "lost.x3f"});
@@ -101,13 +96,13 @@ TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
     r = Run({"acquire", "good.X3F"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "good.X3F: Camera info extracted\n");
-    const Bytes camf = Slice(Camera(true), 16 + 34, 16);
+    const Bytes camf = Camera(true).Camf();
     EXPECT_EQ(ReadFile(home / "data/tamberlin/X3F.CMF"), camf);
 
     r = Run({"restore", "lost.x3f", dir / "bad.X3F"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "lost.x3f: lost_restored.X3F created\n" + (dir / "bad.X3F") + ": Zero Length File\n");
-    EXPECT_EQ(ReadFile(dir / "lost_restored.X3F"), *ModelRestore(Camera(false), camf));
+    EXPECT_EQ(ReadFile(dir / "lost_restored.X3F"), *ModelRestore(Camera(false).bytes, camf));
 
     r = Run({"extract", "good.X3F", "lost.x3f"});
     EXPECT_EQ(r.status, 0);
@@ -122,10 +117,10 @@ TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
 TEST_F(CliTest, ExtractDirReportsEachFileItTouchedThenTheSummary)
 {
     ASSERT_EQ(::mkdir((dir / "card").c_str(), 0755), 0);
-    WriteFile(dir / "card/A.X3F", Camera(true));
-    WriteFile(dir / "card/B.x3f", Camera(true));
+    WriteFile(dir / "card/A.X3F", Camera(true).bytes);
+    WriteFile(dir / "card/B.x3f", Camera(true).bytes);
     WriteFile(dir / "card/B.JPG", {7});
-    WriteFile(dir / "card/C.X3F", Camera(true, false));
+    WriteFile(dir / "card/C.X3F", Camera(true, false).bytes);
     WriteFile(dir / "card/D.X3F", {1});
     WriteFile(dir / "card/notes.txt", {1});
 
@@ -171,8 +166,8 @@ TEST_F(CliTest, ExtractDirReportsAFileItMayNotReadAndGoesOn)
                         "through the fault seam";
     }
     ASSERT_EQ(::mkdir((dir / "card").c_str(), 0755), 0);
-    WriteFile(dir / "card/A.X3F", Camera(true));
-    WriteFile(dir / "card/B.X3F", Camera(true));
+    WriteFile(dir / "card/A.X3F", Camera(true).bytes);
+    WriteFile(dir / "card/B.X3F", Camera(true).bytes);
     ASSERT_EQ(::chmod((dir / "card/A.X3F").c_str(), 0), 0);
     const RunResult r = Run({"extract-dir", "card"});
     EXPECT_EQ(r.out, "card/A.X3F: File Not Found\ncard/B.X3F: DONE\n1 Jpeg files created\n");

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/MemoryFileSystem.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/OutputPaths.h"
+#include "support/MemoryFileSystem.h"
+#include "support/OutcomePrinting.h"
 #include "support/RecordingHooks.h"
-#include "support/TempDir.h"
 #include "support/X3FBuilder.h"
 
 namespace tamberlin::test {
@@ -22,7 +22,10 @@ protected:
         job.InputPath = "/raw/IMG.X3F";
         job.OutputPath = output;
         hooks = RecordingHooks();
-        ExtractJpeg(job, hooks, fs);
+        outcome = ExtractJpeg(job, hooks, fs);
+        if (outcome != Outcome::Created) {
+            EXPECT_EQ(job.StatusText, OutcomeText(outcome)) << "the text is the outcome's";
+        }
         // Every outcome, the failures too, becomes the result dialog's text, once.
         EXPECT_EQ(hooks.events, std::vector<std::string>{"result " + job.StatusText});
     }
@@ -30,6 +33,7 @@ protected:
     MemoryFileSystem fs;
     JobRecord job;
     RecordingHooks hooks;
+    Outcome outcome = Outcome::Created;
 };
 
 TEST_F(ExtractJpegTest, CopiesThePreviewUnchanged)
@@ -40,6 +44,7 @@ TEST_F(ExtractJpegTest, CopiesThePreviewUnchanged)
     const uint32_t preview = b.Image(ImageFormatJpeg, kJpeg);
     b.Directory({Entry(raw, 44), Entry(preview, 28 + static_cast<uint32_t>(kJpeg.size()), "JUNK")});
     Extract(b.Get());
+    EXPECT_EQ(outcome, Outcome::Created);
     EXPECT_EQ(job.StatusText, "IMG.JPG created");
     EXPECT_EQ(job.OutputName, "IMG.JPG");
     EXPECT_EQ(fs.Get("/raw/IMG.JPG"), kJpeg);
@@ -126,7 +131,7 @@ TEST_F(ExtractJpegTest, NeverWritesOverItsInput)
     b.Directory({Entry(preview, 42)});
     fs.Put("/raw/IMG.JPG", b.Get()); // an X3F file that happens to be named .JPG
     job.InputPath = job.OutputPath = "/raw/IMG.JPG";
-    ExtractJpeg(job, hooks, fs);
+    EXPECT_EQ(ExtractJpeg(job, hooks, fs), Outcome::WriteError);
     EXPECT_EQ(job.StatusText, "Write Error");
     EXPECT_EQ(fs.Get("/raw/IMG.JPG"), b.Get());
 }

@@ -4,22 +4,28 @@
 #include <gtest/gtest.h>
 
 #include "core/FolderListing.h"
-#include "core/MemoryFileSystem.h"
+#include "core/Platform.h"
 #include "operations/ExtractListedJpeg.h"
 #include "support/AwkwardFolder.h"
+#include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
+#include "support/MemoryFileSystem.h"
+#include "support/OutcomePrinting.h"
 #include "support/RecordingWindow.h"
-#include "support/X3FBuilder.h"
 
 namespace tamberlin::test {
 namespace {
 
+// A file whose only image is not a JPEG stream.
 Bytes WithoutPreview()
 {
-    X3FBuilder b;
-    const uint32_t raw = b.Image(30, Bytes(6, 1));
-    b.Directory({Entry(raw, 34)});
-    return b.Get();
+    return MakeCameraFile({.headerSize = 0,
+                           .preview = Bytes(6, 1),
+                           .previewFormat = 30,
+                           .raw = std::nullopt,
+                           .camfBody = std::nullopt,
+                           .propBody = std::nullopt})
+        .bytes;
 }
 
 TEST(ExtractListedJpeg, CountsWhatItWritesAndShowsFailuresOnTheButtonAtOnce)
@@ -30,22 +36,23 @@ TEST(ExtractListedJpeg, CountsWhatItWritesAndShowsFailuresOnTheButtonAtOnce)
     fs.Put("/c/short.X3F", Bytes{1});
     const struct {
         std::string source;
+        Outcome outcome;
         std::string result;
         int32_t count;
         std::vector<std::string> window;
     } cases[] = {
-        {"/c/good.X3F", "DONE", 1, {}},
-        {"/c/none.X3F", "Jpeg Not Found", 0, {}},
-        {"/c/short.X3F", "Zero Length File", 0, {"button Zero Length File"}},
-        {"/c/missing.X3F", "File Not Found", 0, {"button File Not Found"}},
-        {"", "File Not Found", 0, {"button File Not Found"}}, // nothing selected
+        {"/c/good.X3F", Outcome::Created, "DONE", 1, {}},
+        {"/c/none.X3F", Outcome::JpegNotFound, "Jpeg Not Found", 0, {}},
+        {"/c/short.X3F", Outcome::ZeroLengthFile, "Zero Length File", 0, {"button Zero Length File"}},
+        {"/c/missing.X3F", Outcome::FileNotFound, "File Not Found", 0, {"button File Not Found"}},
+        {"", Outcome::FileNotFound, "File Not Found", 0, {"button File Not Found"}}, // nothing selected
     };
     for (const auto& c : cases) {
         BatchRecord record;
         record.ListSourcePath = c.source;
         record.ListJpegPath = "/c/out.JPG";
         RecordingWindow window;
-        ExtractListedJpeg(record, window, fs);
+        EXPECT_EQ(ExtractListedJpeg(record, window, fs), c.outcome) << c.source;
         EXPECT_EQ(record.ListResult, c.result) << c.source;
         EXPECT_EQ(record.JpegCount, c.count) << c.source;
         EXPECT_EQ(window.log, c.window) << c.source;
@@ -85,6 +92,8 @@ TEST(ExtractDirectory, ExtractsEveryListedFileWithoutAJpegAndGoesOnAfterFailures
                               "caption /card/noext",
                               "extracted DONE",
                           }));
+    EXPECT_EQ(window.outcomes, (std::vector<Outcome>{Outcome::Created, Outcome::ZeroLengthFile, Outcome::JpegNotFound,
+                                                     Outcome::Created, Outcome::Created}));
     EXPECT_EQ(record.JpegCount, 5);
     EXPECT_EQ(fs.Get("/card/A.JPG"), Bytes(6, 1));
     EXPECT_EQ(fs.Get("/card/B.JPG"), Bytes{0x42});
@@ -154,8 +163,8 @@ TEST(ExtractDirectory, GivesEveryFileOfAnAwkwardFolderAnOutcomeAndGoesOn)
     const Faults faults = ::geteuid() == 0 ? Faults::Unreadable(dir / "unreadable.X3F") : Faults();
     FaultyFileSystem fs(RealFileSystem(), faults);
 
-    const X3FNames listing = ListX3FNames(dir.Path());
-    ASSERT_EQ(listing.failure, "");
+    const X3FNames listing = ListX3FNames(fs, dir.Path());
+    ASSERT_EQ(listing.failure, std::nullopt);
     BatchRecord record;
     RecordingWindow window;
     ExtractDirectory(record, window, VanishingListing(dir.Path(), listing.names, "gone.X3F"), fs);

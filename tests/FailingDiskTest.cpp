@@ -11,49 +11,34 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Platform.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/ExtractListedJpeg.h"
 #include "operations/RestoreX3F.h"
+#include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
 #include "support/RecordingHooks.h"
 #include "support/RecordingWindow.h"
 #include "support/RestoreModel.h"
 #include "support/ScratchDisk.h"
 #include "support/TempDir.h"
-#include "support/X3FBuilder.h"
 
 namespace tamberlin::test {
 namespace {
 
 // Sections large enough that the start, the middle and the end of a copy
 // are different writes.
-struct Layout {
-    Bytes bytes;
-    uint32_t preview, camf, directory;
-};
-
-Layout MakeLayout(bool withCamf)
+CameraFile MakeLayout(bool withCamf)
 {
-    Layout l;
-    X3FBuilder b;
-    b.Text("FOVb");
-    b.Fill(36, 0);
-    l.preview = b.Image(ImageFormatJpeg, Bytes(3000, 0xD8));
-    l.camf = withCamf ? b.Section('c', 2000) : 0;
-    const uint32_t prop = b.Section('p', 100);
-    std::vector<DirectoryEntry> entries = {Entry(l.preview, 3028)};
-    if (withCamf) {
-        entries.push_back(Entry(l.camf, 2004, "CAMF"));
-    }
-    entries.push_back(Entry(prop, 104, "PROP"));
-    l.directory = b.Directory(entries);
-    l.bytes = b.Get();
-    return l;
+    return MakeCameraFile({.preview = Bytes(3000, 0xD8),
+                           .raw = std::nullopt,
+                           .camfBody = withCamf ? std::optional<size_t>(2000) : std::nullopt,
+                           .propBody = 100});
 }
 
-const Layout kWithCamf = MakeLayout(true);
-const Layout kWithoutCamf = MakeLayout(false);
+const CameraFile kWithCamf = MakeLayout(true);
+const CameraFile kWithoutCamf = MakeLayout(false);
 const Bytes kEarlier(10, 0x77);
 const Bytes kSavedCamf(5000, 0xCC);
 
@@ -86,8 +71,8 @@ std::vector<std::pair<const char*, Faults>> FailurePoints(uint64_t size, uint64_
 std::vector<Operation> Operations()
 {
     const uint64_t inputSize = kWithCamf.bytes.size();
-    const Bytes camf = Slice(kWithCamf.bytes, kWithCamf.camf, 2004);
-    const Bytes jpeg = Slice(kWithCamf.bytes, kWithCamf.preview + 28, 3000);
+    const Bytes camf = kWithCamf.Camf();
+    const Bytes jpeg = kWithCamf.Jpeg();
     std::vector<Operation> operations;
 
     operations.push_back({"acquire",
@@ -99,7 +84,8 @@ std::vector<Operation> Operations()
                               JobRecord job;
                               job.InputPath = folder + "/good.X3F";
                               job.OutputPath = folder + "/X3F.CMF";
-                              AcquireCamf(job, fs);
+                              const Outcome outcome = AcquireCamf(job, fs);
+                              EXPECT_EQ(job.StatusText, OutcomeText(outcome));
                               return job.StatusText;
                           },
                           FailurePoints(camf.size(), kWithCamf.camf + 1000, inputSize)});
@@ -131,8 +117,8 @@ std::vector<Operation> Operations()
              record.ListSourcePath = folder + "/IMG.X3F";
              record.ListJpegPath = folder + "/IMG.JPG";
              RecordingWindow window;
-             ExtractListedJpeg(record, window, fs);
-             const bool done = record.ListResult == "DONE";
+             const bool done = ExtractListedJpeg(record, window, fs) == Outcome::Created;
+             EXPECT_EQ(record.ListResult == "DONE", done);
              EXPECT_EQ(record.JpegCount, done ? 1 : 0);
              EXPECT_EQ(window.Logged("button"), done ? std::vector<std::string>{} : std::vector{record.ListResult})
                  << "a failure shows at once";
@@ -178,10 +164,9 @@ std::vector<Operation> Operations()
                               JobRecord job;
                               job.InputPath = folder + "/IMG.X3F";
                               job.OutputPath = folder + "/IMG_restored.X3F";
-                              bool skip = false;
                               RecordingHooks hooks;
-                              RestoreX3F(job, folder + "/X3F.CMF", skip, hooks, fs);
-                              EXPECT_FALSE(skip);
+                              const RestoreResult result = RestoreX3F(job, folder + "/X3F.CMF", hooks, fs);
+                              EXPECT_FALSE(result.NeedsCameraInfo());
                               EXPECT_EQ(hooks.events.back(), "hide panel");
                               return job.StatusText;
                           },

@@ -10,9 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "core/FileAccess.h"
-#include "core/JobRecord.h"
-#include "core/MemoryFileSystem.h"
+#include "core/Platform.h"
 #include "support/FaultyFileSystem.h"
+#include "support/MemoryFileSystem.h"
+#include "support/OutcomePrinting.h"
 #include "support/TempDir.h"
 #include "support/X3FBuilder.h"
 
@@ -63,8 +64,9 @@ TEST(InputFile, ReadAtTheEndDeliversWhatExistsAndLeavesTheRestOfTheBuffer)
     fs.Put("f", {1, 2, 3, 4, 5});
     InputFile file(fs);
     ASSERT_TRUE(file.Open("f"));
-    EXPECT_EQ(file.FileLength(), 5u);
-    EXPECT_EQ(file.Position(), 5u);
+    EXPECT_EQ(file.Size(), 5u);
+    EXPECT_EQ(FileLength(file), 5u);
+    EXPECT_EQ(file.Position(), 0u) << "asking the length does not move the position";
 
     uint8_t dest[4] = {9, 9, 9, 9};
     file.Seek(3);
@@ -84,7 +86,7 @@ TEST(InputFile, ScatteredAndLargeReadsDeliverTheFilesBytes)
     TempDir dir;
     const Bytes content = Pattern(300 * 1024);
     WriteFile(dir / "f", content);
-    InputFile file;
+    InputFile file{RealFileSystem()};
     ASSERT_TRUE(file.Open(dir / "f"));
 
     std::mt19937 random(3);
@@ -110,7 +112,7 @@ TEST(InputFile, OpensOnlyRegularFiles)
     WriteFile(dir / "file", {1});
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
-    InputFile file;
+    InputFile file{RealFileSystem()};
     EXPECT_TRUE(file.Open(dir / "file"));
     EXPECT_FALSE(file.Open(dir / "missing"));
     EXPECT_FALSE(file.Open(dir.Path()));   // a folder
@@ -172,9 +174,9 @@ TEST(CopyBytes, LargeCopiesOnDiskAreExact)
     TempDir dir;
     const Bytes content = Pattern(3 * 1024 * 1024 + 7);
     WriteFile(dir / "in", content);
-    InputFile in;
+    InputFile in{RealFileSystem()};
     ASSERT_TRUE(in.Open(dir / "in"));
-    OutputFile out;
+    OutputFile out{RealFileSystem()};
     ASSERT_TRUE(out.Open(dir / "out", in));
     const uint8_t head[3] = {0xAB, 0xCD, 0xEF};
     out.Write(head, 3);
@@ -195,12 +197,12 @@ protected:
         ASSERT_TRUE(in.Open(dir / "in"));
     }
     TempDir dir;
-    InputFile in;
+    InputFile in{RealFileSystem()};
 };
 
 TEST_F(OutputFileOnDisk, ReplacesALongerFileWholeOnlyWhenCommitted)
 {
-    OutputFile out;
+    OutputFile out{RealFileSystem()};
     ASSERT_TRUE(out.Open(dir / "old", in));
     out.Write(Bytes{5, 6}.data(), 2);
     EXPECT_EQ(ReadFile(dir / "old"), Bytes(100, 0x77)) << "visible before it was complete";
@@ -212,7 +214,7 @@ TEST_F(OutputFileOnDisk, ReplacesALongerFileWholeOnlyWhenCommitted)
 TEST_F(OutputFileOnDisk, ADroppedOutputLeavesTheOldFileAndNoTrace)
 {
     {
-        OutputFile out;
+        OutputFile out{RealFileSystem()};
         ASSERT_TRUE(out.Open(dir / "old", in));
         out.Write(Bytes{5, 6}.data(), 2);
     }
@@ -223,7 +225,7 @@ TEST_F(OutputFileOnDisk, ADroppedOutputLeavesTheOldFileAndNoTrace)
 TEST_F(OutputFileOnDisk, GetsTheUsualPermissionsOfANewFile)
 {
     const mode_t previous = ::umask(022);
-    OutputFile out;
+    OutputFile out{RealFileSystem()};
     ASSERT_TRUE(out.Open(dir / "new", in));
     ASSERT_TRUE(out.Commit());
     ::umask(previous);
@@ -237,7 +239,7 @@ TEST_F(OutputFileOnDisk, RefusesToWriteOverItsInputByAnyName)
     ASSERT_EQ(::link((dir / "in").c_str(), (dir / "hardlink").c_str()), 0);
     ASSERT_EQ(::symlink("in", (dir / "symlink").c_str()), 0);
     for (const char* name : {"in", "hardlink", "symlink"}) {
-        OutputFile out;
+        OutputFile out{RealFileSystem()};
         EXPECT_FALSE(out.Open(dir / std::string(name), in)) << name;
     }
     EXPECT_EQ(ReadFile(dir / "in"), (Bytes{1, 2, 3}));
@@ -248,14 +250,14 @@ TEST_F(OutputFileOnDisk, FailuresLeaveWhatWasThereAndNoTemporaryFile)
 {
     // A folder that does not exist: nothing can be started.
     {
-        OutputFile out;
+        OutputFile out{RealFileSystem()};
         EXPECT_FALSE(out.Open(dir / "missing/new", in));
     }
     // A folder in the way of the final rename.
     ASSERT_EQ(::mkdir((dir / "taken").c_str(), 0755), 0);
     WriteFile(dir / "taken/inside", {1});
     {
-        OutputFile out;
+        OutputFile out{RealFileSystem()};
         ASSERT_TRUE(out.Open(dir / "taken", in));
         out.Write(Bytes{1}.data(), 1);
         EXPECT_FALSE(out.Commit());
@@ -279,7 +281,7 @@ TEST_F(OutputFileOnDisk, AProcessEndedByASignalLeavesNoUnfinishedOutput)
         ASSERT_GE(child, 0);
         if (child == 0) {
             RemoveUnfinishedOutputsOnSignals();
-            OutputFile out;
+            OutputFile out{RealFileSystem()};
             if (!out.Open(dir / "old", in)) {
                 ::_exit(3);
             }
@@ -318,9 +320,9 @@ TEST_F(OutputFileOnDisk, CommitOutputNamesTheFailure)
         EXPECT_EQ(CommitOutput(failing, out), Outcome::ReadError);
         EXPECT_FALSE(memory.Has("out"));
     }
-    OutputFile out;
+    OutputFile out{RealFileSystem()};
     ASSERT_TRUE(out.Open(dir / "b", in));
-    EXPECT_EQ(CommitOutput(in, out), "");
+    EXPECT_EQ(CommitOutput(in, out), std::nullopt);
     EXPECT_TRUE(Exists(dir / "b"));
 }
 

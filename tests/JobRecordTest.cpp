@@ -1,18 +1,43 @@
 #include <gtest/gtest.h>
 
-#include "core/CamfFile.h"
+#include "core/CameraInfoLocation.h"
 #include "core/JobRecord.h"
+#include "core/Outcome.h"
 
 namespace tamberlin::test {
 namespace {
+
+TEST(Outcome, EachHasTheTextTheUserHasAlwaysSeen)
+{
+    const struct {
+        Outcome outcome;
+        std::string_view text;
+    } cases[] = {
+        {Outcome::Created, " created"},
+        {Outcome::CameraInfoExtracted, "Camera info extracted"},
+        {Outcome::FileNotFound, "File Not Found"},
+        {Outcome::ZeroLengthFile, "Zero Length File"},
+        {Outcome::CorruptFile, "Corrupt File"},
+        {Outcome::JpegNotFound, "Jpeg Not Found"},
+        {Outcome::CamfNotFound, "Camf Not Found"},
+        {Outcome::ReadError, "Read Error"},
+        {Outcome::WriteError, "Write Error"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OutcomeText(c.outcome), c.text);
+    }
+}
 
 TEST(JobRecord, StartsEmptyAndEachStatusReplacesTheLast)
 {
     JobRecord job;
     EXPECT_EQ(job.StatusText, "");
-    SetStatus(job, "Camera info extracted");
+    SetStatus(job, Outcome::CameraInfoExtracted);
     SetStatus(job, Outcome::FileNotFound);
     EXPECT_EQ(job.StatusText, "File Not Found");
+    job.OutputPath = "/a/IMG.JPG";
+    SetStatus(job, Outcome::Created);
+    EXPECT_EQ(job.StatusText, "IMG.JPG created") << "Created is ReportCreated's text";
 }
 
 TEST(ReportCreated, NamesTheLastComponentWhole)
@@ -35,7 +60,7 @@ TEST(ReportCreated, NamesTheLastComponentWhole)
     }
 }
 
-TEST(CamfFile, LivesInTheUsersDataFolderWhateverTheWorkingFolder)
+TEST(CameraInfoLocation, LivesInTheUsersDataFolderWhateverTheWorkingFolder)
 {
     const std::string savedXdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
     const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -47,6 +72,7 @@ TEST(CamfFile, LivesInTheUsersDataFolderWhateverTheWorkingFolder)
     EXPECT_EQ(DefaultCamfFile(), "/home/someone/.local/share/tamberlin/X3F.CMF");
     ::unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(DefaultCamfFile(), "/home/someone/.local/share/tamberlin/X3F.CMF");
+    EXPECT_EQ(CameraInfoFileIn("/x/"), "/x/tamberlin/X3F.CMF");
 
     savedXdg.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
     savedHome.empty() ? ::unsetenv("HOME") : ::setenv("HOME", savedHome.c_str(), 1);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/MemoryFileSystem.h"
+#include "core/Platform.h"
 #include "operations/RestoreX3F.h"
 #include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
+#include "support/MemoryFileSystem.h"
+#include "support/OutcomePrinting.h"
 #include "support/RecordingHooks.h"
 #include "support/RestoreModel.h"
 #include "support/TempDir.h"
@@ -14,6 +16,8 @@ namespace tamberlin::test {
 namespace {
 
 const Bytes kSavedCamf = {'S', 'E', 'C', 'c', 1, 2, 3, 4, 5, 6, 7, 8};
+
+CameraFile WithoutCamf() { return MakeCameraFile({.camfBody = std::nullopt}); }
 
 class RestoreX3FTest : public ::testing::Test {
 protected:
@@ -31,8 +35,10 @@ protected:
         job.InputPath = "/raw/IMG.X3F";
         job.OutputPath = "/raw/IMG_restored.X3F";
         hooks = RecordingHooks();
-        skipResult = false;
-        RestoreX3F(job, "/data/X3F.CMF", skipResult, hooks, fs);
+        result = RestoreX3F(job, "/data/X3F.CMF", hooks, fs);
+        if (result.outcome && result.outcome != Outcome::Created) {
+            EXPECT_EQ(job.StatusText, OutcomeText(*result.outcome)) << "the text is the outcome's";
+        }
         if (!fs.Has(job.OutputPath)) {
             return std::nullopt;
         }
@@ -42,7 +48,7 @@ protected:
     MemoryFileSystem fs;
     JobRecord job;
     RecordingHooks hooks;
-    bool skipResult = false;
+    RestoreResult result;
 };
 
 TEST_F(RestoreX3FTest, RebuildsANormalFileByteForByte)
@@ -53,6 +59,7 @@ TEST_F(RestoreX3FTest, RebuildsANormalFileByteForByte)
     expected.Directory({Entry(f.preview, f.raw - f.preview, "IMA2"), Entry(f.raw, f.camf - f.raw, "IMA2"),
                         Entry(f.camf, f.prop - f.camf, "CAMF"), Entry(f.prop, f.directory - f.prop, "PROP")});
     EXPECT_EQ(Restore(f.bytes), expected.Get());
+    EXPECT_TRUE(result.Created());
     EXPECT_EQ(job.StatusText, "IMG_restored.X3F created");
     EXPECT_EQ(job.OutputName, "IMG_restored.X3F");
     EXPECT_EQ(job.CamfPath, "") << "the camera-info file was not needed";
@@ -73,7 +80,7 @@ TEST_F(RestoreX3FTest, WithoutADirectoryKeepsTheWholeFilePointerAndAll)
 
 TEST_F(RestoreX3FTest, AppendsTheSavedCameraInfoWhenTheFileHasNone)
 {
-    const CameraFile f = MakeCameraFile(false);
+    const CameraFile f = WithoutCamf();
     const uint32_t n = f.directory;
     X3FBuilder expected;
     expected.Raw(Slice(f.bytes, 0, n));
@@ -87,7 +94,7 @@ TEST_F(RestoreX3FTest, AppendsTheSavedCameraInfoWhenTheFileHasNone)
 
 TEST_F(RestoreX3FTest, AnEmptyCameraInfoFileAppendsAnEmptySection)
 {
-    const CameraFile f = MakeCameraFile(false);
+    const CameraFile f = WithoutCamf();
     const std::optional<Bytes> restored = Restore(f.bytes, Bytes{});
     ASSERT_TRUE(restored);
     X3FBuilder expected;
@@ -100,8 +107,8 @@ TEST_F(RestoreX3FTest, AnEmptyCameraInfoFileAppendsAnEmptySection)
 TEST_F(RestoreX3FTest, WithoutCameraInfoAnywhereShowsOnlyTheFailureDialog)
 {
     job.StatusText = "an earlier outcome";
-    EXPECT_EQ(Restore(MakeCameraFile(false).bytes, std::nullopt), std::nullopt);
-    EXPECT_TRUE(skipResult);
+    EXPECT_EQ(Restore(WithoutCamf().bytes, std::nullopt), std::nullopt);
+    EXPECT_TRUE(result.NeedsCameraInfo());
     EXPECT_EQ(job.StatusText, "an earlier outcome");
     // The panel is gone before the dialog appears, and nothing follows it.
     EXPECT_EQ(hooks.events,
@@ -200,7 +207,8 @@ TEST_F(RestoreX3FTest, LaysOutTheFileTheWayTheRulesSay)
         for (const std::optional<Bytes>& camf : {std::optional<Bytes>(kSavedCamf), std::optional<Bytes>()}) {
             const std::optional<Bytes> expected = ModelRestore(c.input, camf);
             EXPECT_EQ(Restore(c.input, camf), expected) << c.name << (camf ? "" : ", no camera-info file");
-            EXPECT_EQ(skipResult, !expected.has_value()) << c.name;
+            EXPECT_EQ(result.NeedsCameraInfo(), !expected.has_value()) << c.name;
+            EXPECT_EQ(result.Created(), expected.has_value()) << c.name;
         }
     }
 }
@@ -225,7 +233,7 @@ TEST_F(RestoreX3FTest, TheListedSectionsAreExactlyTheKeptOnes)
     MemoryFileSystem check;
     check.Put("r", *restored);
     InputFile file(check);
-    EXPECT_EQ(WalkDirectory(file, "r", IsCamfEntry).Status, "");
+    EXPECT_EQ(WalkDirectory(file, "r", IsCamfEntry).Status, std::nullopt);
 }
 
 TEST_F(RestoreX3FTest, AgreesWithThePlainRulesOnRandomDamage)
@@ -288,7 +296,7 @@ TEST_F(RestoreX3FTest, ADiskWithoutRoomForTheOutputSaysSoBeforeCopying)
     FaultyFileSystem full(fs, Faults::ReserveFails());
     job.InputPath = "/raw/IMG.X3F";
     job.OutputPath = "/raw/IMG_restored.X3F";
-    RestoreX3F(job, "/data/X3F.CMF", skipResult, hooks, full);
+    EXPECT_EQ(RestoreX3F(job, "/data/X3F.CMF", hooks, full).outcome, Outcome::WriteError);
     EXPECT_EQ(job.StatusText, "Write Error");
     EXPECT_TRUE(hooks.progressDuring["Copying file segments"].empty()) << "nothing is copied in vain";
     EXPECT_FALSE(fs.Has("/raw/IMG_restored.X3F"));
@@ -299,11 +307,12 @@ TEST_F(RestoreX3FTest, EarlyEndsReportAndHideThePanel)
     const struct {
         const char* name;
         std::optional<Bytes> input;
-        std::string outcome;
+        Outcome outcome;
+        std::string text;
     } cases[] = {
-        {"three bytes", Bytes{1, 2, 3}, "Zero Length File"},
-        {"empty", Bytes{}, "Zero Length File"},
-        {"missing", std::nullopt, "File Not Found"},
+        {"three bytes", Bytes{1, 2, 3}, Outcome::ZeroLengthFile, "Zero Length File"},
+        {"empty", Bytes{}, Outcome::ZeroLengthFile, "Zero Length File"},
+        {"missing", std::nullopt, Outcome::FileNotFound, "File Not Found"},
     };
     for (const auto& c : cases) {
         fs.Remove("/raw/IMG.X3F");
@@ -313,9 +322,8 @@ TEST_F(RestoreX3FTest, EarlyEndsReportAndHideThePanel)
         hooks = RecordingHooks();
         job.InputPath = "/raw/IMG.X3F";
         job.OutputPath = "/raw/IMG_restored.X3F";
-        RestoreX3F(job, "/data/X3F.CMF", skipResult, hooks, fs);
-        EXPECT_EQ(job.StatusText, c.outcome) << c.name;
-        EXPECT_FALSE(skipResult);
+        EXPECT_EQ(RestoreX3F(job, "/data/X3F.CMF", hooks, fs).outcome, c.outcome) << c.name;
+        EXPECT_EQ(job.StatusText, c.text) << c.name;
         EXPECT_EQ(hooks.events, (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel"}))
             << c.name;
         EXPECT_FALSE(fs.Has("/raw/IMG_restored.X3F")) << c.name;
@@ -333,7 +341,6 @@ protected:
         b.Directory({});
         input = b.Get();
         WriteFile(dir / "IMG.X3F", input);
-        WriteFile(dir / "IMG_restored.X3F", Bytes(50, 0xEE)); // an earlier restore
         WriteFile(dir / "X3F.CMF", Bytes(5000, 0xCC));
     }
     TempDir dir;
@@ -345,9 +352,8 @@ TEST_F(RestoreOnDisk, NeverWritesOverTheCameraInfoFile)
 {
     job.InputPath = dir / "IMG.X3F";
     job.OutputPath = dir / "X3F.CMF";
-    bool skip = false;
     QuietHooks hooks;
-    RestoreX3F(job, dir / "X3F.CMF", skip, hooks);
+    EXPECT_EQ(RestoreX3F(job, dir / "X3F.CMF", hooks, RealFileSystem()).outcome, Outcome::WriteError);
     EXPECT_EQ(job.StatusText, "Write Error");
     EXPECT_EQ(ReadFile(dir / "X3F.CMF"), Bytes(5000, 0xCC));
 }

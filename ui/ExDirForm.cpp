@@ -2,6 +2,7 @@
 
 #include "core/FolderListing.h"
 #include "core/JobRecord.h"
+#include "core/Outcome.h"
 #include "operations/OutputPaths.h"
 #include "ui/Form1.h"
 #include "ui/SuccessBox.h"
@@ -20,8 +21,8 @@ namespace {
 // names kept byte for byte, what a failing folder gave before it failed.
 FolderNames ListX3FFiles(const std::string& folder)
 {
-    X3FNames listing = ListX3FNames(folder);
-    return {std::move(listing.names), listing.failure.empty()};
+    X3FNames listing = ListX3FNames(WindowsFileSystem(), folder);
+    return {std::move(listing.names), !listing.failure.has_value()};
 }
 
 const int kCaptionKey = 0;
@@ -101,10 +102,11 @@ void TExDirForm::BitBtn1Click()
     if (ExDirRecord.ListSourcePath.empty()) {
         return; // nothing selected: the button is greyed
     }
-    if (!RunExtraction([this](FileSystem& fs) { ExtractListedJpeg(ExDirRecord, *this, fs); })) {
+    Outcome outcome = Outcome::ReadError;
+    if (!RunExtraction([&](FileSystem& fs) { outcome = ExtractListedJpeg(ExDirRecord, *this, fs); })) {
         return;
     }
-    CountOutcome(ExDirRecord.ListResult);
+    CountOutcome(outcome);
     BitBtn1->SetCaption(ExDirRecord.ListResult);
 }
 
@@ -168,14 +170,14 @@ void TExDirForm::SetButtonCaption(const std::string& text)
     PostToGui([this, text] { BitBtn1->SetCaption(text); });
 }
 
-void TExDirForm::Extracted(const BatchRecord& record)
+void TExDirForm::Extracted(const BatchRecord&, Outcome outcome)
 {
     if (!work_.Stopped()) {
-        PostToGui([this, outcome = record.ListResult] { CountOutcome(outcome); });
+        PostToGui([this, outcome] { CountOutcome(outcome); });
     }
 }
 
-void TExDirForm::CountOutcome(const std::string& outcome)
+void TExDirForm::CountOutcome(Outcome outcome)
 {
     if (outcome == Outcome::WriteError) {
         ++notWritten_;

@@ -45,12 +45,12 @@ private:
     // Extract File is there only for a file to extract; Extract Directory
     // once the folder has been read.
     void UpdateButtons();
-    void CountOutcome(const std::string& outcome);
+    void CountOutcome(tamberlin::Outcome outcome);
 
     // What the extraction touches of this window; called on the worker.
     void SetWindowCaption(const std::string& text) override;
     void SetButtonCaption(const std::string& text) override;
-    void Extracted(const tamberlin::BatchRecord& record) override;
+    void Extracted(const tamberlin::BatchRecord& record, tamberlin::Outcome outcome) override;
     // The files the list showed when Extract Directory began, in its order;
     // read on the worker. A stop ends the list at the file in hand.
     std::string Directory() const override { return listedFolder_; }

@@ -1,5 +1,7 @@
 #include "ui/FailBox.h"
 
+#include "operations/RestoreX3F.h"
+
 using namespace tamberlin::ui;
 
 TFailBox* FailBox = nullptr;
@@ -9,10 +11,10 @@ TFailBox::TFailBox(Window& owner)
 {
     Label1 = new Label(*this, "Label1", Alignment::Center, Font{13, true});
     Label1->SetBounds({8, 32, 489, 25});
-    Label1->SetCaption("File restore failed. - No Camera info.");
+    Label1->SetCaption(std::string(tamberlin::kNoCameraInfoHeadline));
     Label2 = new Label(*this, "Label2", Alignment::Center, Font{13, false});
     Label2->SetBounds({8, 80, 489, 25});
-    Label2->SetCaption("Use  Acquire | Camera info to obtain valid info from a known good file, then retry.");
+    Label2->SetCaption(std::string(tamberlin::kNoCameraInfoAdvice));
     // Designed for a narrower font than this platform's: just small enough
     // to be read whole.
     Label1->FitFontToWidth();

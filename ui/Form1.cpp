@@ -1,5 +1,6 @@
 #include "ui/Form1.h"
 
+#include "core/Platform.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/OutputPaths.h"
@@ -72,7 +73,9 @@ void TForm1::RestoreFileClick()
         Job.OutputPath = RestoredPathFor(Job.InputPath);
         const bool finished = RunOperation([](FileSystem& fs) {
             WindowHooks hooks;
-            RestoreX3F(Job, CamfFile, SkipResult, hooks, fs);
+            if (RestoreX3F(Job, CamfFile, hooks, fs).NeedsCameraInfo()) {
+                SkipResult = true;
+            }
         });
         if (!finished) {
             SkipResult = false;

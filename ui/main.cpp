@@ -5,8 +5,8 @@
 #include <exception>
 #include <memory>
 
-#include "core/CamfFile.h"
-#include "core/FileSystem.h"
+#include "core/CameraInfoLocation.h"
+#include "core/Platform.h"
 #include "ui/Form1.h"
 #include "ui/StartUp.h"
 #include "ui/toolkit/Application.h"

@@ -1,6 +1,6 @@
-// What both fuzz targets check beyond "it did not crash": the outcome is one
-// of the fixed texts, what was written follows from the input, and a failure
-// leaves no new file and the earlier one as it was.
+// What both fuzz targets check beyond "it did not crash": the outcome is the
+// model's, its text is the outcome's, what was written follows from the
+// input, and a failure leaves no new file and the earlier one as it was.
 #pragma once
 
 #include <cstdio>
@@ -9,14 +9,16 @@
 #include <string>
 
 #include "core/JobRecord.h"
-#include "core/MemoryFileSystem.h"
+#include "core/Outcome.h"
 #include "support/FaultyFileSystem.h"
+#include "support/MemoryFileSystem.h"
 #include "support/X3FBuilder.h"
 
 namespace tamberlin::fuzz {
 
 using test::Bytes;
 using test::Faults;
+using test::MemoryFileSystem;
 
 // A broken invariant is a finding: say which, and stop so that libFuzzer
 // keeps the input.
@@ -28,24 +30,22 @@ inline void Check(bool holds, const char* what, const std::string& detail = {})
     }
 }
 
-// createdText: the one "<name> created" or "DONE" text the operation may end with.
-inline bool IsFixedOutcome(const std::string& text, const std::string& createdText)
+inline std::string Said(Outcome outcome) { return "\"" + std::string(OutcomeText(outcome)) + "\""; }
+
+// The status text an operation must leave for its outcome; createdText is
+// the one "<name> created" text it may end with.
+inline void CheckStatusText(const JobRecord& job, Outcome outcome, const std::string& createdText,
+                            const char* operation)
 {
-    for (const std::string_view fixed :
-         {Outcome::FileNotFound, Outcome::ZeroLengthFile, Outcome::CorruptFile, Outcome::JpegNotFound,
-          Outcome::CamfNotFound, Outcome::CameraInfoExtracted, Outcome::ReadError, Outcome::WriteError}) {
-        if (text == fixed) {
-            return true;
-        }
-    }
-    return text == createdText;
+    const std::string expected = outcome == Outcome::Created ? createdText : std::string(OutcomeText(outcome));
+    Check(job.StatusText == expected, operation, "left \"" + job.StatusText + "\" for " + Said(outcome));
 }
 
 // One fault for the second run of an operation, chosen from the input so
 // that a crash reproduces from the input alone.
 struct ChosenFault {
     std::optional<Faults> faults;
-    std::string_view outcome; // what the operation must say when it meets it
+    Outcome outcome = Outcome::ReadError; // what the operation must say when it meets it
 };
 
 inline ChosenFault ChooseFault(const uint8_t* data, size_t size)
@@ -65,7 +65,7 @@ inline ChosenFault ChooseFault(const uint8_t* data, size_t size)
     case 3:
         return {Faults::CommitFails(), Outcome::WriteError};
     default:
-        return {std::nullopt, {}};
+        return {std::nullopt, Outcome::ReadError};
     }
 }
 
@@ -92,16 +92,15 @@ inline const Bytes& EarlierOutput()
 // earlier output at path): either the fault was never met and the outcome
 // and output are the clean run's, or the operation says so, and the earlier
 // output is untouched.
-inline void CheckFaultyRun(const MemoryFileSystem& fs, const std::string& path, const std::string& status,
-                           const std::string& cleanStatus, const std::optional<Bytes>& cleanOutput,
-                           const ChosenFault& fault, const char* operation)
+inline void CheckFaultyRun(const MemoryFileSystem& fs, const std::string& path, Outcome outcome, Outcome clean,
+                           const std::optional<Bytes>& cleanOutput, const ChosenFault& fault, const char* operation)
 {
-    if (status == cleanStatus) {
+    if (outcome == clean) {
         Check(fs.Get(path) == (cleanOutput ? *cleanOutput : EarlierOutput()), operation,
               "the fault changed the output but not the outcome");
         return;
     }
-    Check(status == fault.outcome, operation, "met a fault and said \"" + status + "\"");
+    Check(outcome == fault.outcome, operation, "met a fault and said " + Said(outcome));
     // A read fault may come before whatever made the clean run fail; the
     // output is opened only once everything that can fail early has passed.
     Check(fault.outcome == Outcome::ReadError || cleanOutput.has_value(), operation,

@@ -50,37 +50,36 @@ void PutFiles(MemoryFileSystem& fs, const Layout& layout)
     }
 }
 
-struct Run {
-    std::string status;
-    bool skipResult = false;
-};
-
-Run Restore(FileSystem& fs)
+RestoreResult Restore(FileSystem& fs)
 {
     JobRecord job;
     job.InputPath = kInput;
     job.OutputPath = kOutput;
     job.StatusText = kEarlierText;
     test::RecordingHooks hooks;
-    Run run;
-    RestoreX3F(job, kCamf, run.skipResult, hooks, fs);
-    run.status = job.StatusText;
+    const RestoreResult result = RestoreX3F(job, kCamf, hooks, fs);
+    if (result.NeedsCameraInfo()) {
+        Check(job.StatusText == kEarlierText, "restore", "needed camera info and changed the status text");
+    } else {
+        Check(result.outcome != Outcome::CameraInfoExtracted, "restore", "said camera info extracted");
+        CheckStatusText(job, *result.outcome, kCreated, "restore");
+    }
     // The progress panel is always gone at the end, the failure dialog
     // being the only thing that may follow it.
     const std::vector<std::string>& events = hooks.events;
     const bool dialogLast = !events.empty() && events.back() == "failure dialog";
-    Check(run.skipResult == dialogLast, "restore", "the failure dialog and skipResult disagree");
+    Check(result.NeedsCameraInfo() == dialogLast, "restore", "the failure dialog and the result disagree");
     const size_t hidden = events.size() - (dialogLast ? 2 : 1);
     Check(events.size() >= 2 && events[hidden] == "hide panel", "restore", "the progress panel stays up");
-    return run;
+    return result;
 }
 
 // Every entry of the restored directory lies inside the restored file.
 bool InsideTheFile(const DirectoryEntry& entry, InputFile& file)
 {
-    Check(uint64_t{entry.Offset} + entry.Length <= file.Source().Size(), "restore",
+    Check(uint64_t{entry.Offset} + entry.Length <= file.Size(), "restore",
           "a listed section runs past the end of the new file");
-    return entry.Type == kTypeCamf;
+    return entry.Type == TypeCamf;
 }
 
 } // namespace
@@ -94,28 +93,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     MemoryFileSystem fs;
     PutFiles(fs, layout);
-    const Run clean = Restore(fs);
+    const RestoreResult clean = Restore(fs);
 
     std::optional<Bytes> expected;
     if (layout.input.size() < 4) {
-        Check(clean.status == Outcome::ZeroLengthFile && !clean.skipResult, "restore", "a short file: " + clean.status);
+        Check(clean.outcome == Outcome::ZeroLengthFile, "restore", "a short file did not end as one");
     } else {
         expected = test::ModelRestore(layout.input, layout.camf);
         if (expected) {
-            Check(clean.status == kCreated, "restore", "said \"" + clean.status + "\"");
+            Check(clean.Created(), "restore", "wrote nothing where the model writes a file");
         } else {
-            Check(clean.skipResult && clean.status == kEarlierText, "restore",
-                  "needed camera info it did not have, and said \"" + clean.status + "\"");
+            Check(clean.NeedsCameraInfo(), "restore", "did not say it needed camera info it did not have");
         }
     }
-    Check(clean.skipResult || IsFixedOutcome(clean.status, kCreated), "restore", "said \"" + clean.status + "\"");
     CheckOutput(fs, kOutput, expected, "restore");
     if (expected) {
         // Readers find every listed section inside the new file, and the
         // camera information among them.
         InputFile restored(fs);
         const WalkResult walk = WalkDirectory(restored, kOutput, InsideTheFile);
-        Check(walk.Status.empty(), "restore", "the new directory cannot be walked: " + walk.Status);
+        Check(!walk.Status, "restore", "the new directory cannot be walked");
         const bool appendedEmpty = layout.camf && layout.camf->empty();
         Check(walk.Length != 0 || appendedEmpty, "restore", "the new directory lists no camera information");
     }
@@ -133,11 +130,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PutFiles(memory, layout);
         memory.Put(kOutput, EarlierOutput());
         test::FaultyFileSystem faulty(memory, *fault.faults);
-        const Run run = Restore(faulty);
+        const RestoreResult run = Restore(faulty);
         // A read fault in the scan is met before the need for camera info is.
-        Check(run.skipResult == clean.skipResult || (clean.skipResult && run.status == Outcome::ReadError), "restore",
-              "a fault changed whether camera info was needed");
-        CheckFaultyRun(memory, kOutput, run.status, clean.status, expected, fault, "restore");
+        Check(run.NeedsCameraInfo() == clean.NeedsCameraInfo() ||
+                  (clean.NeedsCameraInfo() && run.outcome == Outcome::ReadError),
+              "restore", "a fault changed whether camera info was needed");
+        if (!clean.NeedsCameraInfo()) {
+            CheckFaultyRun(memory, kOutput, *run.outcome, *clean.outcome, expected, fault, "restore");
+        } else {
+            Check(memory.Get(kOutput) == EarlierOutput(), "restore", "a failed run changed the earlier output");
+        }
         Check(memory.Get(kInput) == layout.input, "input", "the input changed on a failing disk");
         Check(memory.FileCount() == fs.FileCount() + (expected ? 0u : 1u), "faulty run", "left a stray file");
     }

@@ -25,33 +25,37 @@ void CheckWalks(MemoryFileSystem& fs, const Bytes& file)
         InputFile input(fs);
         const WalkResult got = WalkDirectory(input, kInput, walk.test);
         const test::ModelWalkResult want = test::ModelWalk(file, walk.model);
-        Check(got.Status == want.status, "walk", "said \"" + got.Status + "\", not \"" + want.status + "\"");
-        if (got.Status.empty()) {
+        Check(got.Status == want.status, "walk", "ended otherwise than the model");
+        if (!got.Status) {
             Check(got.Offset == want.offset && got.Length == want.length, "walk", "kept another entry");
         }
     }
 }
 
 // Runs acquisition on fs; returns its outcome.
-std::string Acquire(FileSystem& fs)
+Outcome Acquire(FileSystem& fs)
 {
     JobRecord job;
     job.InputPath = kInput;
     job.OutputPath = kCamf;
-    AcquireCamf(job, fs);
-    return job.StatusText;
+    const Outcome outcome = AcquireCamf(job, fs);
+    Check(outcome != Outcome::Created, "acquire", "said created");
+    CheckStatusText(job, outcome, kCreated, "acquire");
+    return outcome;
 }
 
-std::string Extract(FileSystem& fs)
+Outcome Extract(FileSystem& fs)
 {
     JobRecord job;
     job.InputPath = kInput;
     job.OutputPath = kJpeg;
     test::RecordingHooks hooks;
-    ExtractJpeg(job, hooks, fs);
+    const Outcome outcome = ExtractJpeg(job, hooks, fs);
+    Check(outcome != Outcome::CameraInfoExtracted, "extract", "said camera info extracted");
+    CheckStatusText(job, outcome, kCreated, "extract");
     Check(hooks.events == std::vector<std::string>{"result " + job.StatusText}, "extract",
           "the result dialog's text is not the outcome");
-    return job.StatusText;
+    return outcome;
 }
 
 } // namespace
@@ -68,15 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckWalks(fs, file);
 
     const test::ModelOutcome acquire = test::ModelAcquire(file);
-    const std::string acquired = Acquire(fs);
-    Check(IsFixedOutcome(acquired, "Camera info extracted"), "acquire", "said \"" + acquired + "\"");
-    Check(acquired == acquire.status, "acquire", "said \"" + acquired + "\", not \"" + acquire.status + "\"");
+    const Outcome acquired = Acquire(fs);
+    Check(acquired == acquire.outcome, "acquire", "said " + Said(acquired) + ", not " + Said(acquire.outcome));
     CheckOutput(fs, kCamf, acquire.output, "acquire");
 
-    const test::ModelOutcome extract = test::ModelExtract(file, kCreated);
-    const std::string extracted = Extract(fs);
-    Check(IsFixedOutcome(extracted, kCreated), "extract", "said \"" + extracted + "\"");
-    Check(extracted == extract.status, "extract", "said \"" + extracted + "\", not \"" + extract.status + "\"");
+    const test::ModelOutcome extract = test::ModelExtract(file);
+    const Outcome extracted = Extract(fs);
+    Check(extracted == extract.outcome, "extract", "said " + Said(extracted) + ", not " + Said(extract.outcome));
     CheckOutput(fs, kJpeg, extract.output, "extract");
 
     Check(fs.Get(kInput) == file, "input", "the input changed");

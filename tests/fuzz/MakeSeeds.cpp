@@ -24,7 +24,7 @@ std::vector<Seed> Files()
     std::vector<Seed> seeds;
     const CameraFile good = MakeCameraFile();
     seeds.push_back({"camera", good.bytes});
-    seeds.push_back({"camera-without-camf", MakeCameraFile(false).bytes});
+    seeds.push_back({"camera-without-camf", MakeCameraFile({.camfBody = std::nullopt}).bytes});
     {
         CameraFile f = good; // the preview runs past the end
         f.bytes[f.directory + 12 + 4 + 2] = 0x01;
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir / "walk");
     std::filesystem::create_directories(dir / "restore");
-    const Bytes camf = Slice(MakeCameraFile().bytes, MakeCameraFile().camf, 20);
+    const Bytes camf = MakeCameraFile().Camf();
     for (const Seed& seed : Files()) {
         Write(dir / "walk" / seed.name, seed.file);
         // The restore target's layout: a leading byte whose bit 0 says a

@@ -11,17 +11,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/CameraFile.h"
 #include "support/TempDir.h"
-#include "support/X3FBuilder.h"
 
 namespace tamberlin::test {
 
+// A file whose only section is a preview of six bytes of fill.
 inline Bytes FileWithPreview(uint8_t fill)
 {
-    X3FBuilder b;
-    const uint32_t preview = b.Image(ImageFormatJpeg, Bytes(6, fill));
-    b.Directory({Entry(preview, 34)});
-    return b.Get();
+    return MakeCameraFile({.headerSize = 0,
+                           .preview = Bytes(6, fill),
+                           .raw = std::nullopt,
+                           .camfBody = std::nullopt,
+                           .propBody = std::nullopt})
+        .bytes;
 }
 
 // Lays the folder out; returns the outcome each listed name must get (a

@@ -1,33 +1,86 @@
-// A file laid out as the camera writes it: header, preview, raw image, camera
-// information, properties, then the directory and its pointer. Tests damage
-// it; the fuzz seeds start from it.
+// The one builder of a file laid out as the camera writes it: header,
+// preview, raw image, camera information, properties, then the directory
+// and its pointer. Each part can be left out or sized; tests damage the
+// result, and the fuzz seeds start from it. For odd layouts, X3FBuilder
+// builds byte by byte.
 #pragma once
+
+#include <optional>
 
 #include "support/X3FBuilder.h"
 
 namespace tamberlin::test {
 
-struct CameraFile {
-    Bytes bytes;
-    uint32_t header, preview, raw, camf, prop, directory;
+struct CameraFileOptions {
+    // "FOVb" and zeros up to this size; 0 leaves the header out.
+    size_t headerSize = 40;
+    // The preview's image data, and its data format: a JPEG stream unless
+    // told otherwise. nullopt leaves the preview out.
+    std::optional<Bytes> preview = Bytes(24, 0xD8);
+    uint32_t previewFormat = ImageFormatJpeg;
+    // The raw image's data (data format 30); nullopt leaves it out.
+    std::optional<Bytes> raw = Bytes(40, 0x3C);
+    // The bytes after "SECc", of X3FBuilder's pattern for camfSeed; nullopt
+    // leaves the camera information out.
+    std::optional<size_t> camfBody = 16;
+    uint8_t camfSeed = 1;
+    // The bytes after "SECp"; nullopt leaves the properties out.
+    std::optional<size_t> propBody = 20;
 };
 
-inline CameraFile MakeCameraFile(bool withCamf = true)
+// Where each part starts (0 for a part left out); every directory entry
+// runs up to the next part, the last one up to the directory.
+struct CameraFile {
+    Bytes bytes;
+    uint32_t preview = 0, raw = 0, camf = 0, prop = 0, directory = 0;
+
+    // The camera-information section, identifier included.
+    Bytes Camf() const { return Slice(bytes, camf, camfLength); }
+    // The preview's image data.
+    Bytes Jpeg() const { return Slice(bytes, preview + ImageHeaderSize, previewLength - ImageHeaderSize); }
+
+    uint32_t previewLength = 0, rawLength = 0, camfLength = 0, propLength = 0;
+};
+
+inline CameraFile MakeCameraFile(const CameraFileOptions& options = {})
 {
     CameraFile f;
     X3FBuilder b;
-    f.header = b.Text("FOVb");
-    b.Fill(36, 0);
-    f.preview = b.Image(ImageFormatJpeg, Bytes(24, 0xD8));
-    f.raw = b.Image(30, Bytes(40, 0x3C));
-    f.camf = withCamf ? b.Section('c', 16) : 0;
-    f.prop = b.Section('p', 20);
-    std::vector<DirectoryEntry> entries = {Entry(f.preview, f.raw - f.preview, "IMAG"),
-                                           Entry(f.raw, (withCamf ? f.camf : f.prop) - f.raw, "IMA2")};
-    if (withCamf) {
-        entries.push_back(Entry(f.camf, f.prop - f.camf, "CAMF"));
+    if (options.headerSize != 0) {
+        b.Text("FOVb");
+        b.Fill(options.headerSize - 4, 0);
     }
-    entries.push_back(Entry(f.prop, 24, "PROP"));
+    // The parts in file order, each with its type in the directory: the
+    // preview's is not IMA2, as some cameras write it, so that tests see
+    // restore give every image IMA2.
+    struct Part {
+        uint32_t* at;
+        uint32_t* length;
+        const char* type;
+    };
+    std::vector<Part> parts;
+    if (options.preview) {
+        f.preview = b.Image(options.previewFormat, *options.preview);
+        parts.push_back({&f.preview, &f.previewLength, "IMAG"});
+    }
+    if (options.raw) {
+        f.raw = b.Image(30, *options.raw);
+        parts.push_back({&f.raw, &f.rawLength, "IMA2"});
+    }
+    if (options.camfBody) {
+        f.camf = b.Section('c', *options.camfBody, options.camfSeed);
+        parts.push_back({&f.camf, &f.camfLength, "CAMF"});
+    }
+    if (options.propBody) {
+        f.prop = b.Section('p', *options.propBody);
+        parts.push_back({&f.prop, &f.propLength, "PROP"});
+    }
+    std::vector<DirectoryEntry> entries;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const uint32_t next = i + 1 < parts.size() ? *parts[i + 1].at : b.Size();
+        *parts[i].length = next - *parts[i].at;
+        entries.push_back(Entry(*parts[i].at, *parts[i].length, parts[i].type));
+    }
     f.directory = b.Directory(entries);
     f.bytes = b.Get();
     return f;

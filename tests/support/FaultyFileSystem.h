@@ -1,9 +1,9 @@
 // A file system that fails where a test says: a write at a chosen byte, the
-// final step that puts an output in place, a read at a chosen byte, or the
+// final step that puts an output in place, a read at a chosen byte, the
 // opening of an input (as a file without read permission does, even for
-// root, who can read any file on disk). It
-// wraps another one (the disk, or memory), so that the real clean-up of the
-// real sink is what the test observes.
+// root, who can read any file on disk), or a folder's listing part-way (as
+// a failing card does). It wraps another one (the disk, or memory), so that
+// the real clean-up of the real sink is what the test observes.
 #pragma once
 
 #include <optional>
@@ -14,13 +14,14 @@
 namespace tamberlin::test {
 
 struct Faults {
-    std::optional<uint64_t> failWriteAt; // the output byte at which writing fails
-    bool failCommit = false;             // putting the output in place fails
-    bool failCreate = false;             // the output cannot be started
-    bool failReserve = false;            // the disk cannot set room aside for the output
-    std::optional<uint64_t> failReadAt;  // a read that reaches this input byte fails
-    bool failOpen = false;               // inputs cannot be opened
-    std::optional<std::string> onlyFile; // when set, the input faults touch this path only
+    std::optional<uint64_t> failWriteAt;  // the output byte at which writing fails
+    bool failCommit = false;              // putting the output in place fails
+    bool failCreate = false;              // the output cannot be started
+    bool failReserve = false;             // the disk cannot set room aside for the output
+    std::optional<uint64_t> failReadAt;   // a read that reaches this input byte fails
+    bool failOpen = false;                // inputs cannot be opened
+    std::optional<std::string> onlyFile;  // when set, the input faults touch this path only
+    std::optional<size_t> listFailsAfter; // a folder's listing fails after this many names
 
     static Faults WriteFailsAt(uint64_t byte)
     {
@@ -52,17 +53,17 @@ struct Faults {
         f.failReadAt = byte;
         return f;
     }
-    static Faults ReadFailsIn(std::string path, uint64_t byte)
-    {
-        Faults f = ReadFailsAt(byte);
-        f.onlyFile = std::move(path);
-        return f;
-    }
     static Faults Unreadable(std::string path)
     {
         Faults f;
         f.failOpen = true;
         f.onlyFile = std::move(path);
+        return f;
+    }
+    static Faults ListingFailsAfter(size_t names)
+    {
+        Faults f;
+        f.listFailsAfter = names;
         return f;
     }
 };
@@ -97,6 +98,15 @@ public:
     std::optional<std::string> KeyOf(const std::string& path) override { return inner_.KeyOf(path); }
     bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
     bool MakeFolders(const std::string& path) override { return inner_.MakeFolders(path); }
+    FolderContents ListFolder(const std::string& path) override
+    {
+        FolderContents contents = inner_.ListFolder(path);
+        if (faults_.listFailsAfter && !contents.failure && contents.entries.size() > *faults_.listFailsAfter) {
+            contents.entries.resize(*faults_.listFailsAfter);
+            contents.failure = Outcome::ReadError;
+        }
+        return contents;
+    }
 
 private:
     class Source final : public ByteSource {
@@ -118,7 +128,6 @@ private:
         uint64_t failAt_;
     };
 
-    // Uses the default buffered CopyFrom, so that every byte passes Write.
     class Sink final : public ByteSink {
     public:
         Sink(std::unique_ptr<ByteSink> inner, Faults faults) : inner_(std::move(inner)), faults_(faults) {}

@@ -1,6 +1,7 @@
-// A file system whose reads wait at a gate until the test opens it: an
-// operation that reads through it stands still in the middle of its work,
-// as on a card that has stopped answering, for as long as the test likes.
+// A file system whose reads and folder listings wait at a gate until the
+// test opens it: an operation that reads through it stands still in the
+// middle of its work, as on a card that has stopped answering, for as long
+// as the test likes.
 #pragma once
 
 #include <atomic>
@@ -14,7 +15,13 @@ namespace tamberlin::test {
 class GatedFileSystem final : public FileSystem {
 public:
     explicit GatedFileSystem(FileSystem& inner) : inner_(inner) {}
-    ~GatedFileSystem() override { Open(); }
+    // Lets every waiting read through, and returns once they have left.
+    ~GatedFileSystem() override
+    {
+        Open();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return waiting_ == 0; });
+    }
 
     void Open()
     {
@@ -34,6 +41,11 @@ public:
     std::optional<std::string> KeyOf(const std::string& path) override { return inner_.KeyOf(path); }
     bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
     bool MakeFolders(const std::string& path) override { return inner_.MakeFolders(path); }
+    FolderContents ListFolder(const std::string& path) override
+    {
+        Pass();
+        return inner_.ListFolder(path);
+    }
 
 private:
     class Source final : public ByteSource {
@@ -58,6 +70,7 @@ private:
         ++waiting_;
         changed_.wait(lock, [this] { return open_; });
         --waiting_;
+        changed_.notify_all();
     }
 
     FileSystem& inner_;

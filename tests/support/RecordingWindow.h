@@ -12,7 +12,11 @@ class RecordingWindow final : public BatchWindow {
 public:
     void SetWindowCaption(const std::string& text) override { log.push_back("caption " + text); }
     void SetButtonCaption(const std::string& text) override { log.push_back("button " + text); }
-    void Extracted(const BatchRecord& record) override { log.push_back("extracted " + record.ListResult); }
+    void Extracted(const BatchRecord& record, Outcome outcome) override
+    {
+        log.push_back("extracted " + record.ListResult);
+        outcomes.push_back(outcome);
+    }
 
     // The texts logged under one kind ("caption", "button", "extracted").
     std::vector<std::string> Logged(const std::string& kind) const
@@ -27,6 +31,7 @@ public:
     }
 
     std::vector<std::string> log;
+    std::vector<Outcome> outcomes; // of each file extracted, in order
 };
 
 } // namespace tamberlin::test

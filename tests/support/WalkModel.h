@@ -7,12 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "core/Outcome.h"
 #include "support/X3FBuilder.h"
 
 namespace tamberlin::test {
 
 struct ModelWalkResult {
-    std::string status; // empty, or the failure text
+    std::optional<Outcome> status; // empty, or the failure
     uint64_t offset = 0;
     uint64_t length = 0;
 };
@@ -34,13 +35,13 @@ inline ModelWalkResult ModelWalk(const Bytes& file, ModelTest test)
 {
     const uint64_t size = file.size();
     if (size < 4) {
-        return {"Zero Length File"};
+        return {Outcome::ZeroLengthFile};
     }
     const uint64_t end = size - 4;
     ModelWalkResult result;
     for (uint64_t at = ModelU32(file, end) + 12; at != end; at += 12) {
         if (at + 12 > end) {
-            return {"Corrupt File"};
+            return {Outcome::CorruptFile};
         }
         const uint64_t offset = ModelU32(file, at);
         const uint64_t length = ModelU32(file, at + 4);
@@ -52,16 +53,16 @@ inline ModelWalkResult ModelWalk(const Bytes& file, ModelTest test)
             result.length = length;
         }
         if (offset > size) {
-            return {"Corrupt File"};
+            return {Outcome::CorruptFile};
         }
     }
     return result;
 }
 
-// What an operation must end with: its outcome text, and the bytes of the
-// file it writes (nullopt: it writes nothing).
+// What an operation must end with: its outcome, and the bytes of the file
+// it writes (nullopt: it writes nothing).
 struct ModelOutcome {
-    std::string status;
+    Outcome outcome;
     std::optional<Bytes> output;
 };
 
@@ -76,29 +77,28 @@ inline Bytes ModelClip(const Bytes& file, uint64_t from, uint64_t to)
 inline ModelOutcome ModelAcquire(const Bytes& file)
 {
     const ModelWalkResult walk = ModelWalk(file, ModelTest::Camf);
-    if (!walk.status.empty()) {
-        return {walk.status, std::nullopt};
+    if (walk.status) {
+        return {*walk.status, std::nullopt};
     }
     if (walk.length == 0) {
-        return {"Camf Not Found", std::nullopt};
+        return {Outcome::CamfNotFound, std::nullopt};
     }
     if (walk.offset + walk.length > file.size()) {
-        return {"Corrupt File", std::nullopt};
+        return {Outcome::CorruptFile, std::nullopt};
     }
-    return {"Camera info extracted", ModelClip(file, walk.offset, walk.offset + walk.length)};
+    return {Outcome::CameraInfoExtracted, ModelClip(file, walk.offset, walk.offset + walk.length)};
 }
 
-// createdText: the outcome text of a JPEG file written.
-inline ModelOutcome ModelExtract(const Bytes& file, const std::string& createdText)
+inline ModelOutcome ModelExtract(const Bytes& file)
 {
     const ModelWalkResult walk = ModelWalk(file, ModelTest::Jpeg);
-    if (!walk.status.empty()) {
-        return {walk.status, std::nullopt};
+    if (walk.status) {
+        return {*walk.status, std::nullopt};
     }
     if (walk.length == 0) {
-        return {"Jpeg Not Found", std::nullopt};
+        return {Outcome::JpegNotFound, std::nullopt};
     }
-    return {createdText, ModelClip(file, walk.offset + 28, walk.offset + walk.length)};
+    return {Outcome::Created, ModelClip(file, walk.offset + 28, walk.offset + walk.length)};
 }
 
 } // namespace tamberlin::test

@@ -83,13 +83,6 @@ public:
         return at;
     }
 
-    void Patch(size_t at, const Bytes& bytes)
-    {
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            bytes_.at(at + i) = bytes[i];
-        }
-    }
-
 private:
     Bytes bytes_;
 };

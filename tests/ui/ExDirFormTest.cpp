@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "core/Platform.h"
 #include "support/FaultyFileSystem.h"
 #include "support/GatedFileSystem.h"
 #include "ui/toolkit/Background.h"
@@ -285,36 +286,53 @@ TEST_F(ExDirFormTest, AFolderThatNeverAnswersLeavesTheWindowAlive)
         ui::FolderNames Subfolders(const std::string&) override
         {
             std::unique_lock lock(mutex);
+            ++inside;
             released.wait(lock, [this] { return release; });
+            --inside;
+            released.notify_all();
             return {};
+        }
+        // Lets the reads through, and returns once they have left.
+        void Release()
+        {
+            std::unique_lock lock(mutex);
+            release = true;
+            released.notify_all();
+            released.wait(lock, [this] { return inside == 0; });
         }
         std::mutex mutex;
         std::condition_variable released;
         bool release = false;
+        int inside = 0;
     };
-    auto stalled = std::make_shared<Stalled>(dir_.Path());
+    auto stalled = std::make_unique<Stalled>(dir_.Path());
     ui::UseFolderSource(stalled.get());
+    GatedFileSystem files(RealFileSystem()); // its files' folder too
+    UseWindowsFileSystem(&files);
 
     const auto start = std::chrono::steady_clock::now();
     std::string summary;
     ModalDriver driver;
     driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-        ui::DirectoryListBox& folders = *ExDirForm->DirectoryListBox1;
+        const auto saysNotAnswering = [](const std::vector<ui::ListLine>& lines) {
+            return !lines.empty() && lines.back().text == ui::kNotAnsweringText &&
+                   lines.back().kind == ui::ListLine::Kind::Notice;
+        };
         EXPECT_TRUE(ui::testing::WaitFor(
-            [&] { return !folders.Lines().empty() && folders.Lines().back().text == ui::kNotAnsweringText; },
+            [&] {
+                return saysNotAnswering(ExDirForm->DirectoryListBox1->Lines()) &&
+                       saysNotAnswering(ExDirForm->FileListBox1->Lines());
+            },
             ui::kNotAnsweringMs + 2000));
-        EXPECT_EQ(folders.Lines().back().kind, ui::ListLine::Kind::Notice);
+        EXPECT_EQ(ExDirForm->FileListBox1->Count(), 0);
+        EXPECT_FALSE(ExDirForm->Button1->Enabled()); // nothing to extract while the folder is unread
         ui::testing::PressCloseBox(*ExDirForm);
     });
     driver.Expect("SuccessBox", PressOk(&summary));
     Run(Form1->ExtractDirectory, driver);
     EXPECT_EQ(summary, "0 Jpeg files created");
-    {
-        std::lock_guard lock(stalled->mutex);
-        stalled->release = true;
-    }
-    stalled->released.notify_all();
+    stalled->Release();
     ui::UseFolderSource(nullptr);
 }
 
@@ -325,13 +343,13 @@ TEST_F(ExDirFormTest, ClosingDuringExtractDirectoryStopsItAndKeepsWhatWasDone)
         WriteFile(card + "/" + name, SmallCameraFile(true));
     }
     GatedFileSystem stalled(RealFileSystem());
-    UseWindowsFileSystem(&stalled);
     std::string summary;
     ModalDriver driver;
     driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
         WaitForLists();
         ExDirForm->DirectoryListBox1->SetDirectory(card);
         WaitForLists();
+        UseWindowsFileSystem(&stalled); // the card stops answering now
         ui::Timer closer;
         closer.Start(
             5,

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TempDir.h"
-#include "support/X3FBuilder.h"
+#include "support/CameraFile.h"
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
 #include "ui/Form1.h"
@@ -21,26 +21,27 @@
 
 namespace tamberlin::test {
 
-inline constexpr size_t kCamfAt = 56;
-inline const Bytes kJpeg = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 0xFF, 0xD9};
+// A camera file with camera information, or without, and with a JPEG
+// preview, or an image of another format in its place.
+inline CameraFile SmallCamera(bool withCamf, bool withPreview = true)
+{
+    CameraFileOptions options;
+    if (!withCamf) {
+        options.camfBody = std::nullopt;
+    }
+    if (!withPreview) {
+        options.previewFormat = 30;
+    }
+    return MakeCameraFile(options);
+}
 
-// A camera file: preview, camera information when asked, properties. The
-// camera information is at kCamfAt, 16 bytes long.
 inline Bytes SmallCameraFile(bool withCamf, bool withPreview = true)
 {
-    X3FBuilder b;
-    b.Text("FOVb");
-    b.Fill(12, 0);
-    std::vector<DirectoryEntry> entries;
-    entries.push_back(Entry(b.Image(withPreview ? ImageFormatJpeg : 30, kJpeg), 28 + 10));
-    b.Fill(2, 0); // the sections that follow start on the 4-byte grid, where restore finds them
-    if (withCamf) {
-        entries.push_back(Entry(b.Section('c', 12), 16, "CAMF"));
-    }
-    entries.push_back(Entry(b.Section('p', 8), 12, "PROP"));
-    b.Directory(entries);
-    return b.Get();
+    return SmallCamera(withCamf, withPreview).bytes;
 }
+
+// The preview every small camera file carries.
+inline const Bytes kJpeg = SmallCamera(true).Jpeg();
 
 // Drives and folders as the system gives them, but one drive only, and the
 // test's folder as the one the program started in.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "core/Platform.h"
 #include "support/FaultyFileSystem.h"
 #include "support/GatedFileSystem.h"
 #include "support/RestoreModel.h"
@@ -187,7 +188,7 @@ TEST_F(WindowTest, RestoreWithoutCameraInfoShowsOnlyTheFailureDialogThenWorksOnc
         Run(Form1->AcquireCAMF, driver);
     }
     EXPECT_EQ(text, "Camera info extracted");
-    EXPECT_EQ(ReadFile(CamfFile), Slice(SmallCameraFile(true), kCamfAt, 16));
+    EXPECT_EQ(ReadFile(CamfFile), SmallCamera(true).Camf());
 
     Choose(dir_ / "LOST.X3F");
     {
@@ -200,8 +201,8 @@ TEST_F(WindowTest, RestoreWithoutCameraInfoShowsOnlyTheFailureDialogThenWorksOnc
     EXPECT_FALSE(Form1->BarPanel->Showing());
     EXPECT_EQ(Form1->BarText->Caption(), "Copying file segments");
     // Left where the copy's last byte put it: (N - 1) * 100 / N of the N
-    // bytes kept, those before the directory of two entries.
-    const uint64_t kept = SmallCameraFile(false).size() - (12 + 2 * 12 + 4);
+    // bytes kept, those before the directory.
+    const uint64_t kept = SmallCamera(false).directory;
     EXPECT_EQ(Form1->Bar1->Position(), ProgressMeter::Percent(kept - 1, kept));
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/Drives.h"
+#include "core/Paths.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Backend.h"
 #include "ui/toolkit/PathNames.h"
@@ -14,10 +15,6 @@ namespace tamberlin::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
-
-bool IsSeparator(char c) { return c == '/' || c == kSeparator; }
 
 bool IsRoot(const std::string& path)
 {
@@ -30,7 +27,7 @@ bool IsRoot(const std::string& path)
 std::string Normalized(const std::string& folder)
 {
     std::string clean = FromPath(ToPath(folder).lexically_normal());
-    while (clean.size() > 1 && IsSeparator(clean.back()) && !IsRoot(clean)) {
+    while (clean.size() > 1 && IsPathSeparator(clean.back()) && !IsRoot(clean)) {
         clean.pop_back();
     }
     return clean;
@@ -41,16 +38,18 @@ bool IsUnder(const std::string& path, const std::string& root)
     if (path.compare(0, root.size(), root) != 0) {
         return false;
     }
-    return path.size() == root.size() || IsSeparator(root.back()) || IsSeparator(path[root.size()]);
+    return path.size() == root.size() || IsPathSeparator(root.back()) || IsPathSeparator(path[root.size()]);
 }
 
 std::string Parent(const std::string& path) { return FromPath(ToPath(path).parent_path()); }
 
 std::string LastName(const std::string& path) { return FromPath(ToPath(path).filename()); }
 
+// A backslash (a slash here) between them, unless the folder already ends
+// in one, as the file list has always given the selected file's path.
 std::string Joined(const std::string& folder, const std::string& name)
 {
-    return !folder.empty() && IsSeparator(folder.back()) ? folder + name : folder + kSeparator + name;
+    return !folder.empty() && IsPathSeparator(folder.back()) ? folder + name : folder + kPathSeparator + name;
 }
 
 // Folder names in the order a user reads them: letters before case.
@@ -97,7 +96,7 @@ public:
     {
         std::error_code error;
         const fs::path current = fs::current_path(error);
-        return error ? std::string(1, kSeparator) : FromPath(current);
+        return error ? std::string(1, kPathSeparator) : FromPath(current);
     }
 };
 

@@ -1,0 +1,15 @@
+#include "core/CameraInfoLocation.h"
+
+#include "core/Paths.h"
+#include "core/Platform.h"
+
+namespace tamberlin {
+
+std::string CameraInfoFileIn(std::string_view dataFolder)
+{
+    return JoinPath(JoinPath(TrimTrailingSeparators(dataFolder), "tamberlin"), "X3F.CMF");
+}
+
+std::string DefaultCamfFile() { return CameraInfoFileIn(UserDataFolder()); }
+
+} // namespace tamberlin

@@ -1,0 +1,49 @@
+// How an operation ended, as a value. Every operation ends with exactly one
+// outcome; the user sees its text, which OutcomeText gives, exactly as the
+// desktop program has always shown it, capitals included.
+#pragma once
+
+#include <string_view>
+
+namespace tamberlin {
+
+enum class Outcome {
+    Created,             // the new file is in place: its name, then " created"
+    CameraInfoExtracted, // the camera-info file now holds the good file's section
+    FileNotFound,        // the input cannot be opened
+    ZeroLengthFile,      // the input is shorter than four bytes
+    CorruptFile,         // the directory points outside the file, or the section runs past its end
+    JpegNotFound,        // the file lists no JPEG preview
+    CamfNotFound,        // the file lists no camera information
+    ReadError,           // the disk failed while the input was read; nothing was written
+    WriteError,          // the new file could not be written; what was there is unchanged
+};
+
+// The outcome's exact text. For Created it is the " created" that follows
+// the new file's name; ReportCreated (core/JobRecord.h) puts the two together.
+constexpr std::string_view OutcomeText(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Created:
+        return " created";
+    case Outcome::CameraInfoExtracted:
+        return "Camera info extracted";
+    case Outcome::FileNotFound:
+        return "File Not Found";
+    case Outcome::ZeroLengthFile:
+        return "Zero Length File";
+    case Outcome::CorruptFile:
+        return "Corrupt File";
+    case Outcome::JpegNotFound:
+        return "Jpeg Not Found";
+    case Outcome::CamfNotFound:
+        return "Camf Not Found";
+    case Outcome::ReadError:
+        return "Read Error";
+    case Outcome::WriteError:
+        return "Write Error";
+    }
+    return {};
+}
+
+} // namespace tamberlin

@@ -1,0 +1,31 @@
+// What each platform provides: everything here is written once per
+// platform, in its own folder (core/posix/ today; core/win32/ next). A port
+// starts by writing these three for the new platform, and nothing outside
+// its folder includes a header of the platform's own.
+//
+// Paths cross this boundary as byte strings: on Windows, UTF-8, which the
+// platform's code converts; elsewhere, the bytes the file system holds.
+#pragma once
+
+#include <string>
+
+#include "core/FileSystem.h"
+
+namespace tamberlin {
+
+// The disk: reads by position, outputs written beside their target and put
+// in place when complete, folder listings. The programs pass it to the
+// library; the library never reaches for it on its own.
+FileSystem& RealFileSystem();
+
+// The user's own folder for application data, where the camera-info file
+// lives (core/CameraInfoLocation.h): absolute, and without a separator at
+// its end.
+std::string UserDataFolder();
+
+// Makes an interruption of the process (Ctrl+C, a terminal closing, a
+// logout) remove the unfinished output of RealFileSystem before it ends the
+// process as it would have. Programs call it once at start-up.
+void RemoveUnfinishedOutputsOnSignals();
+
+} // namespace tamberlin

@@ -1,0 +1,37 @@
+// The user's data folder, as the XDG base-directory rules place it.
+#include <cstdlib>
+#include <string>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "core/Paths.h"
+#include "core/Platform.h"
+
+namespace tamberlin {
+
+namespace {
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return home;
+    }
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+        return entry->pw_dir;
+    }
+    return "/tmp";
+}
+
+} // namespace
+
+std::string UserDataFolder()
+{
+    // A relative XDG_DATA_HOME is invalid and must be ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
+        return std::string(TrimTrailingSeparators(xdg));
+    }
+    return JoinPath(TrimTrailingSeparators(HomeFolder()), ".local/share");
+}
+
+} // namespace tamberlin

@@ -1,0 +1,139 @@
+#include "support/MemoryFileSystem.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Paths.h"
+
+namespace tamberlin::test {
+
+namespace {
+
+class MemorySource final : public ByteSource {
+public:
+    MemorySource(std::string key, std::shared_ptr<const MemoryFileSystem::Bytes> bytes)
+        : key_(std::move(key)), bytes_(std::move(bytes))
+    {
+    }
+    uint64_t Size() const override { return bytes_->size(); }
+    std::string Key() const override { return key_; }
+    bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
+    {
+        got = 0;
+        if (pos < bytes_->size()) {
+            got = static_cast<size_t>(std::min<uint64_t>(dest.size(), bytes_->size() - pos));
+            std::memcpy(dest.data(), bytes_->data() + pos, got);
+        }
+        return true;
+    }
+
+private:
+    std::string key_;
+    std::shared_ptr<const MemoryFileSystem::Bytes> bytes_;
+};
+
+class MemorySink final : public ByteSink {
+public:
+    MemorySink(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+    bool Write(std::span<const uint8_t> bytes) override
+    {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    bool Commit() override
+    {
+        fs_.Put(path_, std::move(bytes_));
+        return true;
+    }
+
+private:
+    MemoryFileSystem& fs_;
+    std::string path_;
+    MemoryFileSystem::Bytes bytes_;
+};
+
+} // namespace
+
+void MemoryFileSystem::Put(const std::string& path, Bytes bytes)
+{
+    files_[path] = std::make_shared<const Bytes>(std::move(bytes));
+}
+
+void MemoryFileSystem::Remove(const std::string& path) { files_.erase(path); }
+
+bool MemoryFileSystem::Has(const std::string& path) const { return files_.count(path) != 0; }
+
+const MemoryFileSystem::Bytes& MemoryFileSystem::Get(const std::string& path) const
+{
+    static const Bytes empty;
+    const auto it = files_.find(path);
+    return it == files_.end() ? empty : *it->second;
+}
+
+std::unique_ptr<ByteSource> MemoryFileSystem::OpenRead(const std::string& path)
+{
+    const auto it = files_.find(path);
+    if (it == files_.end()) {
+        return nullptr;
+    }
+    return std::make_unique<MemorySource>(path, it->second);
+}
+
+std::unique_ptr<ByteSink> MemoryFileSystem::Create(const std::string& path)
+{
+    return std::make_unique<MemorySink>(*this, path);
+}
+
+std::optional<std::string> MemoryFileSystem::KeyOf(const std::string& path)
+{
+    if (!Has(path)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+bool MemoryFileSystem::FileExists(const std::string& path) { return Has(path); }
+
+bool MemoryFileSystem::MakeFolders(const std::string& path)
+{
+    folders_.insert(std::string(TrimTrailingSeparators(path)));
+    return true;
+}
+
+FolderContents MemoryFileSystem::ListFolder(const std::string& path)
+{
+    const std::string folder(TrimTrailingSeparators(path));
+    const std::string prefix = folder.size() == 1 && IsPathSeparator(folder[0]) ? folder : folder + kPathSeparator;
+    FolderContents contents;
+    auto add = [&](std::string_view under, bool isFile) {
+        if (under.empty()) {
+            return;
+        }
+        const size_t separator = under.find_first_of(kPathSeparators);
+        const EntryKind kind = isFile && separator == std::string_view::npos ? EntryKind::File : EntryKind::Folder;
+        const std::string name(under.substr(0, separator));
+        const bool listed = std::any_of(contents.entries.begin(), contents.entries.end(),
+                                        [&](const FolderEntry& entry) { return entry.Name == name; });
+        if (!listed) {
+            contents.entries.push_back({name, kind, kind});
+        }
+    };
+    bool exists = folders_.count(folder) != 0;
+    for (const auto& [file, bytes] : files_) {
+        if (file.compare(0, prefix.size(), prefix) == 0) {
+            exists = true;
+            add(std::string_view(file).substr(prefix.size()), true);
+        }
+    }
+    for (const std::string& made : folders_) {
+        if (made.compare(0, prefix.size(), prefix) == 0) {
+            add(std::string_view(made).substr(prefix.size()), false);
+        }
+    }
+    if (!exists) {
+        contents.failure = Outcome::FileNotFound;
+    }
+    return contents;
+}
+
+} // namespace tamberlin::test
