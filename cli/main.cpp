@@ -39,6 +39,12 @@ int Acquire(const std::string& input, const std::string& camfFile)
     JobRecord job;
     job.InputPath = input;
     job.OutputPath = camfFile;
+    // The program's own place is made when first needed; a file the user
+    // names elsewhere goes only where a folder already is, so that a typo
+    // in --camf cannot make a chain of folders.
+    if (camfFile == DefaultCamfFile()) {
+        MakeCameraInfoFolder(camfFile, RealFileSystem());
+    }
     const Outcome outcome = AcquireCamf(job, RealFileSystem());
     PrintOutcome(input, job.StatusText);
     return outcome == Outcome::CameraInfoExtracted ? kAllSucceeded : kSomeFailed;
@@ -72,7 +78,7 @@ int Restore(const std::vector<std::string>& inputs, const std::string& camfFile)
         const RestoreResult result = RestoreX3F(job, camfFile, hooks, RealFileSystem());
         if (result.NeedsCameraInfo()) {
             std::cerr << job.InputPath << ": " << kNoCameraInfoHeadline << '\n'
-                      << kNoCameraInfoAdvice << '\n'
+                      << "Run  tamberlin-cli acquire GOOD.X3F  on a known good file from the same camera, then retry.\n"
                       << std::flush;
         }
         return result.outcome;
@@ -125,6 +131,25 @@ int ExtractFolder(const std::string& given)
     return window.Failed() || listing.failure ? kSomeFailed : kAllSucceeded;
 }
 
+// The word in the command's place when it names no command: CLI11 would
+// only say that a command is required.
+std::optional<std::string> UnknownCommand(int argc, char** argv, const CLI::App& app)
+{
+    if (argc < 2) {
+        return std::nullopt;
+    }
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h" || first == "--version") {
+        return std::nullopt;
+    }
+    for (const CLI::App* command : app.get_subcommands({})) {
+        if (command->get_name() == first) {
+            return std::nullopt;
+        }
+    }
+    return first;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -160,6 +185,12 @@ int main(int argc, char** argv)
         app.add_subcommand("extract-dir", "write the JPEG preview of every X3F file in DIR that has no JPEG file yet");
     extractDir->add_option("DIR", folder, "a folder of X3F files")->required();
 
+    if (const auto unknown = UnknownCommand(argc, argv, app)) {
+        std::cerr << "tamberlin-cli: unknown " << (unknown->rfind('-', 0) == 0 ? "option" : "command") << " '"
+                  << *unknown << "'\n\n"
+                  << app.help();
+        return kUsageError;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -12,4 +12,10 @@ std::string CameraInfoFileIn(std::string_view dataFolder)
 
 std::string DefaultCamfFile() { return CameraInfoFileIn(UserDataFolder()); }
 
+bool MakeCameraInfoFolder(const std::string& camfFile, FileSystem& fs)
+{
+    const std::string_view folder = SplitPath(camfFile).folder;
+    return folder.empty() || fs.MakeFolders(std::string(folder));
+}
+
 } // namespace tamberlin

@@ -1,6 +1,5 @@
 #include "operations/AcquireCamf.h"
 
-#include "core/Paths.h"
 #include "core/X3FContainer.h"
 
 namespace tamberlin {
@@ -27,9 +26,8 @@ Outcome FindCameraInfo(InputFile& input, const std::string& path, WalkResult& wa
 
 Outcome SaveCameraInfo(InputFile& input, const WalkResult& walk, const std::string& camfPath, FileSystem& fs)
 {
-    const std::string folder(SplitPath(camfPath).folder);
     OutputFile output(fs);
-    if ((!folder.empty() && !fs.MakeFolders(folder)) || !output.Open(camfPath, input)) {
+    if (!output.Open(camfPath, input)) {
         return Outcome::WriteError;
     }
     input.Seek(walk.Offset);

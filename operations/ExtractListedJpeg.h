@@ -70,6 +70,8 @@ Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& 
 
 // Extract Directory, up to closing the window: every listed name whose JPEG
 // file does not exist yet is extracted; the others are skipped without a word.
+// A JPEG file whose name differs from the one to write only in letter case
+// counts as existing, when it was there before the extraction began.
 void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing, FileSystem& fs);
 
 // The summary the window leaves when it closes.

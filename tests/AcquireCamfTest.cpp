@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Platform.h"
+#include "core/CameraInfoLocation.h"
 #include "operations/AcquireCamf.h"
 #include "support/CameraFile.h"
 #include "support/MemoryFileSystem.h"
@@ -111,12 +112,17 @@ TEST_F(AcquireCamfTest, EveryFailureLeavesTheSavedFileAsItWas)
     EXPECT_EQ(fs.Get("X3F.CMF"), saved);
 }
 
-TEST_F(AcquireCamfTest, MakesTheCameraInfoFolderAndRefusesToWriteOverItsInput)
+TEST_F(AcquireCamfTest, WritesOnlyIntoAFolderThatExistsAndNeverOverItsInput)
 {
     TempDir dir;
     WriteFile(dir / "good.X3F", GoodFile().bytes);
     job.InputPath = dir / "good.X3F";
     job.OutputPath = dir / "data/tamberlin/X3F.CMF";
+    // No folder is made on the way: a mistyped path fails as it is.
+    EXPECT_EQ(AcquireCamf(job, RealFileSystem()), Outcome::WriteError);
+    EXPECT_FALSE(Exists(dir / "data"));
+    // The program's own place is made by its callers, when first needed.
+    ASSERT_TRUE(MakeCameraInfoFolder(job.OutputPath, RealFileSystem()));
     EXPECT_EQ(AcquireCamf(job, RealFileSystem()), Outcome::CameraInfoExtracted);
     EXPECT_EQ(job.StatusText, "Camera info extracted");
     EXPECT_EQ(ReadFile(job.OutputPath), GoodFile().Camf());

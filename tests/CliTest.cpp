@@ -90,7 +90,7 @@ TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "lost.x3f: File restore failed. - No Camera info.\n"
-                     "Use  Acquire | Camera info to obtain valid info from a known good file, then retry.\n");
+                     "Run  tamberlin-cli acquire GOOD.X3F  on a known good file from the same camera, then retry.\n");
     EXPECT_FALSE(Exists(dir / "lost_restored.X3F"));
 
     r = Run({"acquire", "good.X3F"});
@@ -112,6 +112,12 @@ TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
     r = Run({"acquire", "--camf", home / "other.cmf", "bad.X3F"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "bad.X3F: Zero Length File\n");
+
+    // Only the program's own place is made: a mistyped folder is not.
+    r = Run({"acquire", "--camf", home / "no/such/folder/x.cmf", "good.X3F"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "good.X3F: Write Error\n");
+    EXPECT_FALSE(Exists(home / "no"));
 }
 
 TEST_F(CliTest, ExtractDirReportsEachFileItTouchedThenTheSummary)
@@ -176,15 +182,25 @@ TEST_F(CliTest, ExtractDirReportsAFileItMayNotReadAndGoesOn)
 
 TEST_F(CliTest, UsageErrorsGoToStandardErrorWithStatus2)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                                 {"restore"},
-                                                 {"frobnicate"},
-                                                 {"acquire", "a", "b"},
-                                                 {"extract", "--bogus", "a"}}) {
-        const RunResult r = Run(args);
-        EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;  // what the first line tells
+        std::string usage; // and the usage that follows: the commands', or the command's own
+    };
+    const Case cases[] = {
+        {{}, "subcommand is required", "extract-dir"},
+        {{"restore"}, "X3F is required", "Usage:"},
+        {{"frobnicate"}, "unknown command 'frobnicate'", "extract-dir"},
+        {{"-V"}, "unknown option '-V'", "extract-dir"},
+        {{"acquire", "a", "b"}, "not expected", "Usage:"},
+        {{"extract", "--bogus", "a"}, "not expected", "Usage:"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.says;
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("Usage:"), std::string::npos);
+        EXPECT_NE(r.err.substr(0, r.err.find('\n')).find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.usage), std::string::npos) << r.err;
     }
     RunResult r = Run({"--help"});
     EXPECT_EQ(r.status, 0);

@@ -107,6 +107,26 @@ TEST(ExtractDirectory, ExtractsEveryListedFileWithoutAJpegAndGoesOnAfterFailures
     EXPECT_EQ(BatchSummary(record.JpegCount), "5 Jpeg files created");
 }
 
+TEST(ExtractDirectory, AJpegThatWasThereInAnotherCaseCountsAsExisting)
+{
+    MemoryFileSystem fs;
+    fs.Put("/card/e.x3f", FileWithPreview(1));
+    fs.Put("/card/e.jpg", Bytes{0x42}); // written by another program: the preview is there
+    // Two photos whose names differ only in case each get their own JPEG:
+    // the one written first was not there before.
+    fs.Put("/card/F.x3f", FileWithPreview(2));
+    fs.Put("/card/f.X3F", FileWithPreview(3));
+
+    BatchRecord record;
+    RecordingWindow window;
+    ExtractDirectory(record, window, NameListing("/card", {"F.x3f", "e.x3f", "f.X3F"}), fs);
+    EXPECT_EQ(record.JpegCount, 2);
+    EXPECT_FALSE(fs.Has("/card/e.JPG"));
+    EXPECT_EQ(fs.Get("/card/e.jpg"), Bytes{0x42});
+    EXPECT_EQ(fs.Get("/card/F.JPG"), Bytes(6, 2));
+    EXPECT_EQ(fs.Get("/card/f.JPG"), Bytes(6, 3));
+}
+
 TEST(ExtractDirectory, AddsTheSeparatorWhateverTheFolderEndsWithAndDoesNothingOnAnEmptyList)
 {
     MemoryFileSystem fs;

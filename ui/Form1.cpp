@@ -1,5 +1,6 @@
 #include "ui/Form1.h"
 
+#include "core/CameraInfoLocation.h"
 #include "core/Platform.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"
@@ -118,7 +119,10 @@ void TForm1::AcquireCAMFClick()
     }
     Job.InputPath = OpenDialog1->FileName();
     Job.OutputPath = CamfFile;
-    if (!RunOperation([](FileSystem& fs) { AcquireCamf(Job, fs); })) {
+    if (!RunOperation([](FileSystem& fs) {
+            MakeCameraInfoFolder(Job.OutputPath, fs);
+            AcquireCamf(Job, fs);
+        })) {
         return;
     }
     SuccessBox->SuccessText->SetCaption(Job.StatusText);
