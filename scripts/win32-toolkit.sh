@@ -47,7 +47,7 @@ fi
 
 # A server that outlives each test, started before ctest so that its pipes
 # are not ctest's: otherwise every test waits seconds for it, some forever.
-"$wineserver" -p
+"$wineserver" -p </dev/null >/dev/null 2>&1
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 
 status=0

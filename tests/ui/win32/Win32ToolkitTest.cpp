@@ -349,6 +349,9 @@ TEST_F(Win32Test, TheDriveListOpensWideAndRefillsAsItOpens)
         EXPECT_EQ(combo.Drive(), other.Path());
         ASSERT_FALSE(Batch().events.empty());
         EXPECT_EQ(Batch().events.front(), "drive");
+        // And one picked with the arrow keys while the list is closed.
+        ui::testing::PressKey(combo, Key::Up);
+        EXPECT_EQ(combo.Drive(), card_.Path());
         ui::testing::PressCloseBox(Batch());
     });
 }
