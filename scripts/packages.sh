@@ -12,3 +12,13 @@ TEST_PACKAGES=(
 SANITIZER_PACKAGES=(
   clang-14 libclang-rt-14-dev
 )
+# The toolkit's Win32 backend: MinGW-w64 (posix threads), Wine's 64-bit
+# loader with its fonts, GoogleTest's sources, and a virtual display with a
+# window manager.
+WIN32_TOOLKIT_PACKAGES=(
+  cmake ninja-build
+  g++-mingw-w64-x86-64-posix
+  wine64 fonts-wine
+  googletest
+  xvfb openbox
+)

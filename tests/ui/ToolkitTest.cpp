@@ -68,6 +68,9 @@ TEST(OpenDialog, TheTypedNameTakesTheExtensionOfTheOneFileThere)
 {
     test::TempDir dir;
     test::WriteFile(dir / "one.x3f", {1});
+    if (test::Exists(dir / "ONE.x3f")) {
+        GTEST_SKIP() << "the file system ignores case: every spelling names the file as it is";
+    }
     test::WriteFile(dir / "two.x3f", {1});
     test::WriteFile(dir / "two.X3f", {1});
     test::WriteFile(dir / "exact.X3F", {1});

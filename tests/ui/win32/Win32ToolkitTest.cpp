@@ -1,0 +1,442 @@
+// The Win32 backend as a user meets it: windows of their designed sizes
+// and frames, modal runs over a disabled owner, message boxes the tests can
+// answer, keys, lists, the drive list, timers, and pictures of windows.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "DemoForms.h"
+#include "ModalDriver.h"
+#include "core/Drives.h"
+#include "support/TempDir.h"
+#include "ui/toolkit/Application.h"
+#include "ui/toolkit/Background.h"
+#include "ui/toolkit/PathNames.h"
+#include "ui/toolkit/Testing.h"
+#include "ui/toolkit/win32/Win32Backend.h"
+
+using namespace tamberlin;
+using namespace tamberlin::test;
+using ui::ModalResult;
+using ui::testing::Key;
+
+namespace {
+
+HWND Handle(const ui::Control& control) { return control.Native()->hwnd; }
+
+LONG_PTR Style(const ui::Control& window) { return GetWindowLongPtrW(Handle(window), GWL_STYLE); }
+
+int Selected(const ui::Control& list) { return static_cast<int>(SendMessageW(Handle(list), LB_GETCURSEL, 0, 0)); }
+
+void MakeFolder(const std::string& path) { std::filesystem::create_directory(ui::ToPath(path)); }
+
+class Win32Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"IMG_0001.X3F", "IMG_0002.x3f", "notes.txt"}) {
+            WriteFile(card_ / name, {1});
+        }
+        MakeFolder(card_ / "DCIM");
+        MakeFolder(card_ / "MISC");
+        ui::UseFolderSource(&folders_);
+        forms_ = std::make_unique<DemoForms>();
+        forms_->main->Show();
+        ui::testing::ProcessEvents();
+    }
+
+    void TearDown() override
+    {
+        forms_.reset();
+        ui::UseFolderSource(nullptr);
+    }
+
+    // Shows the batch window modally on the card; act runs while it is up
+    // and should close it.
+    void Browse(const std::function<void()>& act)
+    {
+        ModalDriver driver;
+        driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
+            ASSERT_TRUE(ui::testing::WaitFor([&] { return !Batch().FileListBox1->Reading(); }, 5000));
+            act();
+        });
+        Batch().ShowModal();
+        EXPECT_EQ(driver.Problems(), "");
+    }
+
+    DemoBatch& Batch() { return *forms_->batch; }
+
+    TempDir card_;
+    DemoFolders folders_{card_.Path(), {{card_.Path(), "EOS_DIGITAL (E:)", true}}};
+    std::unique_ptr<DemoForms> forms_;
+};
+
+} // namespace
+
+TEST_F(Win32Test, WindowsHaveTheirDesignedSizesFramesAndOwner)
+{
+    const std::pair<ui::Window*, ui::Size> outer[] = {
+        {forms_->main, {543, 311}}, {forms_->batch, {609, 382}}, {forms_->fail, {512, 225}}};
+    for (const auto& [window, size] : outer) {
+        window->Show();
+        EXPECT_TRUE(ui::testing::WaitFor([&] { return window->OuterSize() == size; }, 2000)) << window->Name();
+    }
+    EXPECT_EQ(forms_->success->ClientSize(), (ui::Size{298, 106}));
+
+    // Centred on the screen when first shown.
+    RECT place;
+    GetWindowRect(Handle(*forms_->fail), &place);
+    const ui::Size area = forms_->fail->WorkArea();
+    EXPECT_NEAR(place.left, (area.width - 512) / 2, 2);
+
+    struct Frame {
+        ui::Window* window;
+        LONG_PTR present;
+        LONG_PTR absent;
+    };
+    const Frame frames[] = {
+        {forms_->success, WS_CAPTION, WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX},
+        {forms_->fail, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0},
+        {forms_->batch, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, WS_MINIMIZEBOX | WS_MAXIMIZEBOX},
+    };
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.window->Name());
+        EXPECT_EQ(Style(*frame.window) & frame.present, frame.present);
+        EXPECT_EQ(Style(*frame.window) & frame.absent, 0);
+        // Owned by the main window: above it, and no taskbar button of its own.
+        EXPECT_EQ(GetWindow(Handle(*frame.window), GW_OWNER), Handle(*forms_->main));
+        EXPECT_EQ(GetWindowLongPtrW(Handle(*frame.window), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+    }
+    // The OK button is the default one.
+    EXPECT_EQ(Style(*forms_->success->BitBtn1) & BS_DEFPUSHBUTTON, BS_DEFPUSHBUTTON);
+}
+
+TEST_F(Win32Test, ADialogRunsModallyOverItsDisabledOwner)
+{
+    bool ownerEnabled = true;
+    bool shown = false;
+    ModalDriver driver;
+    driver.Expect("SuccessBox", [&](ModalDriver::ModalWindow& window) {
+        ownerEnabled = IsWindowEnabled(Handle(*forms_->main)) != FALSE;
+        shown = forms_->success->Showing();
+        EXPECT_EQ(ui::testing::ActiveModal(), &window);
+        ui::testing::PressKey(*forms_->success, Key::Enter);
+        // Gone at once; the run ends when this returns.
+        EXPECT_FALSE(forms_->success->Showing());
+        EXPECT_EQ(ui::testing::ActiveModal(), nullptr);
+    });
+    EXPECT_EQ(forms_->success->ShowModal(), ModalResult::OK);
+    EXPECT_EQ(driver.Problems(), "");
+    EXPECT_FALSE(ownerEnabled);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(IsWindowEnabled(Handle(*forms_->main)));
+    EXPECT_FALSE(forms_->success->Showing());
+}
+
+TEST_F(Win32Test, KeysAndTheCloseBoxGoThroughTheForm)
+{
+    struct Case {
+        const char* name;
+        std::function<ui::Form*()> form;
+        std::function<void(ui::Form&)> act;
+        bool closes;
+        ModalResult result;
+    };
+    const Case cases[] = {
+        {"Esc cancels the failure dialog", [&] { return forms_->fail; },
+         [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, true, ModalResult::Cancel},
+        {"Esc in the result dialog does nothing", [&] { return forms_->success; },
+         [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, false, ModalResult::None},
+        {"Enter on a focused Cancel button is the window's Enter", [&] { return forms_->fail; },
+         [](ui::Form& form) { ui::testing::PressKey(*static_cast<TFailBox&>(form).BitBtn1, Key::Enter); }, false,
+         ModalResult::None},
+        {"the close box cancels", [&] { return forms_->fail; },
+         [](ui::Form& form) { ui::testing::PressCloseBox(form); }, true, ModalResult::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Form& form = *c.form();
+        bool closed = false;
+        ModalDriver driver;
+        driver.Expect(form.Name(), [&](ModalDriver::ModalWindow& window) {
+            c.act(form);
+            ui::testing::ProcessEvents();
+            closed = ui::testing::ActiveModal() == nullptr;
+            if (!closed) {
+                window.Answer(ModalResult::OK);
+            }
+        });
+        const ModalResult result = form.ShowModal();
+        EXPECT_EQ(driver.Problems(), "");
+        EXPECT_EQ(closed, c.closes);
+        EXPECT_EQ(result, c.closes ? c.result : ModalResult::OK);
+    }
+}
+
+TEST_F(Win32Test, MessageBoxesAreReportedAndAnswered)
+{
+    std::string title;
+    std::string text;
+    ModalDriver driver;
+    driver.Expect("Tamberlin", [&](ModalDriver::ModalWindow& box) {
+        title = box.Name();
+        text = box.Text();
+        EXPECT_EQ(box.AsForm(), nullptr);
+        box.Answer(ModalResult::OK);
+    });
+    driver.Expect("Tamberlin", ModalDriver::Press(ModalResult::OK));
+    driver.Expect("Tamberlin", ModalDriver::Press(ModalResult::Cancel));
+    ui::ShowException("the disk went away");
+    EXPECT_EQ(title, "Tamberlin");
+    EXPECT_EQ(text, "the disk went away.");
+    EXPECT_TRUE(ui::AskYesNo("Stop?"));
+    EXPECT_FALSE(ui::AskYesNo("Stop?"));
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_F(Win32Test, AHandlerThatThrowsFromAClickIsShownAndTheWindowGoesOn)
+{
+    Batch().Button1->OnClick = [] { throw std::runtime_error("card removed"); };
+    std::string shown;
+    ModalDriver driver;
+    driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
+        // The button as the mouse presses it: through the system's control.
+        SendMessageW(Handle(*Batch().Button1), BM_CLICK, 0, 0);
+        EXPECT_TRUE(Batch().Showing());
+        ui::testing::PressCloseBox(Batch());
+    });
+    driver.Expect("Tamberlin", [&](ModalDriver::ModalWindow& box) {
+        shown = box.Text();
+        box.Answer(ModalResult::OK);
+    });
+    Batch().ShowModal();
+    EXPECT_EQ(driver.Problems(), "");
+    EXPECT_EQ(shown, "card removed.");
+}
+
+TEST_F(Win32Test, TheListsAnswerTheKeyboard)
+{
+    Browse([&] {
+        ui::FileListBox& files = *Batch().FileListBox1;
+        ASSERT_EQ(files.Count(), 2);
+        // The first Down selects the first name, as the user sees it.
+        ui::testing::PressKey(files, Key::Down);
+        EXPECT_EQ(files.ItemIndex(), 0);
+        EXPECT_EQ(Selected(files), 0);
+        EXPECT_EQ(Batch().Caption(), card_ / "IMG_0001.X3F");
+        ui::testing::PressKey(files, Key::Down);
+        EXPECT_EQ(files.ItemIndex(), 1);
+        // Enter opens the name and leaves the window up.
+        ui::testing::PressKey(files, Key::Enter);
+        EXPECT_EQ(Batch().events.back(), "open " + (card_ / "IMG_0002.x3f"));
+        EXPECT_TRUE(Batch().Showing());
+
+        // Typed letters find a folder, in any case; Enter opens it.
+        ui::testing::TypeText(*Batch().DirectoryListBox1, "mi");
+        ui::testing::PressKey(*Batch().DirectoryListBox1, Key::Enter);
+        EXPECT_EQ(Batch().DirectoryListBox1->Directory(), card_ / "MISC");
+        // Esc goes to the window, which has no Cancel button.
+        ui::testing::PressKey(files, Key::Escape);
+        EXPECT_TRUE(Batch().Showing());
+        ui::testing::PressCloseBox(Batch());
+    });
+}
+
+TEST_F(Win32Test, LongNamesAreShortenedInTheMiddleAndWholeInTheirHint)
+{
+    const std::string first = "SDIM_holiday_in_the_mountains_with_friends_0001.X3F";
+    const std::string second = "SDIM_holiday_in_the_mountains_with_friends_0002.X3F";
+    WriteFile(card_ / first, {1});
+    WriteFile(card_ / second, {1});
+    Browse([&] {
+        ui::FileListBox& files = *Batch().FileListBox1;
+        const auto index = [&](const std::string& name) {
+            for (int i = 0; i < files.Count(); ++i) {
+                if (files.Name(i) == name) {
+                    return i;
+                }
+            }
+            return -1;
+        };
+        const std::string a = ui::testing::ShownLine(files, index(first));
+        const std::string b = ui::testing::ShownLine(files, index(second));
+        EXPECT_NE(a, first);
+        EXPECT_NE(a, b);
+        EXPECT_NE(a.find("\xE2\x80\xA6"), std::string::npos); // the ellipsis
+        EXPECT_EQ(a.substr(a.size() - 8), "0001.X3F");
+        EXPECT_EQ(a.substr(0, 4), "SDIM");
+        EXPECT_EQ(ui::testing::LineHint(files, index(first)), first);
+        EXPECT_EQ(ui::testing::ShownLine(files, index("IMG_0001.X3F")), "IMG_0001.X3F");
+        ui::testing::PressCloseBox(Batch());
+    });
+}
+
+TEST_F(Win32Test, ANoteAboutTheReadingCannotBeSelected)
+{
+    // A card that stopped answering: its folders never come.
+    struct Stalled final : DemoFolders {
+        using DemoFolders::DemoFolders;
+        ui::FolderNames Subfolders(const std::string&) override
+        {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [this] { return release; });
+            return {};
+        }
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+    };
+    auto stalled = std::make_shared<Stalled>(card_.Path(), std::vector<ui::DriveInfo>{{card_.Path(), "E:", true}});
+    ui::UseFolderSource(stalled.get());
+    Browse([&] {
+        ui::DirectoryListBox& folders = *Batch().DirectoryListBox1;
+        ASSERT_TRUE(
+            ui::testing::WaitFor([&] { return folders.Lines().back().kind == ui::ListLine::Kind::Notice; }, 2000));
+        const int notice = static_cast<int>(folders.Lines().size()) - 1;
+        EXPECT_EQ(ui::testing::ShownLine(folders, notice), ui::kReadingText);
+        EXPECT_EQ(ui::testing::LineHint(folders, notice), "");
+        ui::testing::PressKey(folders, Key::Down);
+        EXPECT_NE(Selected(folders), notice);
+        ui::testing::PressCloseBox(Batch());
+    });
+    {
+        std::lock_guard lock(stalled->mutex);
+        stalled->release = true;
+    }
+    stalled->released.notify_all();
+    ui::testing::WaitFor([] { return false; }, 50); // let the reading thread end
+}
+
+TEST_F(Win32Test, TheDriveListOpensWideAndRefillsAsItOpens)
+{
+    struct Counting final : DemoFolders {
+        using DemoFolders::DemoFolders;
+        std::vector<ui::DriveInfo> Drives() override
+        {
+            ++asked;
+            return DemoFolders::Drives();
+        }
+        int asked = 0;
+    };
+    TempDir other;
+    Counting drives(card_.Path(), {{card_.Path(), "EOS_DIGITAL (E:)", true},
+                                   {other.Path(), "NIKON_D70_BACKUP_CARD_OF_THE_WEEKEND (F:)", true}});
+    ui::UseFolderSource(&drives);
+    Browse([&] {
+        ui::DriveComboBox& combo = *Batch().DriveComboBox1;
+        const HWND box = Handle(combo);
+        EXPECT_EQ(combo.Bounds().width, 121);
+        EXPECT_GE(ui::testing::DropDownWidth(combo), ui::TextWidth(combo.GetFont(), combo.Drives()[1].label));
+        EXPECT_EQ(ui::testing::ShownLine(combo, 1), combo.Drives()[1].label);
+
+        // Opening the list reads the drives again.
+        const int before = drives.asked;
+        SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+        EXPECT_GT(drives.asked, before);
+        SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
+
+        // A drive picked from the list is chosen.
+        Batch().events.clear();
+        SendMessageW(box, CB_SETCURSEL, 1, 0);
+        SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), CBN_SELENDOK),
+                     reinterpret_cast<LPARAM>(box));
+        EXPECT_EQ(combo.Drive(), other.Path());
+        ASSERT_FALSE(Batch().events.empty());
+        EXPECT_EQ(Batch().events.front(), "drive");
+        // And one picked with the arrow keys while the list is closed.
+        ui::testing::PressKey(combo, Key::Up);
+        EXPECT_EQ(combo.Drive(), card_.Path());
+        ui::testing::PressCloseBox(Batch());
+    });
+}
+
+TEST(Win32Drives, TheSystemsDrivesAreListedWithoutWaitingOnThem)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<Drive> drives = ListDrives();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    ASSERT_FALSE(drives.empty());
+    wchar_t windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    EXPECT_EQ(drives.front().root, ui::win32::Narrow(std::wstring(windows, 3))); // the system's drive first
+    for (const Drive& drive : drives) {
+        SCOPED_TRACE(drive.root);
+        ASSERT_EQ(drive.root.size(), 3u);
+        EXPECT_EQ(drive.root.substr(1), ":\\");
+        // "E:" until the volume answers, "NAME (E:)" after.
+        const std::string letter = drive.root.substr(0, 2);
+        EXPECT_TRUE(drive.label == letter ||
+                    (drive.label.size() > 5 && drive.label.substr(drive.label.size() - 5) == " (" + letter + ")"))
+            << drive.label;
+    }
+}
+
+TEST(Win32Time, TimersTickOnTheGuiThreadUntilStopped)
+{
+    int once = 0;
+    int repeated = 0;
+    int stopped = 0;
+    bool onGui = false;
+    ui::Timer single;
+    ui::Timer repeating;
+    ui::Timer cancelled;
+    single.Start(20, [&] {
+        ++once;
+        onGui = ui::OnGuiThread();
+    });
+    repeating.Start(
+        10, [&] { ++repeated; }, true);
+    cancelled.Start(30, [&] { ++stopped; });
+    cancelled.Stop();
+    EXPECT_TRUE(ui::testing::WaitFor([&] { return repeated >= 3; }, 2000));
+    repeating.Stop();
+    const int seen = repeated;
+    ui::testing::WaitFor([] { return false; }, 100);
+    EXPECT_EQ(once, 1);
+    EXPECT_TRUE(onGui);
+    EXPECT_FALSE(single.Active());
+    EXPECT_EQ(repeated, seen);
+    EXPECT_EQ(stopped, 0);
+
+    // A call queued from a thread of its own arrives without any event of
+    // the user's.
+    std::atomic<bool> arrived = false;
+    std::thread([&] { ui::PostToGui([&] { arrived = ui::OnGuiThread(); }); }).join();
+    EXPECT_TRUE(ui::testing::WaitFor([&] { return arrived.load(); }, 2000));
+}
+
+TEST_F(Win32Test, APictureOfAWindowIsAPngOfItsSize)
+{
+    TempDir pictures;
+    const std::string path = pictures / "main.png";
+    ASSERT_TRUE(ui::testing::SaveImage(*forms_->main, path));
+    std::ifstream in(ui::ToPath(path), std::ios::binary);
+    std::vector<unsigned char> head(24);
+    in.read(reinterpret_cast<char*>(head.data()), 24);
+    ASSERT_TRUE(in);
+    EXPECT_EQ(std::string(head.begin() + 1, head.begin() + 4), "PNG");
+    const auto number = [&](size_t at) {
+        return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+    };
+    RECT place;
+    GetWindowRect(Handle(*forms_->main), &place);
+    EXPECT_EQ(number(16), place.right - place.left);
+    EXPECT_EQ(number(20), place.bottom - place.top);
+}
+
+TEST(Win32Dpi, DesignedSizesSurviveTheWayToTheScreenAndBack)
+{
+    // What a window reports of its size is what it was given, at any DPI
+    // Windows offers.
+    for (const UINT dpi : {96u, 120u, 144u, 168u, 192u, 240u}) {
+        for (int designed = 0; designed <= 1000; ++designed) {
+            ASSERT_EQ(ui::win32::Unscale(ui::win32::Scale(designed, dpi), dpi), designed) << dpi;
+        }
+    }
+}
