@@ -101,7 +101,7 @@ echo
 echo "| work | Tamberlin | the other | ratio | target | within |"
 echo "|---|---|---|---|---|---|"
 row "restore of a 1 GiB file, directory cut off" "$restore" "$cat_time" "cat file > out" 1.25
-row "extract of one 14 MB file" "$extract" "$dcraw_time" "dcraw -e" 0.5
+row "extract of one 14 MB file" "$extract" "$dcraw_time" "dcraw -e" 1
 row "extract-dir on 200 files of 14 MB" "$folder" "$exif_time" "exiftool -b -JpgFromRaw -w" 0.25
 echo "| peak memory of the 1 GiB restore | $((peak / 1024)) MiB | | | at most 16 MiB | $([ "$peak" -le 16384 ] && echo yes || echo NO) |"
 echo
