@@ -32,10 +32,12 @@ struct Queue {
     Clock::time_point lastRun{};
 };
 
+// Never destroyed: a read that comes back after the program has begun to
+// end may still queue its answer.
 Queue& TheQueue()
 {
-    static Queue queue;
-    return queue;
+    static Queue* const queue = new Queue;
+    return *queue;
 }
 
 } // namespace
