@@ -56,11 +56,12 @@ step ctest --preset windows-x64 -j "$(nproc)"
 # and the licence.
 package() { # PRESET ARCH
   nice cmake --build --preset "$1" --target package >/dev/null
-  local zip
+  local zip listing
   zip=$(ls "build-$1"/tamberlin-*-"$2".zip)
-  cmake -E tar tf "$zip" | sort
+  listing=$(cmake -E tar tf "$zip" | sort)
+  echo "$listing"
   for name in tamberlin-cli.exe README.txt LICENSE.txt; do
-    cmake -E tar tf "$zip" | grep -q "/$name\$" || { echo "$zip lacks $name" >&2; exit 1; }
+    grep -qx "[^/]*/$name" <<<"$listing" || { echo "$zip lacks $name" >&2; exit 1; }
   done
   echo "Release: $zip"
 }
