@@ -1,8 +1,8 @@
 // tamberlin-cli: the desktop program's operations for scripts and batches,
 // with the same outcome texts. One line per input on standard output.
-#include <cstdio>
-#include <iostream>
+#include <algorithm>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,9 +29,22 @@ constexpr int kAllSucceeded = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsageError = 2;
 
+// Whether everything printed reached standard output: an outcome that was
+// lost (a full disk behind a redirection) must not look like a success.
+bool outputLost = false;
+
+void Print(StandardStream stream, const std::string& text)
+{
+    if (!WriteStandard(stream, text) && stream == StandardStream::Output) {
+        outputLost = true;
+    }
+}
+
+// Paths are shown as the platform writes them, whichever separator the
+// user typed.
 void PrintOutcome(const std::string& path, std::string_view text)
 {
-    std::cout << path << ": " << text << '\n' << std::flush;
+    Print(StandardStream::Output, WithNativeSeparators(path) + ": " + std::string(text) + "\n");
 }
 
 int Acquire(const std::string& input, const std::string& camfFile)
@@ -77,9 +90,10 @@ int Restore(const std::vector<std::string>& inputs, const std::string& camfFile)
         job.OutputPath = RestoredPathFor(job.InputPath);
         const RestoreResult result = RestoreX3F(job, camfFile, hooks, RealFileSystem());
         if (result.NeedsCameraInfo()) {
-            std::cerr << job.InputPath << ": " << kNoCameraInfoHeadline << '\n'
-                      << "Run  tamberlin-cli acquire GOOD.X3F  on a known good file from the same camera, then retry.\n"
-                      << std::flush;
+            Print(
+                StandardStream::Error,
+                WithNativeSeparators(job.InputPath) + ": " + std::string(kNoCameraInfoHeadline) +
+                    "\nRun  tamberlin-cli acquire GOOD.X3F  on a known good file from the same camera, then retry.\n");
         }
         return result.outcome;
     });
@@ -127,18 +141,18 @@ int ExtractFolder(const std::string& given)
     if (listing.failure) {
         PrintOutcome(folder, OutcomeText(*listing.failure));
     }
-    std::cout << BatchSummary(record.JpegCount) << '\n' << std::flush;
+    Print(StandardStream::Output, BatchSummary(record.JpegCount) + "\n");
     return window.Failed() || listing.failure ? kSomeFailed : kAllSucceeded;
 }
 
 // The word in the command's place when it names no command: CLI11 would
 // only say that a command is required.
-std::optional<std::string> UnknownCommand(int argc, char** argv, const CLI::App& app)
+std::optional<std::string> UnknownCommand(const std::vector<std::string>& arguments, const CLI::App& app)
 {
-    if (argc < 2) {
+    if (arguments.empty()) {
         return std::nullopt;
     }
-    const std::string first = argv[1];
+    const std::string& first = arguments.front();
     if (first == "--help" || first == "-h" || first == "--version") {
         return std::nullopt;
     }
@@ -150,11 +164,8 @@ std::optional<std::string> UnknownCommand(int argc, char** argv, const CLI::App&
     return first;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(const std::vector<std::string>& arguments)
 {
-    RemoveUnfinishedOutputsOnSignals();
     CLI::App app{"Tamberlin: rebuilds damaged X3F raw files, saves and splices camera information,\n"
                  "and copies out their embedded JPEG previews. Input files are never changed.",
                  "tamberlin-cli"};
@@ -185,19 +196,24 @@ int main(int argc, char** argv)
         app.add_subcommand("extract-dir", "write the JPEG preview of every X3F file in DIR that has no JPEG file yet");
     extractDir->add_option("DIR", folder, "a folder of X3F files")->required();
 
-    if (const auto unknown = UnknownCommand(argc, argv, app)) {
-        std::cerr << "tamberlin-cli: unknown " << (unknown->rfind('-', 0) == 0 ? "option" : "command") << " '"
-                  << *unknown << "'\n\n"
-                  << app.help();
+    if (const auto unknown = UnknownCommand(arguments, app)) {
+        Print(StandardStream::Error, "tamberlin-cli: unknown " +
+                                         std::string(unknown->rfind('-', 0) == 0 ? "option" : "command") + " '" +
+                                         *unknown + "'\n\n" + app.help());
         return kUsageError;
     }
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend()); // as CLI11 takes them
+        app.parse(reversed);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) {
-            return app.exit(error); // --help or --version, on standard output
+            std::ostringstream out; // --help or --version, on standard output
+            std::ostringstream err;
+            const int status = app.exit(error, out, err);
+            Print(StandardStream::Output, out.str());
+            return status;
         }
-        std::cerr << "tamberlin-cli: " << error.what() << "\n\n" << app.help();
+        Print(StandardStream::Error, "tamberlin-cli: " + std::string(error.what()) + "\n\n" + app.help());
         return kUsageError;
     }
 
@@ -211,4 +227,17 @@ int main(int argc, char** argv)
         return Extract(extractInputs);
     }
     return ExtractFolder(folder);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RemoveUnfinishedOutputsOnSignals();
+    const int status = Run(ProgramArguments(argc, argv));
+    if (outputLost) {
+        WriteStandard(StandardStream::Error, "tamberlin-cli: standard output could not be written\n");
+        return status == kUsageError ? status : kSomeFailed;
+    }
+    return status;
 }

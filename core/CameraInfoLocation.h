@@ -9,12 +9,14 @@
 
 namespace tamberlin {
 
-// The camera-info file inside a user's data folder: dataFolder/tamberlin/X3F.CMF.
+// The camera-info file inside a user's data folder: dataFolder/tamberlin/X3F.CMF
+// (on Windows dataFolder\Tamberlin\X3F.CMF).
 std::string CameraInfoFileIn(std::string_view dataFolder);
 
 // The camera-info file inside this user's data folder (UserDataFolder,
 // core/Platform.h): on Linux $XDG_DATA_HOME/tamberlin/X3F.CMF, else
-// ~/.local/share/tamberlin/X3F.CMF.
+// ~/.local/share/tamberlin/X3F.CMF; on Windows
+// %APPDATA%\Tamberlin\X3F.CMF.
 std::string DefaultCamfFile();
 
 // Makes the folder the camera-info file goes in, with its parents: for the

@@ -28,7 +28,8 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // A path cut at its last separator. folder is what precedes it: empty when
 // the path has no separator (a name in the working folder), the separator
 // itself when it is the path's first character (a name in the root). name is
-// what follows it, the whole path when there is none.
+// what follows it, the whole path when there is none. On Windows a drive
+// ("C:") is a folder too: "C:IMG.X3F" is IMG.X3F in C:.
 struct PathParts {
     std::string_view folder;
     std::string_view name;
@@ -38,6 +39,10 @@ PathParts SplitPath(std::string_view path);
 // The last component of a path: what follows its last separator, or the
 // whole path when it has none.
 inline std::string_view LastPathComponent(std::string_view path) { return SplitPath(path).name; }
+
+// The path as the platform writes it, for showing: on Windows with '\\'
+// wherever '/' was written; elsewhere as it is.
+std::string WithNativeSeparators(std::string_view path);
 
 // The path without separators at its end; a path of separators only (the
 // root) keeps its first one.

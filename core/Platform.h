@@ -1,13 +1,15 @@
 // What each platform provides: everything here is written once per
-// platform, in its own folder (core/posix/ today; core/win32/ next). A port
-// starts by writing these three for the new platform, and nothing outside
-// its folder includes a header of the platform's own.
+// platform, in its own folder (core/posix/, core/win32/). A port starts by
+// writing these for the new platform, and nothing outside its folder
+// includes a header of the platform's own.
 //
 // Paths cross this boundary as byte strings: on Windows, UTF-8, which the
 // platform's code converts; elsewhere, the bytes the file system holds.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/FileSystem.h"
 
@@ -27,5 +29,20 @@ std::string UserDataFolder();
 // logout) remove the unfinished output of RealFileSystem before it ends the
 // process as it would have. Programs call it once at start-up.
 void RemoveUnfinishedOutputsOnSignals();
+
+// The program's arguments after its name, as text a path can be made of:
+// on Windows read from the command line in UTF-16 (main's own arguments
+// there are in the code page, which cannot hold every name); elsewhere
+// main's own.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+enum class StandardStream { Output, Error };
+
+// Writes text whole to the standard output or error: lines end in '\n',
+// names are in the library's own form. On a Windows console it is shown as
+// the characters it holds, and a pipe or a file gets UTF-8 with the lines
+// ended as Windows ends them (CR LF); elsewhere the bytes go as they are.
+// False when it could not all be written.
+bool WriteStandard(StandardStream stream, std::string_view text);
 
 } // namespace tamberlin

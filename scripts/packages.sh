@@ -22,3 +22,12 @@ WIN32_TOOLKIT_PACKAGES=(
   googletest
   xvfb openbox
 )
+# Windows builds (scripts/windows.sh): MinGW-w64 for both architectures
+# (posix threads), GoogleTest's sources, Wine's 64-bit loader, and
+# tamberlin-cli's Linux build to compare with.
+WINDOWS_PACKAGES=(
+  g++ cmake ninja-build libcli11-dev
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  googletest
+  wine64
+)

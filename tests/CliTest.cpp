@@ -1,18 +1,13 @@
 // tamberlin-cli as a user runs it: a real process, real files, its output
-// and exit status.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// and exit status, on every platform.
 #include <gtest/gtest.h>
 
+#include "core/Paths.h"
 #include "support/AwkwardFolder.h"
 #include "support/CameraFile.h"
 #include "support/RestoreModel.h"
 #include "support/TempDir.h"
-
-extern char** environ;
+#include "support/TestPlatform.h"
 
 namespace tamberlin::test {
 namespace {
@@ -23,44 +18,36 @@ struct RunResult {
     std::string err;
 };
 
+// A file's text with its lines ended by '\n' alone, as the program ends
+// them on Linux.
 std::string Text(const std::string& path)
 {
     const Bytes bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
+    std::string text(bytes.begin(), bytes.end());
+    for (size_t at = 0; (at = text.find(kLineEnd, at)) != std::string::npos; ++at) {
+        text.replace(at, kLineEnd.size(), "\n");
+    }
+    return text;
 }
+
+// A path as the program prints it.
+std::string Shown(const std::string& path) { return WithNativeSeparators(path); }
 
 class CliTest : public ::testing::Test {
 protected:
-    RunResult Run(std::vector<std::string> args)
+    // The program with args in the test's folder; the environment sends its
+    // own camera-info file, on Linux, into the test's data folder.
+    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args)
     {
-        args.insert(args.begin(), TAMBERLIN_CLI);
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        // The camera-info file goes to the test's own data folder.
-        std::vector<std::string> env = {"XDG_DATA_HOME=" + (home / "data"), "HOME=" + home.Path(),
-                                        "PATH=/usr/bin:/bin"};
-        std::vector<char*> envp;
-        for (std::string& e : env) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
+        return StartProgram(ProgramPath(TAMBERLIN_CLI), args, dir.Path(),
+                            {"XDG_DATA_HOME=" + (home / "data"), "HOME=" + home.Path()}, home / "stdout",
+                            home / "stderr");
+    }
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (home / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
-        pid_t pid = 0;
+    RunResult Run(const std::vector<std::string>& args)
+    {
         RunResult result;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int wstatus = 0;
-            ::waitpid(pid, &wstatus, 0);
-            result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        result.status = Start(args)->Wait();
         result.out = Text(home / "stdout");
         result.err = Text(home / "stderr");
         return result;
@@ -85,23 +72,24 @@ TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
     WriteFile(dir / "good.X3F", Camera(true).bytes);
     WriteFile(dir / "lost.x3f", Camera(false).bytes);
     WriteFile(dir / "bad.X3F", {1, 2});
+    const std::string camfFile = home / "X3F.CMF";
 
-    RunResult r = Run({"restore", "lost.x3f"});
+    RunResult r = Run({"restore", "--camf", camfFile, "lost.x3f"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "lost.x3f: File restore failed. - No Camera info.\n"
                      "Run  tamberlin-cli acquire GOOD.X3F  on a known good file from the same camera, then retry.\n");
     EXPECT_FALSE(Exists(dir / "lost_restored.X3F"));
 
-    r = Run({"acquire", "good.X3F"});
+    r = Run({"acquire", "--camf", camfFile, "good.X3F"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "good.X3F: Camera info extracted\n");
     const Bytes camf = Camera(true).Camf();
-    EXPECT_EQ(ReadFile(home / "data/tamberlin/X3F.CMF"), camf);
+    EXPECT_EQ(ReadFile(camfFile), camf);
 
-    r = Run({"restore", "lost.x3f", dir / "bad.X3F"});
+    r = Run({"restore", "--camf", camfFile, "lost.x3f", dir / "bad.X3F"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "lost.x3f: lost_restored.X3F created\n" + (dir / "bad.X3F") + ": Zero Length File\n");
+    EXPECT_EQ(r.out, "lost.x3f: lost_restored.X3F created\n" + Shown(dir / "bad.X3F") + ": Zero Length File\n");
     EXPECT_EQ(ReadFile(dir / "lost_restored.X3F"), *ModelRestore(Camera(false).bytes, camf));
 
     r = Run({"extract", "good.X3F", "lost.x3f"});
@@ -120,9 +108,64 @@ TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
     EXPECT_FALSE(Exists(home / "no"));
 }
 
+TEST_F(CliTest, TheDefaultCameraInfoFileIsMadeWithItsFolderWhenFirstNeeded)
+{
+    if (!kDataFolderFollowsEnvironment) {
+        GTEST_SKIP() << "this platform's data folder cannot be moved for one process, and tests never write the "
+                        "user's own; the Linux run covers it";
+    }
+    WriteFile(dir / "good.X3F", Camera(true).bytes);
+    WriteFile(dir / "lost.x3f", Camera(false).bytes);
+    RunResult r = Run({"restore", "lost.x3f"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("No Camera info"), std::string::npos) << r.err;
+
+    r = Run({"acquire", "good.X3F"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadFile(home / "data/tamberlin/X3F.CMF"), Camera(true).Camf());
+    r = Run({"restore", "lost.x3f"});
+    EXPECT_EQ(r.out, "lost.x3f: lost_restored.X3F created\n");
+}
+
+TEST_F(CliTest, NamesInAnyScriptAreTakenAndPrintedAsTheyAre)
+{
+    const std::string camfFile = home / kAccentedName;
+    for (const std::string& name : {kAccentedName, kJapaneseName, kLongName}) {
+        WriteFile(dir / name, Camera(true).bytes);
+        const std::string stem = name.substr(0, name.size() - 4);
+        RunResult r = Run({"acquire", "--camf", camfFile, name});
+        EXPECT_EQ(r.out, name + ": Camera info extracted\n");
+        EXPECT_EQ(ReadFile(camfFile), Camera(true).Camf());
+        r = Run({"extract", name});
+        EXPECT_EQ(r.out, name + ": " + stem + ".JPG created\n");
+        EXPECT_EQ(ReadFile(dir / (stem + ".JPG")), (Bytes{0xFF, 0xD8, 1, 2, 0xFF, 0xD9}));
+        r = Run({"restore", "--camf", camfFile, dir / name});
+        EXPECT_EQ(r.out, Shown(dir / name) + ": " + stem + "_restored.X3F created\n");
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(ReadFile(dir / (stem + "_restored.X3F")), *ModelRestore(Camera(true).bytes, Camera(true).Camf()));
+    }
+}
+
+TEST_F(CliTest, AFileLargerThanTheFormatCanAddressIsCorruptForEveryCommand)
+{
+    if (!MakeSparseFile(dir / "huge.X3F", (uint64_t{1} << 32) + 64)) {
+        GTEST_SKIP() << "this file system cannot hold a sparse file over 4 GiB";
+    }
+    WriteFile(home / "X3F.CMF", Camera(true).Camf());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"restore", "--camf", home / "X3F.CMF", "huge.X3F"},
+          {"extract", "huge.X3F"},
+          {"acquire", "--camf", home / "other.CMF", "huge.X3F"}}) {
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.out, "huge.X3F: Corrupt File\n") << args[0];
+        EXPECT_EQ(r.status, 1);
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"huge.X3F"});
+}
+
 TEST_F(CliTest, ExtractDirReportsEachFileItTouchedThenTheSummary)
 {
-    ASSERT_EQ(::mkdir((dir / "card").c_str(), 0755), 0);
+    ASSERT_TRUE(NewFolder(dir / "card"));
     WriteFile(dir / "card/A.X3F", Camera(true).bytes);
     WriteFile(dir / "card/B.x3f", Camera(true).bytes);
     WriteFile(dir / "card/B.JPG", {7});
@@ -132,17 +175,17 @@ TEST_F(CliTest, ExtractDirReportsEachFileItTouchedThenTheSummary)
 
     RunResult r = Run({"extract-dir", "card/"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "card/A.X3F: DONE\ncard/C.X3F: Jpeg Not Found\ncard/D.X3F: Zero Length File\n"
-                     "1 Jpeg files created\n");
+    EXPECT_EQ(r.out, Shown("card/A.X3F: DONE\ncard/C.X3F: Jpeg Not Found\ncard/D.X3F: Zero Length File\n") +
+                         "1 Jpeg files created\n");
     EXPECT_EQ(ReadFile(dir / "card/B.JPG"), Bytes{7});
 
     // Again: the JPEG written the first time is skipped now.
     r = Run({"extract-dir", dir / "card"});
-    EXPECT_EQ(r.out, (dir / "card/C.X3F") + ": Jpeg Not Found\n" + (dir / "card/D.X3F") +
+    EXPECT_EQ(r.out, Shown(dir / "card/C.X3F") + ": Jpeg Not Found\n" + Shown(dir / "card/D.X3F") +
                          ": Zero Length File\n0 Jpeg files created\n");
 
-    ::unlink((dir / "card/C.X3F").c_str());
-    ::unlink((dir / "card/D.X3F").c_str());
+    RemoveFile(dir / "card/C.X3F");
+    RemoveFile(dir / "card/D.X3F");
     r = Run({"extract-dir", "card"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "0 Jpeg files created\n");
@@ -154,29 +197,30 @@ TEST_F(CliTest, ExtractDirReportsEachFileItTouchedThenTheSummary)
 
 TEST_F(CliTest, ExtractDirGivesEveryFileOfAnAwkwardFolderALineAndGoesOn)
 {
-    ASSERT_EQ(::mkdir((dir / "card").c_str(), 0755), 0);
+    ASSERT_TRUE(NewFolder(dir / "card"));
     std::string expected;
+    int created = 0;
     for (const auto& [name, outcome] : MakeAwkwardFolder(dir / "card")) {
-        expected += "card/" + name + ": " + outcome + "\n";
+        expected += JoinPath("card", name) + ": " + outcome + "\n";
+        created += outcome == "DONE" ? 1 : 0;
     }
     const RunResult r = Run({"extract-dir", "card"});
-    EXPECT_EQ(r.out, expected + "4 Jpeg files created\n");
+    EXPECT_EQ(r.out, expected + std::to_string(created) + " Jpeg files created\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(CliTest, ExtractDirReportsAFileItMayNotReadAndGoesOn)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads a file of mode 000; ExtractDirectory's awkward-folder test covers this "
-                        "through the fault seam";
-    }
-    ASSERT_EQ(::mkdir((dir / "card").c_str(), 0755), 0);
+    ASSERT_TRUE(NewFolder(dir / "card"));
     WriteFile(dir / "card/A.X3F", Camera(true).bytes);
     WriteFile(dir / "card/B.X3F", Camera(true).bytes);
-    ASSERT_EQ(::chmod((dir / "card/A.X3F").c_str(), 0), 0);
+    if (!MakeUnreadable(dir / "card/A.X3F")) {
+        GTEST_SKIP() << "this process reads the file all the same (root, or no such rights); ExtractDirectory's "
+                        "awkward-folder test covers this through the fault seam";
+    }
     const RunResult r = Run({"extract-dir", "card"});
-    EXPECT_EQ(r.out, "card/A.X3F: File Not Found\ncard/B.X3F: DONE\n1 Jpeg files created\n");
+    EXPECT_EQ(r.out, Shown("card/A.X3F: File Not Found\ncard/B.X3F: DONE\n") + "1 Jpeg files created\n");
     EXPECT_EQ(r.status, 1);
 }
 

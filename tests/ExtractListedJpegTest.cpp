@@ -1,11 +1,10 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "core/FolderListing.h"
+#include "core/Paths.h"
 #include "core/Platform.h"
 #include "operations/ExtractListedJpeg.h"
+#include "operations/OutputPaths.h"
 #include "support/AwkwardFolder.h"
 #include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
@@ -73,23 +72,24 @@ TEST(ExtractDirectory, ExtractsEveryListedFileWithoutAJpegAndGoesOnAfterFailures
     fs.Put("/card/" + longName, FileWithPreview(3));
     fs.Put("/card/noext", FileWithPreview(4));
 
+    const std::string card = JoinPath("/card", ""); // as the batch joins the folder and a name
     BatchRecord record;
     record.JpegCount = 2; // two written by Extract File earlier in the same showing
     RecordingWindow window;
     ExtractDirectory(record, window, NameListing("/card", {"A.X3F", "B.X3F", "C.X3F", "D.X3F", longName, "noext"}), fs);
 
     EXPECT_EQ(window.log, (std::vector<std::string>{
-                              "caption /card/A.X3F",
+                              "caption " + card + "A.X3F",
                               "extracted DONE",
-                              "caption /card/B.X3F",
-                              "caption /card/C.X3F",
+                              "caption " + card + "B.X3F",
+                              "caption " + card + "C.X3F",
                               "button Zero Length File",
                               "extracted Zero Length File",
-                              "caption /card/D.X3F",
+                              "caption " + card + "D.X3F",
                               "extracted Jpeg Not Found",
-                              "caption /card/" + longName,
+                              "caption " + card + longName,
                               "extracted DONE",
-                              "caption /card/noext",
+                              "caption " + card + "noext",
                               "extracted DONE",
                           }));
     EXPECT_EQ(window.outcomes, (std::vector<Outcome>{Outcome::Created, Outcome::ZeroLengthFile, Outcome::JpegNotFound,
@@ -102,8 +102,8 @@ TEST(ExtractDirectory, ExtractsEveryListedFileWithoutAJpegAndGoesOnAfterFailures
     EXPECT_FALSE(fs.Has("/card/C.JPG"));
     EXPECT_FALSE(fs.Has("/card/D.JPG"));
     // Extract File afterwards works on the last name visited.
-    EXPECT_EQ(record.ListSourcePath, "/card/noext");
-    EXPECT_EQ(record.ListJpegPath, "/card/noext.JPG");
+    EXPECT_EQ(record.ListSourcePath, card + "noext");
+    EXPECT_EQ(record.ListJpegPath, card + "noext.JPG");
     EXPECT_EQ(BatchSummary(record.JpegCount), "5 Jpeg files created");
 }
 
@@ -134,7 +134,7 @@ TEST(ExtractDirectory, AddsTheSeparatorWhateverTheFolderEndsWithAndDoesNothingOn
     BatchRecord record;
     RecordingWindow window;
     ExtractDirectory(record, window, NameListing("/", {"ROOT.X3F"}), fs);
-    EXPECT_EQ(record.ListSourcePath, "//ROOT.X3F");
+    EXPECT_EQ(record.ListSourcePath, JoinPath("/", "ROOT.X3F"));
     EXPECT_EQ(record.JpegCount, 1);
 
     BatchRecord empty;
@@ -159,7 +159,7 @@ public:
     {
         std::string name = listing_.Name(index);
         if (name == gone_) {
-            ::unlink((Directory() + "/" + name).c_str());
+            RemoveFile(JoinPath(Directory(), name));
         }
         return name;
     }
@@ -177,10 +177,11 @@ TEST(ExtractDirectory, GivesEveryFileOfAnAwkwardFolderAnOutcomeAndGoesOn)
     outcomes["gone.X3F"] = "File Not Found";
     WriteFile(dir / "unreadable.X3F", FileWithPreview(6));
     outcomes["unreadable.X3F"] = "File Not Found";
-    ASSERT_EQ(::chmod((dir / "unreadable.X3F").c_str(), 0), 0);
-    // Root reads a file of mode 000 all the same: there the seam refuses it
-    // as the disk would refuse anyone else.
-    const Faults faults = ::geteuid() == 0 ? Faults::Unreadable(dir / "unreadable.X3F") : Faults();
+    // Where the disk would let this process read it all the same, the seam
+    // refuses it as the disk would refuse anyone else.
+    const Faults faults =
+        MakeUnreadable(dir / "unreadable.X3F") ? Faults() : Faults::Unreadable(dir / "unreadable.X3F");
+    const std::vector<std::string> before = dir.Names();
     FaultyFileSystem fs(RealFileSystem(), faults);
 
     const X3FNames listing = ListX3FNames(fs, dir.Path());
@@ -190,24 +191,27 @@ TEST(ExtractDirectory, GivesEveryFileOfAnAwkwardFolderAnOutcomeAndGoesOn)
     ExtractDirectory(record, window, VanishingListing(dir.Path(), listing.names, "gone.X3F"), fs);
 
     std::vector<std::string> expected;
+    std::vector<std::string> names = before; // after: the JPEG of each done, and nothing else
+    names.erase(std::find(names.begin(), names.end(), "gone.X3F"));
+    int done = 0;
     for (const auto& [name, outcome] : outcomes) { // byte order, as the listing sorts
         expected.push_back("caption " + (dir / name));
         if (outcome != "DONE") {
             expected.push_back("button " + outcome);
+        } else {
+            names.push_back(JpegPathFor(name));
+            ++done;
         }
         expected.push_back("extracted " + outcome);
     }
     EXPECT_EQ(window.log, expected);
-    EXPECT_EQ(record.JpegCount, 4);
+    EXPECT_EQ(record.JpegCount, done);
     EXPECT_EQ(ReadFile(dir / "with space.JPG"), Bytes(6, 1));
-    EXPECT_EQ(ReadFile(dir / "new\nline.JPG"), Bytes(6, 2));
-    EXPECT_EQ(ReadFile(dir / "bad\xff\xfe.JPG"), Bytes(6, 3));
-    EXPECT_EQ(ReadFile(dir / "linked.JPG"), Bytes(6, 1));
+    EXPECT_EQ(ReadFile(dir / JpegPathFor(kJapaneseName)), Bytes(6, 3));
+    EXPECT_EQ(ReadFile(dir / JpegPathFor(kLongName)), Bytes(6, 4));
     // Nothing else was written: no temporary file, nothing in the way.
-    EXPECT_EQ(dir.Names(),
-              (std::vector<std::string>{"bad\xff\xfe.JPG", "bad\xff\xfe.X3F", "blocked.JPG", "blocked.X3F",
-                                        "dangling.X3F", "linked.JPG", "linked.X3F", "new\nline.JPG", "new\nline.X3F",
-                                        "pipe.X3F", "unreadable.X3F", "with space.JPG", "with space.X3F", "x.X3F"}));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(dir.Names(), names);
 }
 
 } // namespace

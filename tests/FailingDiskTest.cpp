@@ -7,8 +7,6 @@
 #include <functional>
 #include <map>
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include "core/Platform.h"
@@ -21,8 +19,8 @@
 #include "support/RecordingHooks.h"
 #include "support/RecordingWindow.h"
 #include "support/RestoreModel.h"
-#include "support/ScratchDisk.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
 
 namespace tamberlin::test {
 namespace {
@@ -177,7 +175,7 @@ std::vector<Operation> Operations()
 void LayOut(const std::string& folder, const Operation& op)
 {
     for (const auto& [name, bytes] : op.files) {
-        WriteFile(folder + "/" + name, bytes);
+        WriteFile(JoinPath(folder, name), bytes);
     }
 }
 
@@ -187,8 +185,8 @@ void ExpectUntouched(const std::string& folder, const Operation& op, const std::
                      std::vector<std::string> more = {})
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(FsPath(folder))) {
+        names.push_back(FromFsPath(entry.path().filename()));
     }
     for (const auto& file : op.files) {
         more.push_back(file.first);
@@ -197,7 +195,7 @@ void ExpectUntouched(const std::string& folder, const Operation& op, const std::
     std::sort(more.begin(), more.end());
     EXPECT_EQ(names, more) << context;
     for (const auto& [name, bytes] : op.files) {
-        EXPECT_EQ(ReadFile(folder + "/" + name), bytes) << context << ": " << name;
+        EXPECT_EQ(ReadFile(JoinPath(folder, name)), bytes) << context << ": " << name;
     }
 }
 
@@ -228,7 +226,7 @@ TEST(FailingDisk, ARealFullOrReadOnlyDiskIsAWriteError)
             const std::string context = std::string(op.name) + (full ? ", full disk" : ", read-only disk");
             TempDir dir;
             const std::string disk = dir / "disk";
-            ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+            ASSERT_TRUE(NewFolder(disk));
             ScratchDisk scratch;
             if (const std::string why = scratch.Mount(disk, 256); !why.empty()) {
                 GTEST_SKIP() << why;

@@ -1,16 +1,10 @@
 #include <random>
 
-#include <csignal>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "core/FileAccess.h"
 #include "core/Platform.h"
+#include "support/DiskFixtures.h"
 #include "support/FaultyFileSystem.h"
 #include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
@@ -110,14 +104,10 @@ TEST(InputFile, OpensOnlyRegularFiles)
 {
     TempDir dir;
     WriteFile(dir / "file", {1});
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
     InputFile file{RealFileSystem()};
     EXPECT_TRUE(file.Open(dir / "file"));
     EXPECT_FALSE(file.Open(dir / "missing"));
-    EXPECT_FALSE(file.Open(dir.Path()));   // a folder
-    EXPECT_FALSE(file.Open(dir / "fifo")); // never waits for a writer
-    EXPECT_FALSE(file.Open(dir / "dangling"));
+    EXPECT_FALSE(file.Open(dir.Path())); // a folder
     EXPECT_FALSE(file.Open(""));
 }
 
@@ -188,18 +178,6 @@ TEST(CopyBytes, LargeCopiesOnDiskAreExact)
               Concat({Bytes(head, head + 3), Slice(content, 11, content.size() - 11), Bytes{1, 2, 3, 4}}));
 }
 
-class OutputFileOnDisk : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        WriteFile(dir / "in", {1, 2, 3});
-        WriteFile(dir / "old", Bytes(100, 0x77));
-        ASSERT_TRUE(in.Open(dir / "in"));
-    }
-    TempDir dir;
-    InputFile in{RealFileSystem()};
-};
-
 TEST_F(OutputFileOnDisk, ReplacesALongerFileWholeOnlyWhenCommitted)
 {
     OutputFile out{RealFileSystem()};
@@ -222,28 +200,16 @@ TEST_F(OutputFileOnDisk, ADroppedOutputLeavesTheOldFileAndNoTrace)
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in", "old"}));
 }
 
-TEST_F(OutputFileOnDisk, GetsTheUsualPermissionsOfANewFile)
-{
-    const mode_t previous = ::umask(022);
-    OutputFile out{RealFileSystem()};
-    ASSERT_TRUE(out.Open(dir / "new", in));
-    ASSERT_TRUE(out.Commit());
-    ::umask(previous);
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "new").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-}
-
 TEST_F(OutputFileOnDisk, RefusesToWriteOverItsInputByAnyName)
 {
-    ASSERT_EQ(::link((dir / "in").c_str(), (dir / "hardlink").c_str()), 0);
-    ASSERT_EQ(::symlink("in", (dir / "symlink").c_str()), 0);
-    for (const char* name : {"in", "hardlink", "symlink"}) {
+    std::filesystem::create_hard_link(FsPath(dir / "in"), FsPath(dir / "hardlink"));
+    for (const std::string& path :
+         {dir / "in", dir / "hardlink", JoinPath(dir / "..", LastPathComponent(dir.Path())) + "/in"}) {
         OutputFile out{RealFileSystem()};
-        EXPECT_FALSE(out.Open(dir / std::string(name), in)) << name;
+        EXPECT_FALSE(out.Open(path, in)) << path;
     }
     EXPECT_EQ(ReadFile(dir / "in"), (Bytes{1, 2, 3}));
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"hardlink", "in", "old", "symlink"}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"hardlink", "in", "old"}));
 }
 
 TEST_F(OutputFileOnDisk, FailuresLeaveWhatWasThereAndNoTemporaryFile)
@@ -254,7 +220,7 @@ TEST_F(OutputFileOnDisk, FailuresLeaveWhatWasThereAndNoTemporaryFile)
         EXPECT_FALSE(out.Open(dir / "missing/new", in));
     }
     // A folder in the way of the final rename.
-    ASSERT_EQ(::mkdir((dir / "taken").c_str(), 0755), 0);
+    ASSERT_TRUE(NewFolder(dir / "taken"));
     WriteFile(dir / "taken/inside", {1});
     {
         OutputFile out{RealFileSystem()};
@@ -272,31 +238,6 @@ TEST_F(OutputFileOnDisk, FailuresLeaveWhatWasThereAndNoTemporaryFile)
     }
     EXPECT_EQ(ReadFile(dir / "old"), Bytes(100, 0x77));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in", "old", "taken"}));
-}
-
-TEST_F(OutputFileOnDisk, AProcessEndedByASignalLeavesNoUnfinishedOutput)
-{
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            RemoveUnfinishedOutputsOnSignals();
-            OutputFile out{RealFileSystem()};
-            if (!out.Open(dir / "old", in)) {
-                ::_exit(3);
-            }
-            out.Write(Bytes(300000, 1).data(), 300000);
-            ::raise(signal); // Ctrl+C, a kill or a closed terminal, mid-write
-            ::_exit(4);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        // The signal still ends the process, as it would have.
-        ASSERT_TRUE(WIFSIGNALED(status)) << signal;
-        EXPECT_EQ(WTERMSIG(status), signal);
-        EXPECT_EQ(ReadFile(dir / "old"), Bytes(100, 0x77));
-        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in", "old"})) << signal;
-    }
 }
 
 TEST_F(OutputFileOnDisk, CommitOutputNamesTheFailure)

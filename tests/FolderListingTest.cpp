@@ -1,8 +1,5 @@
 #include <algorithm>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "core/FolderListing.h"
@@ -10,6 +7,8 @@
 #include "support/FaultyFileSystem.h"
 #include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
+#include "support/AwkwardFolder.h"
+#include "support/DiskFixtures.h"
 #include "support/TempDir.h"
 
 namespace tamberlin::test {
@@ -18,18 +17,20 @@ namespace {
 TEST(FolderListing, ListsX3FNamesInAnyCaseSortedAndNoFolders)
 {
     TempDir dir;
-    for (const char* name : {"b.x3f", "A.X3F", "c.X3f", "notes.txt", "IMG.JPG", "x3f", ".X3F", "with space.X3F",
-                             "bad\xff\xfe.X3F", "new\nline.X3F", "IMG.X3FF"}) {
+    for (const std::string& name :
+         {std::string("b.x3f"), std::string("A.X3F"), std::string("c.X3f"), std::string("notes.txt"),
+          std::string("IMG.JPG"), std::string("x3f"), std::string(".X3F"), std::string("with space.X3F"),
+          std::string("IMG.X3FF"), kAccentedName, kJapaneseName, kLongName}) {
         WriteFile(dir / name, {1});
     }
-    ASSERT_EQ(::mkdir((dir / "folder.X3F").c_str(), 0755), 0);
-    ASSERT_EQ(::symlink("nowhere", (dir / "dangling.X3F").c_str()), 0);
-    ASSERT_EQ(::symlink("folder.X3F", (dir / "to-folder.X3F").c_str()), 0);
+    ASSERT_TRUE(NewFolder(dir / "folder.X3F"));
 
     const X3FNames listing = ListX3FNames(RealFileSystem(), dir.Path());
     EXPECT_EQ(listing.failure, std::nullopt);
-    EXPECT_EQ(listing.names, (std::vector<std::string>{".X3F", "A.X3F", "b.x3f", "bad\xff\xfe.X3F", "c.X3f",
-                                                       "dangling.X3F", "new\nline.X3F", "with space.X3F"}));
+    std::vector<std::string> expected = {".X3F",           "A.X3F",       "b.x3f",       "c.X3f",
+                                         "with space.X3F", kAccentedName, kJapaneseName, kLongName};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing.names, expected);
     EXPECT_EQ(ListX3FNames(RealFileSystem(), dir / "missing").failure, Outcome::FileNotFound);
 }
 
@@ -48,35 +49,25 @@ TEST(FolderListing, AFolderThatFailsPartWayIsAReadErrorWithWhatItGave)
     EXPECT_TRUE(std::is_sorted(listing.names.begin(), listing.names.end()));
 }
 
-FolderEntry Listed(const FolderContents& contents, const std::string& name)
-{
-    const auto it = std::find_if(contents.entries.begin(), contents.entries.end(),
-                                 [&](const FolderEntry& entry) { return entry.Name == name; });
-    return it == contents.entries.end() ? FolderEntry{"(not listed)", EntryKind::Other, EntryKind::Other} : *it;
-}
-
-TEST(ListFolder, GivesEveryNameWithWhatItIsAndWhereALinkLeads)
+TEST(ListFolder, GivesEveryNameWithWhatItIs)
 {
     TempDir dir;
     WriteFile(dir / "IMG.X3F", {1});
     WriteFile(dir / "img.jpg", {1});
-    ASSERT_EQ(::mkdir((dir / "DCIM").c_str(), 0755), 0);
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
-    ASSERT_EQ(::symlink("IMG.X3F", (dir / "to-file").c_str()), 0);
-    ASSERT_EQ(::symlink("DCIM", (dir / "to-folder").c_str()), 0);
-    ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
+    WriteFile(dir / kJapaneseName, {1});
+    ASSERT_TRUE(NewFolder(dir / "DCIM"));
 
     const FolderContents contents = RealFileSystem().ListFolder(dir.Path());
     EXPECT_EQ(contents.failure, std::nullopt);
-    EXPECT_EQ(contents.entries.size(), 7u) << "no . and ..";
+    EXPECT_EQ(contents.entries.size(), 4u) << "no . and ..";
     const struct {
-        const char* name;
+        std::string name;
         EntryKind kind, target;
     } expected[] = {
-        {"IMG.X3F", EntryKind::File, EntryKind::File},  {"img.jpg", EntryKind::File, EntryKind::File},
-        {"DCIM", EntryKind::Folder, EntryKind::Folder}, {"pipe", EntryKind::Other, EntryKind::Other},
-        {"to-file", EntryKind::Link, EntryKind::File},  {"to-folder", EntryKind::Link, EntryKind::Folder},
-        {"dangling", EntryKind::Link, EntryKind::Link},
+        {"IMG.X3F", EntryKind::File, EntryKind::File},
+        {"img.jpg", EntryKind::File, EntryKind::File},
+        {kJapaneseName, EntryKind::File, EntryKind::File},
+        {"DCIM", EntryKind::Folder, EntryKind::Folder},
     };
     for (const auto& e : expected) {
         const FolderEntry entry = Listed(contents, e.name);

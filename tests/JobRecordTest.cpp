@@ -47,8 +47,13 @@ TEST(ReportCreated, NamesTheLastComponentWhole)
         std::string outputPath, outputName;
     } cases[] = {
         {"/a/b/c.JPG", "c.JPG"},      {"/photos.2007/IMG0042.JPG", "IMG0042.JPG"},
-        {"IMG1.JPG", "IMG1.JPG"},                                  // no separator: the whole path
-        {"/a/" + longName, longName}, {"/a/b\\c.JPG", "b\\c.JPG"}, // a backslash is part of a name here
+        {"IMG1.JPG", "IMG1.JPG"}, // no separator: the whole path
+        {"/a/" + longName, longName},
+#ifdef _WIN32
+        {"C:\\a\\b\\c.JPG", "c.JPG"}, {"/a/b\\c.JPG", "c.JPG"}, // both separate
+#else
+        {"/a/b\\c.JPG", "b\\c.JPG"}, // a backslash is part of a name here
+#endif
     };
     for (const auto& c : cases) {
         JobRecord job;
@@ -58,24 +63,6 @@ TEST(ReportCreated, NamesTheLastComponentWhole)
         EXPECT_EQ(job.OutputName, c.outputName);
         EXPECT_EQ(job.StatusText, c.outputName + " created");
     }
-}
-
-TEST(CameraInfoLocation, LivesInTheUsersDataFolderWhateverTheWorkingFolder)
-{
-    const std::string savedXdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    ::setenv("HOME", "/home/someone", 1);
-
-    ::setenv("XDG_DATA_HOME", "/data/share/", 1);
-    EXPECT_EQ(DefaultCamfFile(), "/data/share/tamberlin/X3F.CMF");
-    ::setenv("XDG_DATA_HOME", "relative/share", 1); // not valid: ignored
-    EXPECT_EQ(DefaultCamfFile(), "/home/someone/.local/share/tamberlin/X3F.CMF");
-    ::unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(DefaultCamfFile(), "/home/someone/.local/share/tamberlin/X3F.CMF");
-    EXPECT_EQ(CameraInfoFileIn("/x/"), "/x/tamberlin/X3F.CMF");
-
-    savedXdg.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
-    savedHome.empty() ? ::unsetenv("HOME") : ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 } // namespace

@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "core/Platform.h"
@@ -10,6 +7,7 @@
 #include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
 
 namespace tamberlin::test {
 namespace {
@@ -229,12 +227,8 @@ TEST(WalkDirectory, AFileLargerThanTheFormatCanAddressIsCorrupt)
 {
     TempDir dir;
     const std::string path = dir / "huge.X3F";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
     // Sparse: takes no room on the disk.
-    const bool sized = ::ftruncate(fd, (off_t{1} << 32) + 64) == 0;
-    ::close(fd);
-    if (!sized) {
+    if (!MakeSparseFile(path, (uint64_t{1} << 32) + 64)) {
         GTEST_SKIP() << "this file system cannot hold a sparse 4 GiB file";
     }
     InputFile file(RealFileSystem());

@@ -35,11 +35,11 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const auto& path : inputs) {
-        std::fprintf(stderr, "%s\n", path.c_str()); // named before it runs, for a crash
+        std::fprintf(stderr, "%s\n", path.string().c_str()); // named before it runs, for a crash
         std::ifstream in(path, std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) {
-            std::fprintf(stderr, "cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
             return 1;
         }
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());

@@ -1,18 +1,17 @@
 // A folder as a failing card or a careless copy leaves it: names with
-// spaces, line breaks and bytes that are not UTF-8, a folder and a pipe
-// named like raw files, links that lead nowhere or to another raw file, and
-// a folder where a JPEG file would go. The batch must give each X3F name an
-// outcome and go on.
+// spaces, accents and Japanese, a name long enough to pass the old Windows
+// limit of 260 characters for a path, a folder named like a raw file, a
+// folder where a JPEG file would go, and whatever only the platform can
+// hold (on Linux: line breaks, bytes that are not UTF-8, a pipe, links).
+// The batch must give each X3F name an outcome and go on.
 #pragma once
 
 #include <map>
 #include <string>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "support/CameraFile.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
 
 namespace tamberlin::test {
 
@@ -27,25 +26,28 @@ inline Bytes FileWithPreview(uint8_t fill)
         .bytes;
 }
 
+// UTF-8 names every platform holds.
+inline const std::string kAccentedName = "Caf\xc3\xa9 \xc3\xa0 l'\xc3\xa9t\xc3\xa9.X3F";          // Café à l'été
+inline const std::string kJapaneseName = "\xe5\x86\x99\xe7\x9c\x9f \xe3\x81\xae\xe7\x8c\xab.X3F"; // 写真 の猫
+inline const std::string kLongName = std::string(236, 'L') + ".X3F";
+
 // Lays the folder out; returns the outcome each listed name must get (a
 // folder named x.X3F is not listed, so it gets none).
 inline std::map<std::string, std::string> MakeAwkwardFolder(const std::string& folder)
 {
-    WriteFile(folder + "/with space.X3F", FileWithPreview(1));
-    WriteFile(folder + "/new\nline.X3F", FileWithPreview(2));
-    WriteFile(folder + "/bad\xff\xfe.X3F", FileWithPreview(3));
-    ::mkdir((folder + "/x.X3F").c_str(), 0755);
-    ::symlink("nowhere.X3F", (folder + "/dangling.X3F").c_str());
-    ::symlink("with space.X3F", (folder + "/linked.X3F").c_str());
-    ::mkfifo((folder + "/pipe.X3F").c_str(), 0644);
-    WriteFile(folder + "/blocked.X3F", FileWithPreview(4));
-    ::mkdir((folder + "/blocked.JPG").c_str(), 0755);
-    return {
-        {"with space.X3F", "DONE"},     {"new\nline.X3F", "DONE"},
-        {"bad\xff\xfe.X3F", "DONE"},    {"dangling.X3F", "File Not Found"},
-        {"linked.X3F", "DONE"},         {"pipe.X3F", "File Not Found"}, // and the batch does not wait for a writer
-        {"blocked.X3F", "Write Error"},
+    WriteFile(JoinPath(folder, "with space.X3F"), FileWithPreview(1));
+    WriteFile(JoinPath(folder, kAccentedName), FileWithPreview(2));
+    WriteFile(JoinPath(folder, kJapaneseName), FileWithPreview(3));
+    WriteFile(JoinPath(folder, kLongName), FileWithPreview(4));
+    NewFolder(JoinPath(folder, "x.X3F"));
+    WriteFile(JoinPath(folder, "blocked.X3F"), FileWithPreview(4));
+    NewFolder(JoinPath(folder, "blocked.JPG"));
+    std::map<std::string, std::string> outcomes = {
+        {"with space.X3F", "DONE"}, {kAccentedName, "DONE"},        {kJapaneseName, "DONE"},
+        {kLongName, "DONE"},        {"blocked.X3F", "Write Error"},
     };
+    outcomes.merge(AddPlatformAwkwardNames(folder));
+    return outcomes;
 }
 
 } // namespace tamberlin::test

@@ -52,31 +52,35 @@ private:
     MemoryFileSystem::Bytes bytes_;
 };
 
+// One spelling per path, as the platform reads them: on Windows '/' and '\\'
+// both separate.
+std::string Native(const std::string& path) { return WithNativeSeparators(path); }
+
 } // namespace
 
 void MemoryFileSystem::Put(const std::string& path, Bytes bytes)
 {
-    files_[path] = std::make_shared<const Bytes>(std::move(bytes));
+    files_[Native(path)] = std::make_shared<const Bytes>(std::move(bytes));
 }
 
-void MemoryFileSystem::Remove(const std::string& path) { files_.erase(path); }
+void MemoryFileSystem::Remove(const std::string& path) { files_.erase(Native(path)); }
 
-bool MemoryFileSystem::Has(const std::string& path) const { return files_.count(path) != 0; }
+bool MemoryFileSystem::Has(const std::string& path) const { return files_.count(Native(path)) != 0; }
 
 const MemoryFileSystem::Bytes& MemoryFileSystem::Get(const std::string& path) const
 {
     static const Bytes empty;
-    const auto it = files_.find(path);
+    const auto it = files_.find(Native(path));
     return it == files_.end() ? empty : *it->second;
 }
 
 std::unique_ptr<ByteSource> MemoryFileSystem::OpenRead(const std::string& path)
 {
-    const auto it = files_.find(path);
+    const auto it = files_.find(Native(path));
     if (it == files_.end()) {
         return nullptr;
     }
-    return std::make_unique<MemorySource>(path, it->second);
+    return std::make_unique<MemorySource>(it->first, it->second);
 }
 
 std::unique_ptr<ByteSink> MemoryFileSystem::Create(const std::string& path)
@@ -89,20 +93,20 @@ std::optional<std::string> MemoryFileSystem::KeyOf(const std::string& path)
     if (!Has(path)) {
         return std::nullopt;
     }
-    return path;
+    return Native(path);
 }
 
 bool MemoryFileSystem::FileExists(const std::string& path) { return Has(path); }
 
 bool MemoryFileSystem::MakeFolders(const std::string& path)
 {
-    folders_.insert(std::string(TrimTrailingSeparators(path)));
+    folders_.insert(std::string(TrimTrailingSeparators(Native(path))));
     return true;
 }
 
 FolderContents MemoryFileSystem::ListFolder(const std::string& path)
 {
-    const std::string folder(TrimTrailingSeparators(path));
+    const std::string folder(TrimTrailingSeparators(Native(path)));
     const std::string prefix = folder.size() == 1 && IsPathSeparator(folder[0]) ? folder : folder + kPathSeparator;
     FolderContents contents;
     auto add = [&](std::string_view under, bool isFile) {

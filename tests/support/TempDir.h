@@ -1,4 +1,6 @@
 // A private folder for one test, removed with everything in it afterwards.
+// Paths are the library's (UTF-8 on Windows), joined with the platform's
+// separator.
 #pragma once
 
 #include <algorithm>
@@ -9,45 +11,38 @@
 #include <string>
 #include <vector>
 
-#include <cstdlib>
+#include "core/Paths.h"
+#include "support/TestPlatform.h"
 
 namespace tamberlin::test {
 
 class TempDir {
 public:
-    TempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/tamberlin-test-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
+    TempDir() : path_(MakeTempFolder()) {}
     ~TempDir()
     {
         std::error_code ignored;
         // Make unreadable or read-only leftovers removable first.
-        for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+        for (auto it = std::filesystem::recursive_directory_iterator(FsPath(path_), ignored);
              it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
             std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow,
                                          ignored);
         }
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(FsPath(path_), ignored);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    std::string operator/(const std::string& name) const { return JoinPath(path_, name); }
 
     // Names in the folder, for checking that nothing was left behind.
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            names.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(FsPath(path_))) {
+            names.push_back(FromFsPath(entry.path().filename()));
         }
         std::sort(names.begin(), names.end());
         return names;
@@ -59,20 +54,28 @@ private:
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::vector<uint8_t> ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FsPath(path), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline bool Exists(const std::string& path)
 {
     std::error_code ignored;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+    return std::filesystem::exists(std::filesystem::symlink_status(FsPath(path), ignored));
+}
+
+inline bool NewFolder(const std::string& path) { return std::filesystem::create_directory(FsPath(path)); }
+
+inline void RemoveFile(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(FsPath(path), ignored);
 }
 
 } // namespace tamberlin::test

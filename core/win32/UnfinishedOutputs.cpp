@@ -1,0 +1,95 @@
+#include "core/win32/UnfinishedOutputs.h"
+
+#include <mutex>
+
+#include "core/Platform.h"
+
+namespace tamberlin {
+
+namespace {
+
+struct Unfinished {
+    std::mutex lock;
+    const void* owner = nullptr;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool interrupted = false;
+};
+
+// Never destroyed: the console handler may run while the process ends.
+Unfinished& TheUnfinished()
+{
+    static auto* unfinished = new Unfinished;
+    return *unfinished;
+}
+
+} // namespace
+
+namespace win32 {
+
+bool SetRemoveOnClose(HANDLE file, bool remove)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+bool MarkUnfinished(const void* owner, HANDLE file)
+{
+    Unfinished& u = TheUnfinished();
+    std::lock_guard guard(u.lock);
+    if (u.interrupted) {
+        return false;
+    }
+    u.owner = owner;
+    u.file = file;
+    return true;
+}
+
+bool WhileUninterrupted(const void* owner, const std::function<bool()>& step)
+{
+    Unfinished& u = TheUnfinished();
+    std::lock_guard guard(u.lock);
+    if (u.interrupted || u.owner != owner) {
+        return false;
+    }
+    return step();
+}
+
+void MarkFinished(const void* owner)
+{
+    Unfinished& u = TheUnfinished();
+    std::lock_guard guard(u.lock);
+    if (u.owner == owner) {
+        u.owner = nullptr;
+        u.file = INVALID_HANDLE_VALUE;
+    }
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD)
+{
+    Unfinished& u = TheUnfinished();
+    std::lock_guard guard(u.lock);
+    u.interrupted = true;
+    if (u.owner != nullptr) {
+        // Marked so since it was created; again, in case the file system
+        // refused then and allows it now. The file goes when the ending
+        // process closes it.
+        SetRemoveOnClose(u.file, true);
+        u.owner = nullptr;
+        u.file = INVALID_HANDLE_VALUE;
+    }
+    return FALSE;
+}
+
+void ForgetInterruption()
+{
+    Unfinished& u = TheUnfinished();
+    std::lock_guard guard(u.lock);
+    u.interrupted = false;
+}
+
+} // namespace win32
+
+void RemoveUnfinishedOutputsOnSignals() { SetConsoleCtrlHandler(win32::OnConsoleEvent, TRUE); }
+
+} // namespace tamberlin

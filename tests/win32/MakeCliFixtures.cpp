@@ -1,0 +1,43 @@
+// Writes the camera files that tamberlin-cli's Windows and Linux builds are
+// both run on, so that their outputs can be compared byte for byte
+// (same-bytes.sh): good ones, damaged ones, and names in other scripts.
+//
+//   make_cli_fixtures FOLDER
+#include <cstdio>
+
+#include "core/Paths.h"
+#include "support/AwkwardFolder.h"
+#include "support/CameraFile.h"
+#include "support/TempDir.h"
+
+int main(int argc, char** argv)
+{
+    using namespace tamberlin;
+    using namespace tamberlin::test;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_cli_fixtures FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const CameraFile good = MakeCameraFile({.preview = Bytes(5000, 0xD8), .camfBody = 3000, .propBody = 200});
+    const CameraFile lost = MakeCameraFile({.preview = Bytes(700, 0xD9), .camfBody = std::nullopt});
+    Bytes cut = good.bytes; // the directory lost at the end of a card
+    cut.resize(good.directory + 10);
+    Bytes wild = good.bytes; // a directory that points past the end
+    wild.back() = 0x7F;
+
+    const std::pair<std::string, Bytes> files[] = {
+        {"good.X3F", good.bytes},
+        {"lost.x3f", lost.bytes},
+        {"cut.X3F", cut},
+        {"wild.X3F", wild},
+        {"short.X3F", Bytes{1, 2, 3}},
+        {"nojpeg.X3F", MakeCameraFile({.previewFormat = 30}).bytes},
+        {kAccentedName, good.bytes},
+        {kJapaneseName, lost.bytes},
+    };
+    for (const auto& [name, bytes] : files) {
+        WriteFile(JoinPath(folder, name), bytes);
+    }
+    return 0;
+}
