@@ -225,13 +225,22 @@ void OutputFile::Reserve(uint64_t bytes)
     }
 }
 
+bool OutputFile::Finish()
+{
+    const bool flushed = sink_ != nullptr && Flush();
+    buffer_.reset();
+    capacity_ = 0;
+    failed_ = !flushed;
+    return flushed;
+}
+
 bool OutputFile::Commit()
 {
-    if (sink_ == nullptr || !Flush()) {
+    if (!Finish()) {
         Discard();
         return false;
     }
-    const bool committed = sink_->Commit();
+    const bool committed = sink_->Sync() && sink_->Commit();
     sink_.reset();
     failed_ = !committed;
     return committed;
@@ -241,6 +250,32 @@ void OutputFile::Discard()
 {
     sink_.reset();
     used_ = 0;
+}
+
+std::vector<bool> OutputFile::CommitTogether(std::span<OutputFile* const> outputs)
+{
+    std::vector<bool> committed(outputs.size(), false);
+    std::vector<ByteSink*> sinks;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i]->Finish()) {
+            sinks.push_back(outputs[i]->sink_.get());
+            which.push_back(i);
+        } else {
+            outputs[i]->Discard();
+        }
+    }
+    if (!sinks.empty()) {
+        const std::vector<bool> done = outputs[which.front()]->fs_->CommitTogether(sinks);
+        for (size_t k = 0; k < which.size(); ++k) {
+            committed[which[k]] = k < done.size() && done[k];
+        }
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        outputs[i]->sink_.reset();
+        outputs[i]->failed_ = !committed[i];
+    }
+    return committed;
 }
 
 uint64_t CopyBytes(InputFile& input, OutputFile& output, uint64_t count)
@@ -261,11 +296,23 @@ uint64_t CopyBytes(InputFile& input, OutputFile& output, uint64_t count)
     return copied;
 }
 
-std::optional<Outcome> CommitOutput(InputFile& input, OutputFile& output)
+std::optional<Outcome> FinishOutput(InputFile& input, OutputFile& output)
 {
     if (input.Failed()) {
         output.Discard();
         return Outcome::ReadError;
+    }
+    if (!output.Finish()) {
+        output.Discard();
+        return Outcome::WriteError;
+    }
+    return std::nullopt;
+}
+
+std::optional<Outcome> CommitOutput(InputFile& input, OutputFile& output)
+{
+    if (const std::optional<Outcome> failure = FinishOutput(input, output)) {
+        return failure;
     }
     if (!output.Commit()) {
         return Outcome::WriteError;

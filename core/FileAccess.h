@@ -106,10 +106,21 @@ public:
     uint64_t Size() const { return size_; }
     bool Failed() const { return failed_; }
 
-    // Puts the output in place; false when any write or the final step failed.
+    // Hands every byte to the file system and lets the buffer go, for an
+    // output that waits to be committed with others; false when a write
+    // failed. Nothing may be written after it.
+    bool Finish();
+
+    // Puts the output in place once its bytes are on the device; false when
+    // any write, the wait for the device or the final step failed.
     bool Commit();
     // Drops the output.
     void Discard();
+
+    // Commits outputs of one file system together, as Commit on each would,
+    // but waiting for the device once for all of them: for each, whether it
+    // is in place. One that failed before counts as false and is dropped.
+    static std::vector<bool> CommitTogether(std::span<OutputFile* const> outputs);
 
 private:
     bool Flush();
@@ -131,6 +142,11 @@ private:
 // there. Returns the number of bytes copied; the input's position advances
 // by it.
 uint64_t CopyBytes(InputFile& input, OutputFile& output, uint64_t count);
+
+// The end of the writing of an output read from input: the failure
+// (ReadError, WriteError) after which the output was dropped, or nothing
+// when it is finished (OutputFile::Finish) and ready to be committed.
+std::optional<Outcome> FinishOutput(InputFile& input, OutputFile& output);
 
 // The usual end of an operation that wrote a file: commits the output unless
 // a read or write failed. Returns the failure (ReadError, WriteError), or

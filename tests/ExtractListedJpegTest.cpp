@@ -78,18 +78,19 @@ TEST(ExtractDirectory, ExtractsEveryListedFileWithoutAJpegAndGoesOnAfterFailures
     RecordingWindow window;
     ExtractDirectory(record, window, NameListing("/card", {"A.X3F", "B.X3F", "C.X3F", "D.X3F", longName, "noext"}), fs);
 
+    // Each file is reported, in list order, once its batch is on the disk.
     EXPECT_EQ(window.log, (std::vector<std::string>{
                               "caption /card/A.X3F",
-                              "extracted DONE",
                               "caption /card/B.X3F",
                               "caption /card/C.X3F",
+                              "caption /card/D.X3F",
+                              "caption /card/" + longName,
+                              "caption /card/noext",
+                              "extracted DONE",
                               "button Zero Length File",
                               "extracted Zero Length File",
-                              "caption /card/D.X3F",
                               "extracted Jpeg Not Found",
-                              "caption /card/" + longName,
                               "extracted DONE",
-                              "caption /card/noext",
                               "extracted DONE",
                           }));
     EXPECT_EQ(window.outcomes, (std::vector<Outcome>{Outcome::Created, Outcome::ZeroLengthFile, Outcome::JpegNotFound,
@@ -192,6 +193,8 @@ TEST(ExtractDirectory, GivesEveryFileOfAnAwkwardFolderAnOutcomeAndGoesOn)
     std::vector<std::string> expected;
     for (const auto& [name, outcome] : outcomes) { // byte order, as the listing sorts
         expected.push_back("caption " + (dir / name));
+    }
+    for (const auto& [name, outcome] : outcomes) {
         if (outcome != "DONE") {
             expected.push_back("button " + outcome);
         }

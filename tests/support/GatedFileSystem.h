@@ -46,6 +46,8 @@ public:
         Pass();
         return inner_.ListFolder(path);
     }
+    // Its sinks are the inner file system's own.
+    std::vector<bool> CommitTogether(std::span<ByteSink* const> sinks) override { return inner_.CommitTogether(sinks); }
 
 private:
     class Source final : public ByteSource {
