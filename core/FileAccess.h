@@ -40,6 +40,11 @@ public:
     // Reads up to count bytes into dest and advances by the number delivered;
     // at the end of the file the rest of dest is left as it was.
     size_t Read(uint8_t* dest, size_t count);
+    // The bytes from position on that the read windows hold, filling one
+    // when none does: at most wanted, and at least one unless position is at
+    // or past the end or the read failed. Valid until the next read of the
+    // file; the read position stays where it is.
+    std::span<const uint8_t> Peek(uint64_t position, size_t wanted);
     // One byte; false when none could be read.
     bool ReadByte(uint8_t& byte);
     // One byte at a position, without moving the read window: for a test
@@ -53,16 +58,31 @@ public:
     bool Failed() const { return failed_; }
 
 private:
-    bool Refill();
+    // A part of the file read in one piece. Two of them: the directory walk
+    // goes through one while its entry tests look at bytes far away through
+    // the other, so that neither makes the other read again what it had.
+    struct Window {
+        std::vector<uint8_t> bytes;
+        uint64_t start = 0;
+        size_t length = 0;
+        size_t capacity = 0; // how much the last fill asked for
+        uint64_t lastUse = 0;
+        bool Holds(uint64_t position) const { return position >= start && position - start < length; }
+    };
+
+    // The window holding position, filled if need be: a read that goes on
+    // from where a window ends continues it, in growing pieces; any other
+    // takes the window used longest ago, a small piece around position when
+    // scattered. Nothing at the end of the file or when the read failed.
+    Window* WindowAt(uint64_t position, bool scattered);
 
     FileSystem* fs_;
     std::unique_ptr<ByteSource> source_;
     uint64_t position_ = 0;
     bool failed_ = false;
-    // A small window for the walk's scattered reads; large reads bypass it.
-    std::vector<uint8_t> window_;
-    uint64_t windowStart_ = 0;
-    size_t windowLength_ = 0;
+    // Large reads bypass the windows.
+    Window windows_[2];
+    uint64_t uses_ = 0;
 };
 
 // An input's length, by the name the operations' steps use. It leaves the
