@@ -1,0 +1,23 @@
+// tamberlin-cli's work, apart from its process, so that the tests can run it
+// on a file system of their own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/FileSystem.h"
+
+namespace tamberlin {
+
+// Runs the command line argv on fs; returns the exit status: 0 when every
+// input succeeded, 1 when any failed (running out of memory, or failing to
+// write to standard output, included), 2 for a usage error.
+int RunCli(int argc, char** argv, FileSystem& fs);
+
+// A path as an outcome line shows it: unchanged, unless it holds a control
+// character (a line break, a tab, an escape), which would break the line or
+// the terminal; then quoted as ls quotes it on a terminal, a shell word that
+// gives the path back: 'new'$'\n''line.X3F'.
+std::string ShownPath(std::string_view path);
+
+} // namespace tamberlin
