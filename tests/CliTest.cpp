@@ -66,19 +66,11 @@ protected:
     RunResult Run(std::vector<std::string> args, const RunOptions& options = {})
     {
         args.insert(args.begin(), TAMBERLIN_CLI);
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
+        const std::vector<char*> argv = CStrings(args);
         // The camera-info file goes to the test's own data folder.
         std::vector<std::string> env = {"XDG_DATA_HOME=" + (home / "data"), "HOME=" + home.Path(),
                                         "PATH=/usr/bin:/bin"};
-        std::vector<char*> envp;
-        for (std::string& e : env) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
+        const std::vector<char*> envp = CStrings(env);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -373,14 +365,10 @@ TEST(RunCli, RunningOutOfMemoryEndsWithAMessageAndStatus1)
         memory.Put("/card/IMG.X3F", MakeCameraFile().bytes);
         OutOfMemoryFileSystem fs(memory, at);
         std::vector<std::string> args = {"tamberlin-cli", "extract", "/card/IMG.X3F"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
+        const std::vector<char*> argv = CStrings(args);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const int status = RunCli(static_cast<int>(args.size()), argv.data(), fs);
+        const int status = RunCli(static_cast<int>(args.size()), const_cast<char**>(argv.data()), fs);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamberlin-cli: out of memory\n");
         EXPECT_EQ(out, "");

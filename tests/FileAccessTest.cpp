@@ -11,6 +11,7 @@
 
 #include "core/FileAccess.h"
 #include "core/Platform.h"
+#include "core/posix/PosixFileSystem.h"
 #include "support/FaultyFileSystem.h"
 #include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
@@ -319,6 +320,33 @@ TEST_F(OutputFileOnDisk, AProcessEndedByASignalLeavesNoUnfinishedOutput)
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_EQ(ReadFile(dir / "old"), Bytes(100, 0x77));
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in", "old"})) << signal;
+    }
+}
+
+TEST_F(OutputFileOnDisk, OutputsCommittedTogetherAreEachInPlaceOrGone)
+{
+    // New files and a replaced one, in two folders, and one that could not
+    // be started; with unnamed outputs and with hidden names.
+    ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+    for (const bool unnamed : {true, false}) {
+        const std::unique_ptr<FileSystem> disk = posix::MakeDiskFileSystem(unnamed);
+        const std::string targets[] = {dir / "a", dir / "old", dir / "sub/b", dir / "missing/c"};
+        std::vector<std::unique_ptr<OutputFile>> outputs;
+        std::vector<OutputFile*> batch;
+        for (size_t i = 0; i < std::size(targets); ++i) {
+            outputs.push_back(std::make_unique<OutputFile>(*disk));
+            outputs.back()->Open(targets[i], in);
+            outputs.back()->Write(Bytes(1000 + i, static_cast<uint8_t>(i)).data(), 1000 + i);
+            batch.push_back(outputs.back().get());
+        }
+        EXPECT_EQ(OutputFile::CommitTogether(batch), (std::vector<bool>{true, true, true, false}));
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(ReadFile(targets[i]), Bytes(1000 + i, static_cast<uint8_t>(i))) << targets[i];
+        }
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a", "in", "old", "sub"}));
+        EXPECT_EQ(std::filesystem::directory_iterator(dir / "sub")->path().filename(), "b");
+        ::unlink((dir / "a").c_str());
+        ::unlink((dir / "sub/b").c_str());
     }
 }
 

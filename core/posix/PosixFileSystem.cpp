@@ -95,7 +95,7 @@ std::atomic<unsigned long> temporaryCount{0};
 // name never shows bytes still on their way, and for the folder after.
 class PosixSink final : public ByteSink {
 public:
-    static std::unique_ptr<PosixSink> Create(const std::string& target, bool unnamed)
+    static std::unique_ptr<PosixSink> Create(const std::string& target, bool unnamed, posix::CleanedFolders& cleaned)
     {
         const PathParts parts = SplitPath(target);
         const std::string folderPath(parts.folder.empty() ? std::string_view(".") : parts.folder);
@@ -111,7 +111,7 @@ public:
             ::close(folder);
             return nullptr;
         }
-        posix::RemoveLeftovers(folder);
+        posix::RemoveLeftovers(folder, cleaned);
         std::unique_ptr<PosixSink> sink(new PosixSink(folder, st, std::string(parts.name)));
 #if defined(O_TMPFILE)
         if (unnamed && CanLinkUnnamedFiles()) {
@@ -124,18 +124,11 @@ public:
 #else
         (void)unnamed;
 #endif
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const std::string temp = posix::TemporaryName(++temporaryCount);
+        const bool made = sink->MakeHiddenName([&](const std::string& temp) {
             sink->fd_ = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (sink->fd_ >= 0) {
-                sink->Name(temp);
-                return sink;
-            }
-            if (errno != EEXIST) {
-                break;
-            }
-        }
-        return nullptr;
+            return sink->fd_ >= 0;
+        });
+        return made ? std::move(sink) : nullptr;
     }
 
     ~PosixSink() override
@@ -235,10 +228,28 @@ private:
     {
     }
 
-    void Name(const std::string& temp)
+    // Gives the bytes a hidden name with make, which says whether the name
+    // was made; another name is tried when it was taken.
+    template <typename Make> bool MakeHiddenName(Make make)
     {
-        temp_ = temp;
-        mark_ = posix::MarkUnfinished(folder_, temp_);
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const std::string temp = posix::TemporaryName(++temporaryCount);
+            const int mark = posix::MarkUnfinished(folder_, temp);
+            if (mark < 0) {
+                return false;
+            }
+            if (make(temp)) {
+                temp_ = temp;
+                mark_ = mark;
+                return true;
+            }
+            const int error = errno;
+            posix::MarkFinished(mark);
+            if (error != EEXIST) {
+                return false;
+            }
+        }
+        return false;
     }
 
     void Unname()
@@ -265,17 +276,7 @@ private:
                 return false;
             }
         }
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const std::string temp = posix::TemporaryName(++temporaryCount);
-            if (LinkAt(temp)) {
-                Name(temp);
-                return true;
-            }
-            if (errno != EEXIST) {
-                return false;
-            }
-        }
-        return false;
+        return MakeHiddenName([this](const std::string& temp) { return LinkAt(temp); });
     }
 
     bool LinkAt(const std::string& name)
@@ -361,7 +362,7 @@ public:
 
     std::unique_ptr<ByteSink> Create(const std::string& path) override
     {
-        return PosixSink::Create(path, unnamedOutputs_);
+        return PosixSink::Create(path, unnamedOutputs_, cleaned_);
     }
 
     std::vector<bool> CommitTogether(std::span<ByteSink* const> sinks) override;
@@ -434,13 +435,17 @@ public:
 
 private:
     bool unnamedOutputs_;
+    posix::CleanedFolders cleaned_;
 };
 
 std::vector<bool> PosixFileSystem::CommitTogether(std::span<ByteSink* const> given)
 {
     std::vector<PosixSink*> sinks;
     for (ByteSink* sink : given) {
-        sinks.push_back(static_cast<PosixSink*>(sink));
+        sinks.push_back(dynamic_cast<PosixSink*>(sink));
+        if (sinks.back() == nullptr) {
+            return FileSystem::CommitTogether(given); // a wrapper's sinks: each on its own
+        }
     }
     std::vector<bool> done(sinks.size(), false);
     // The bytes: one syncfs per file system writes them all and waits for
@@ -516,10 +521,9 @@ FileSystem& RealFileSystem()
 
 namespace posix {
 
-FileSystem& NamedOutputsFileSystem()
+std::unique_ptr<FileSystem> MakeDiskFileSystem(bool unnamedOutputs)
 {
-    static PosixFileSystem fs(false);
-    return fs;
+    return std::make_unique<PosixFileSystem>(unnamedOutputs);
 }
 
 } // namespace posix

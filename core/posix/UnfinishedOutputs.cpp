@@ -6,9 +6,6 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <mutex>
-#include <set>
-#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -91,19 +88,31 @@ void Install(int signal, void (*handler)(int), int flags)
     ::sigaction(signal, &action, nullptr);
 }
 
-// The folders cleaned of leftovers by this process, by device and inode.
-std::mutex cleanedMutex;
-std::set<std::pair<dev_t, ino_t>> cleanedFolders;
-
-bool ProcessIsGone(pid_t pid)
+// Whether a hidden name is one of this process's unfinished outputs.
+bool MarkedAsOurs(const std::string& name)
 {
-    // A name with this process's own id is not one of its outputs: the
-    // folder is cleaned before the first of them. It was left by an earlier
-    // process that had the same id.
-    if (pid == ::getpid()) {
-        return true;
+    for (const Mark& mark : marks) {
+        const int state = mark.state.load();
+        // One being filled in may be this very name.
+        if (state == Filling || (state == Armed && name == mark.name)) {
+            return true;
+        }
     }
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
+    return false;
+}
+
+bool IsLeftover(const std::string& name)
+{
+    const std::optional<pid_t> owner = posix::TemporaryOwner(name);
+    if (!owner) {
+        return false;
+    }
+    // A name with this process's own id that it is not writing was left by
+    // an earlier process that had the same id.
+    if (*owner == ::getpid()) {
+        return !MarkedAsOurs(name);
+    }
+    return ::kill(*owner, 0) != 0 && errno == ESRCH;
 }
 
 } // namespace
@@ -143,14 +152,16 @@ std::optional<pid_t> TemporaryOwner(const std::string& name)
     return pid;
 }
 
-void RemoveLeftovers(int folder)
+bool CleanedFolders::First(dev_t device, ino_t inode)
+{
+    const std::lock_guard lock(mutex_);
+    return folders_.insert({device, inode}).second;
+}
+
+void RemoveLeftovers(int folder, CleanedFolders& cleaned)
 {
     struct stat st {};
-    if (::fstat(folder, &st) != 0) {
-        return;
-    }
-    const std::lock_guard lock(cleanedMutex);
-    if (!cleanedFolders.insert({st.st_dev, st.st_ino}).second) {
+    if (::fstat(folder, &st) != 0 || !cleaned.First(st.st_dev, st.st_ino)) {
         return;
     }
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -163,9 +174,8 @@ void RemoveLeftovers(int folder)
     }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        const std::optional<pid_t> owner = TemporaryOwner(name);
         struct stat file {};
-        if (owner && ProcessIsGone(*owner) && ::fstatat(folder, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (IsLeftover(name) && ::fstatat(folder, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(file.st_mode)) {
             ::unlinkat(folder, name.c_str(), 0);
         }

@@ -7,8 +7,11 @@
 // Internal to core/posix/.
 #pragma once
 
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include <sys/types.h>
 
@@ -23,14 +26,26 @@ std::string TemporaryName(unsigned long count);
 // when the name is not of that form.
 std::optional<pid_t> TemporaryOwner(const std::string& name);
 
+// The folders a file system object has cleaned of leftovers.
+class CleanedFolders {
+public:
+    // True the first time a folder is asked about.
+    bool First(dev_t device, ino_t inode);
+
+private:
+    std::mutex mutex_;
+    std::set<std::pair<dev_t, ino_t>> folders_;
+};
+
 // Removes the hidden temporary files in the folder (an open descriptor)
 // whose process no longer exists: the leftovers of a run that was killed.
-// Each folder is cleaned once per process, before its first output.
-void RemoveLeftovers(int folder);
+// Each folder once for each CleanedFolders, before its first output there.
+void RemoveLeftovers(int folder, CleanedFolders& cleaned);
 
-// From now on a signal that ends the process removes name in folder first.
-// Returns the mark to pass to MarkFinished; -1 when every mark is taken,
-// and the next run then removes the file.
+// From now on a signal that ends the process removes name in folder first,
+// and no clean-up takes it for a leftover. Returns the mark to pass to
+// MarkFinished; -1 when every mark is taken, and then the name must not be
+// made. Marked before the file is made, so that it is never unmarked.
 int MarkUnfinished(int folder, const std::string& name);
 
 // The file of that mark is in place or gone: nothing to remove any more.
