@@ -459,10 +459,15 @@ std::vector<bool> PosixFileSystem::CommitTogether(std::span<ByteSink* const> giv
                         [&](const PosixSink* s) { return s->Device() == device; })) {
             continue;
         }
+        const bool alone = std::none_of(sinks.begin() + static_cast<std::ptrdiff_t>(first) + 1, sinks.end(),
+                                        [&](const PosixSink* s) { return s->Device() == device; });
 #if defined(__linux__)
-        const bool written = ::syncfs(sinks[first]->Descriptor()) == 0;
+        // syncfs writes out whatever else waits on that file system too: for
+        // one file, its own fsync is the smaller wait.
+        const bool written = !alone && ::syncfs(sinks[first]->Descriptor()) == 0;
 #else
         const bool written = false;
+        (void)alone;
 #endif
         const bool flushed = sinks[first]->Sync();
         for (size_t i = first + 1; i < sinks.size(); ++i) {
