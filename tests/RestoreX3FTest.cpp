@@ -6,6 +6,7 @@
 #include "operations/RestoreX3F.h"
 #include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
 #include "support/PatternFileSystem.h"
@@ -371,19 +372,14 @@ TEST_F(RestoreX3FTest, AFileOfNothingButIdentifiersIsRestoredAsTheRulesSay)
 // The input's image identifiers change once it has been read whole: a file
 // rewritten by another program while the restore works on it. (The file
 // must be larger than what the input keeps in its read windows.)
-class ChangingFileSystem final : public FileSystem {
+class ChangingFileSystem final : public ForwardingFileSystem {
 public:
-    explicit ChangingFileSystem(MemoryFileSystem& inner) : inner_(inner) {}
+    using ForwardingFileSystem::ForwardingFileSystem;
     std::unique_ptr<ByteSource> OpenRead(const std::string& path) override
     {
         auto source = inner_.OpenRead(path);
         return source ? std::make_unique<Source>(std::move(source)) : nullptr;
     }
-    std::unique_ptr<ByteSink> Create(const std::string& path) override { return inner_.Create(path); }
-    std::optional<std::string> KeyOf(const std::string& path) override { return inner_.KeyOf(path); }
-    bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
-    bool MakeFolders(const std::string& path) override { return inner_.MakeFolders(path); }
-    FolderContents ListFolder(const std::string& path) override { return inner_.ListFolder(path); }
 
 private:
     class Source final : public ByteSource {
@@ -407,7 +403,6 @@ private:
         std::unique_ptr<ByteSource> inner_;
         bool changed_ = false;
     };
-    MemoryFileSystem& inner_;
 };
 
 TEST_F(RestoreX3FTest, AFileThatChangesBeforeItsSectionsAreReadAgainIsAReadError)

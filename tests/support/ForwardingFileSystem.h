@@ -19,10 +19,7 @@ public:
     FolderContents ListFolder(const std::string& path) override { return inner_.ListFolder(path); }
     // Right only while Create gives the inner sinks themselves: a file
     // system that wraps them unwraps them here.
-    std::vector<bool> CommitTogether(std::span<ByteSink* const> sinks) override
-    {
-        return inner_.CommitTogether(sinks);
-    }
+    std::vector<bool> CommitTogether(std::span<ByteSink* const> sinks) override { return inner_.CommitTogether(sinks); }
 
 protected:
     FileSystem& inner_;

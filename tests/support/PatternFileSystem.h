@@ -8,14 +8,14 @@
 #include <cstring>
 #include <map>
 
-#include "core/FileSystem.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/X3FBuilder.h"
 
 namespace tamberlin::test {
 
-class PatternFileSystem final : public FileSystem {
+class PatternFileSystem final : public ForwardingFileSystem {
 public:
-    explicit PatternFileSystem(FileSystem& inner) : inner_(inner) {}
+    explicit PatternFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
     // A file at path of size bytes: pattern, again and again.
     void Put(const std::string& path, const Bytes& pattern, uint64_t size)
@@ -51,9 +51,6 @@ public:
         return files_.count(path) != 0 ? std::optional<std::string>(path) : inner_.KeyOf(path);
     }
     bool FileExists(const std::string& path) override { return files_.count(path) != 0 || inner_.FileExists(path); }
-    bool MakeFolders(const std::string& path) override { return inner_.MakeFolders(path); }
-    FolderContents ListFolder(const std::string& path) override { return inner_.ListFolder(path); }
-    std::vector<bool> CommitTogether(std::span<ByteSink* const> sinks) override { return inner_.CommitTogether(sinks); }
 
 private:
     struct File {
@@ -87,7 +84,6 @@ private:
         File file_;
     };
 
-    FileSystem& inner_;
     std::map<std::string, File> files_;
 };
 
