@@ -12,6 +12,7 @@
 #include "core/FileAccess.h"
 #include "core/Platform.h"
 #include "core/posix/PosixFileSystem.h"
+#include "core/posix/UnfinishedOutputs.h"
 #include "support/FaultyFileSystem.h"
 #include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
@@ -321,6 +322,34 @@ TEST_F(OutputFileOnDisk, AProcessEndedByASignalLeavesNoUnfinishedOutput)
         EXPECT_EQ(ReadFile(dir / "old"), Bytes(100, 0x77));
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in", "old"})) << signal;
     }
+}
+
+TEST_F(OutputFileOnDisk, TheHiddenNameIsShortAndPlainWhateverTheTargetsName)
+{
+    // 84 two-byte characters: a name of 252 bytes, near the usual limit,
+    // which a cut at a fixed length would split in the middle of one.
+    std::string name;
+    for (int i = 0; i < 84; ++i) {
+        name += "\xc3\xa9";
+    }
+    name += ".JPG";
+    const std::unique_ptr<FileSystem> disk = posix::MakeDiskFileSystem(false);
+    OutputFile out(*disk);
+    ASSERT_TRUE(out.Open(dir / name, in));
+    out.Write(Bytes{1, 2}.data(), 2);
+    std::vector<std::string> hidden;
+    for (const std::string& entry : dir.Names()) {
+        if (entry != "in" && entry != "old") {
+            hidden.push_back(entry);
+        }
+    }
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(posix::TemporaryOwner(hidden[0]), ::getpid()) << hidden[0];
+    EXPECT_LT(hidden[0].size(), 40u);
+    EXPECT_TRUE(std::all_of(hidden[0].begin(), hidden[0].end(), [](char c) { return c > ' ' && c < 0x7F; }));
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(ReadFile(dir / name), (Bytes{1, 2}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in", "old", name}));
 }
 
 TEST_F(OutputFileOnDisk, OutputsCommittedTogetherAreEachInPlaceOrGone)
