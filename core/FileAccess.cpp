@@ -7,7 +7,14 @@ namespace tamberlin {
 
 namespace {
 
+// A window's first piece, large enough for a camera file's whole directory
+// and its pointer; reading on from it doubles the piece up to the largest,
+// so that a long walk (a directory of millions of entries, as a zero-filled
+// file gives) reads in pieces as large as a plain sequential reader's.
 constexpr size_t kReadWindow = 16 * 1024;
+constexpr size_t kLargestWindow = 256 * 1024;
+// What a scattered test reads around its byte: one page.
+constexpr size_t kScatteredWindow = 4096;
 
 // Plain reads and writes through one buffer: on ext4 they beat the kernel's
 // own copy (measured 55 against 85 us for a 290 KB preview, 55 against 72 ms
@@ -34,26 +41,57 @@ void InputFile::Close()
     source_.reset();
     failed_ = false; // a failure belongs to the file it happened on
     position_ = 0;
-    windowLength_ = 0;
-    windowStart_ = 0;
+    for (Window& window : windows_) {
+        window.length = 0;
+        window.start = 0;
+        window.capacity = 0;
+    }
 }
 
-bool InputFile::Refill()
+InputFile::Window* InputFile::WindowAt(uint64_t position, bool scattered)
 {
-    // A window near the end of the file is placed to end with it, so that
-    // the pointer and the directory before it come in one read.
+    if (source_ == nullptr || position >= source_->Size()) {
+        return nullptr;
+    }
+    Window* oldest = &windows_[0];
+    Window* continued = nullptr;
+    for (Window& window : windows_) {
+        if (window.Holds(position)) {
+            window.lastUse = ++uses_;
+            return &window;
+        }
+        if (window.length != 0 && window.start + window.length == position && window.length == window.capacity) {
+            continued = &window;
+        }
+        if (window.lastUse < oldest->lastUse) {
+            oldest = &window;
+        }
+    }
+    Window& window = continued != nullptr ? *continued : *oldest;
     const uint64_t size = source_->Size();
-    windowStart_ = size - position_ >= kReadWindow ? position_ : size > kReadWindow ? size - kReadWindow : 0;
-    windowLength_ = 0;
-    if (window_.empty()) {
-        window_.resize(kReadWindow);
+    if (continued != nullptr) {
+        window.capacity = std::min(window.capacity * 2, kLargestWindow);
+        window.start = position;
+    } else if (scattered) {
+        window.capacity = kScatteredWindow;
+        window.start = position - position % kScatteredWindow;
+    } else {
+        // A window near the end of the file is placed to end with it, so
+        // that the pointer and the directory before it come in one read.
+        window.capacity = kReadWindow;
+        window.start = size - position >= kReadWindow ? position : size > kReadWindow ? size - kReadWindow : 0;
     }
-    if (!source_->ReadAt(windowStart_, window_, windowLength_)) {
+    if (window.bytes.size() < window.capacity) {
+        window.bytes.resize(window.capacity);
+    }
+    window.length = 0;
+    window.lastUse = ++uses_;
+    if (!source_->ReadAt(window.start, std::span(window.bytes.data(), window.capacity), window.length)) {
         failed_ = true;
-        windowLength_ = 0;
-        return false;
+        window.length = 0;
+        return nullptr;
     }
-    return position_ < windowStart_ + windowLength_;
+    return window.Holds(position) ? &window : nullptr;
 }
 
 size_t InputFile::Read(uint8_t* dest, size_t count)
@@ -64,15 +102,8 @@ size_t InputFile::Read(uint8_t* dest, size_t count)
     const uint64_t size = source_->Size();
     size_t done = 0;
     while (done < count && position_ < size) {
-        if (position_ >= windowStart_ && position_ < windowStart_ + windowLength_) {
-            const auto offset = static_cast<size_t>(position_ - windowStart_);
-            const size_t take = std::min(count - done, windowLength_ - offset);
-            std::memcpy(dest + done, window_.data() + offset, take);
-            done += take;
-            position_ += take;
-            continue;
-        }
-        if (count - done >= kReadWindow) {
+        const bool held = windows_[0].Holds(position_) || windows_[1].Holds(position_);
+        if (!held && count - done >= kReadWindow) {
             // Large reads go straight to the caller's buffer.
             size_t got = 0;
             if (!source_->ReadAt(position_, std::span(dest + done, count - done), got)) {
@@ -82,31 +113,37 @@ size_t InputFile::Read(uint8_t* dest, size_t count)
             position_ += got;
             return done;
         }
-        if (!Refill()) {
+        const Window* window = WindowAt(position_, false);
+        if (window == nullptr) {
             return done;
         }
+        const auto offset = static_cast<size_t>(position_ - window->start);
+        const size_t take = std::min(count - done, window->length - offset);
+        std::memcpy(dest + done, window->bytes.data() + offset, take);
+        done += take;
+        position_ += take;
     }
     return done;
+}
+
+std::span<const uint8_t> InputFile::Peek(uint64_t position, size_t wanted)
+{
+    const Window* window = WindowAt(position, false);
+    if (window == nullptr) {
+        return {};
+    }
+    const auto offset = static_cast<size_t>(position - window->start);
+    return {window->bytes.data() + offset, std::min(wanted, window->length - offset)};
 }
 
 bool InputFile::ReadByteAt(uint64_t position, uint8_t& byte)
 {
     position_ = position;
-    if (source_ == nullptr || position >= source_->Size()) {
+    const Window* window = WindowAt(position, true);
+    if (window == nullptr) {
         return false;
     }
-    if (position >= windowStart_ && position < windowStart_ + windowLength_) {
-        byte = window_[static_cast<size_t>(position - windowStart_)];
-    } else {
-        size_t got = 0;
-        if (!source_->ReadAt(position, std::span(&byte, 1), got)) {
-            failed_ = true;
-            return false;
-        }
-        if (got != 1) {
-            return false;
-        }
-    }
+    byte = window->bytes[static_cast<size_t>(position - window->start)];
     ++position_;
     return true;
 }
@@ -225,13 +262,22 @@ void OutputFile::Reserve(uint64_t bytes)
     }
 }
 
+bool OutputFile::Finish()
+{
+    const bool flushed = sink_ != nullptr && Flush();
+    buffer_.reset();
+    capacity_ = 0;
+    failed_ = !flushed;
+    return flushed;
+}
+
 bool OutputFile::Commit()
 {
-    if (sink_ == nullptr || !Flush()) {
+    if (!Finish()) {
         Discard();
         return false;
     }
-    const bool committed = sink_->Commit();
+    const bool committed = sink_->Sync() && sink_->Commit();
     sink_.reset();
     failed_ = !committed;
     return committed;
@@ -241,6 +287,32 @@ void OutputFile::Discard()
 {
     sink_.reset();
     used_ = 0;
+}
+
+std::vector<bool> OutputFile::CommitTogether(std::span<OutputFile* const> outputs)
+{
+    std::vector<bool> committed(outputs.size(), false);
+    std::vector<ByteSink*> sinks;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i]->Finish()) {
+            sinks.push_back(outputs[i]->sink_.get());
+            which.push_back(i);
+        } else {
+            outputs[i]->Discard();
+        }
+    }
+    if (!sinks.empty()) {
+        const std::vector<bool> done = outputs[which.front()]->fs_->CommitTogether(sinks);
+        for (size_t k = 0; k < which.size(); ++k) {
+            committed[which[k]] = k < done.size() && done[k];
+        }
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        outputs[i]->sink_.reset();
+        outputs[i]->failed_ = !committed[i];
+    }
+    return committed;
 }
 
 uint64_t CopyBytes(InputFile& input, OutputFile& output, uint64_t count)
@@ -261,11 +333,23 @@ uint64_t CopyBytes(InputFile& input, OutputFile& output, uint64_t count)
     return copied;
 }
 
-std::optional<Outcome> CommitOutput(InputFile& input, OutputFile& output)
+std::optional<Outcome> FinishOutput(InputFile& input, OutputFile& output)
 {
     if (input.Failed()) {
         output.Discard();
         return Outcome::ReadError;
+    }
+    if (!output.Finish()) {
+        output.Discard();
+        return Outcome::WriteError;
+    }
+    return std::nullopt;
+}
+
+std::optional<Outcome> CommitOutput(InputFile& input, OutputFile& output)
+{
+    if (const std::optional<Outcome> failure = FinishOutput(input, output)) {
+        return failure;
     }
     if (!output.Commit()) {
         return Outcome::WriteError;

@@ -40,6 +40,11 @@ public:
     // Reads up to count bytes into dest and advances by the number delivered;
     // at the end of the file the rest of dest is left as it was.
     size_t Read(uint8_t* dest, size_t count);
+    // The bytes from position on that the read windows hold, filling one
+    // when none does: at most wanted, and at least one unless position is at
+    // or past the end or the read failed. Valid until the next read of the
+    // file; the read position stays where it is.
+    std::span<const uint8_t> Peek(uint64_t position, size_t wanted);
     // One byte; false when none could be read.
     bool ReadByte(uint8_t& byte);
     // One byte at a position, without moving the read window: for a test
@@ -53,16 +58,31 @@ public:
     bool Failed() const { return failed_; }
 
 private:
-    bool Refill();
+    // A part of the file read in one piece. Two of them: the directory walk
+    // goes through one while its entry tests look at bytes far away through
+    // the other, so that neither makes the other read again what it had.
+    struct Window {
+        std::vector<uint8_t> bytes;
+        uint64_t start = 0;
+        size_t length = 0;
+        size_t capacity = 0; // how much the last fill asked for
+        uint64_t lastUse = 0;
+        bool Holds(uint64_t position) const { return position >= start && position - start < length; }
+    };
+
+    // The window holding position, filled if need be: a read that goes on
+    // from where a window ends continues it, in growing pieces; any other
+    // takes the window used longest ago, a small piece around position when
+    // scattered. Nothing at the end of the file or when the read failed.
+    Window* WindowAt(uint64_t position, bool scattered);
 
     FileSystem* fs_;
     std::unique_ptr<ByteSource> source_;
     uint64_t position_ = 0;
     bool failed_ = false;
-    // A small window for the walk's scattered reads; large reads bypass it.
-    std::vector<uint8_t> window_;
-    uint64_t windowStart_ = 0;
-    size_t windowLength_ = 0;
+    // Large reads bypass the windows.
+    Window windows_[2];
+    uint64_t uses_ = 0;
 };
 
 // An input's length, by the name the operations' steps use. It leaves the
@@ -106,10 +126,21 @@ public:
     uint64_t Size() const { return size_; }
     bool Failed() const { return failed_; }
 
-    // Puts the output in place; false when any write or the final step failed.
+    // Hands every byte to the file system and lets the buffer go, for an
+    // output that waits to be committed with others; false when a write
+    // failed. Nothing may be written after it.
+    bool Finish();
+
+    // Puts the output in place once its bytes are on the device; false when
+    // any write, the wait for the device or the final step failed.
     bool Commit();
     // Drops the output.
     void Discard();
+
+    // Commits outputs of one file system together, as Commit on each would,
+    // but waiting for the device once for all of them: for each, whether it
+    // is in place. One that failed before counts as false and is dropped.
+    static std::vector<bool> CommitTogether(std::span<OutputFile* const> outputs);
 
 private:
     bool Flush();
@@ -131,6 +162,11 @@ private:
 // there. Returns the number of bytes copied; the input's position advances
 // by it.
 uint64_t CopyBytes(InputFile& input, OutputFile& output, uint64_t count);
+
+// The end of the writing of an output read from input: the failure
+// (ReadError, WriteError) after which the output was dropped, or nothing
+// when it is finished (OutputFile::Finish) and ready to be committed.
+std::optional<Outcome> FinishOutput(InputFile& input, OutputFile& output);
 
 // The usual end of an operation that wrote a file: commits the output unless
 // a read or write failed. Returns the failure (ReadError, WriteError), or

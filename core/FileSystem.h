@@ -33,9 +33,10 @@ public:
     virtual std::string Key() const = 0;
 };
 
-// A new file that becomes visible at its path only when committed. Until
-// then whatever was at the path stays as it was; dropping an uncommitted
-// sink leaves no trace, also when a signal ends the process.
+// A new file that becomes visible at its path only when committed, and is
+// then on the device: a power cut after Commit keeps it whole. Until then
+// whatever was at the path stays as it was; dropping an uncommitted sink
+// leaves no trace, also when a signal or a kill ends the process.
 class ByteSink {
 public:
     virtual ~ByteSink() = default;
@@ -47,10 +48,20 @@ public:
     // can; false only when it certainly cannot hold them.
     virtual bool Reserve(uint64_t) { return true; }
 
-    // Puts the written bytes at the path, replacing what was there.
+    // Waits until the bytes written so far are on the device, not merely
+    // handed to it: a failing card reports a full or broken medium only
+    // here. False when they are not; the sink is then good for nothing but
+    // dropping.
+    virtual bool Sync() = 0;
+
+    // Puts the synced bytes at the path, replacing what was there, and waits
+    // until the new name is on the device too. Only bytes synced by Sync are
+    // sure to be kept: written after it, they may be lost. False when any
+    // step failed; then nothing of the sink is left, and what was at the
+    // path is still there, except when the last wait failed, after the new
+    // file had taken the name.
     virtual bool Commit() = 0;
 };
-
 // What a name in a folder is.
 enum class EntryKind { File, Folder, Link, Other };
 
@@ -93,6 +104,21 @@ public:
     // Every name in the folder, with its kind, in one pass: a caller that
     // needs several names of a folder asks once.
     virtual FolderContents ListFolder(const std::string& path) = 0;
+
+    // Syncs and commits sinks that this file system created, with the same
+    // result for each, in order, as Sync and then Commit on each one would
+    // give; a platform that can wait for the device once for many files
+    // (their bytes, then their names) does so. A batch of small files pays
+    // one wait instead of one per file.
+    virtual std::vector<bool> CommitTogether(std::span<ByteSink* const> sinks)
+    {
+        std::vector<bool> committed;
+        committed.reserve(sinks.size());
+        for (ByteSink* sink : sinks) {
+            committed.push_back(sink->Sync() && sink->Commit());
+        }
+        return committed;
+    }
 };
 
 } // namespace tamberlin

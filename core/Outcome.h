@@ -12,7 +12,8 @@ enum class Outcome {
     CameraInfoExtracted, // the camera-info file now holds the good file's section
     FileNotFound,        // the input cannot be opened
     ZeroLengthFile,      // the input is shorter than four bytes
-    CorruptFile,         // the directory points outside the file, or the section runs past its end
+    CorruptFile,         // the directory points outside the file, the section runs past its end, or
+                         // the restored file would be too large for the format's 32-bit offsets
     JpegNotFound,        // the file lists no JPEG preview
     CamfNotFound,        // the file lists no camera information
     ReadError,           // the disk failed while the input was read; nothing was written

@@ -16,7 +16,7 @@
 namespace tamberlin {
 
 // The disk: reads by position, outputs written beside their target and put
-// in place when complete, folder listings. The programs pass it to the
+// in place when complete and on the device, folder listings. The programs pass it to the
 // library; the library never reaches for it on its own.
 FileSystem& RealFileSystem();
 
@@ -25,9 +25,13 @@ FileSystem& RealFileSystem();
 // its end.
 std::string UserDataFolder();
 
-// Makes an interruption of the process (Ctrl+C, a terminal closing, a
-// logout) remove the unfinished output of RealFileSystem before it ends the
-// process as it would have. Programs call it once at start-up.
+// Makes every signal that would end the process (Ctrl+C, a terminal
+// closing, a logout, a crash) remove the unfinished outputs of the disk
+// before it ends the process as it would have, and makes a write over the
+// file-size limit fail instead of ending the process. A signal already
+// ignored or handled is left so. A kill cannot be caught: where outputs
+// need a name until complete, the next run removes what it left. Programs
+// call it once at start-up.
 void RemoveUnfinishedOutputsOnSignals();
 
 // The program's arguments after its name, as text a path can be made of:

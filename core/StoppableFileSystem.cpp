@@ -31,7 +31,10 @@ public:
     }
     bool Write(std::span<const uint8_t> bytes) override { return !stopped_ && inner_->Write(bytes); }
     bool Reserve(uint64_t bytes) override { return !stopped_ && inner_->Reserve(bytes); }
+    bool Sync() override { return !stopped_ && inner_->Sync(); }
     bool Commit() override { return !stopped_ && inner_->Commit(); }
+
+    ByteSink* Inner() const { return inner_.get(); }
 
 private:
     std::unique_ptr<ByteSink> inner_;
@@ -60,6 +63,18 @@ std::unique_ptr<ByteSink> StoppableFileSystem::Create(const std::string& path)
 {
     auto sink = stopped_ ? nullptr : inner_.Create(path);
     return sink ? std::make_unique<StoppableSink>(std::move(sink), stopped_) : nullptr;
+}
+
+std::vector<bool> StoppableFileSystem::CommitTogether(std::span<ByteSink* const> sinks)
+{
+    if (stopped_) {
+        return std::vector<bool>(sinks.size(), false);
+    }
+    std::vector<ByteSink*> inner;
+    for (ByteSink* sink : sinks) {
+        inner.push_back(static_cast<StoppableSink*>(sink)->Inner());
+    }
+    return inner_.CommitTogether(inner);
 }
 
 } // namespace tamberlin

@@ -25,6 +25,7 @@ public:
     bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
     bool MakeFolders(const std::string& path) override { return !stopped_ && inner_.MakeFolders(path); }
     FolderContents ListFolder(const std::string& path) override;
+    std::vector<bool> CommitTogether(std::span<ByteSink* const> sinks) override;
 
 private:
     FileSystem& inner_;

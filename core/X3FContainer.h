@@ -55,6 +55,8 @@ struct WalkResult {
 };
 
 // Decides whether an entry is the section a reader wants; may read the file.
+// It answers the same for the same entry, so that the walk asks once for a
+// run of equal entries.
 using EntryTest = bool (*)(const DirectoryEntry& entry, InputFile& file);
 
 // Passes an image section whose data-format byte says JPEG.

@@ -4,7 +4,7 @@
 
 namespace tamberlin {
 
-Outcome ExtractPreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs)
+Outcome WritePreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs, OutputFile& output)
 {
     InputFile input(fs);
     const WalkResult walk = WalkDirectory(input, x3fPath, IsJpegImageEntry);
@@ -14,7 +14,6 @@ Outcome ExtractPreview(const std::string& x3fPath, const std::string& jpegPath, 
     if (walk.Length == 0) {
         return Outcome::JpegNotFound;
     }
-    OutputFile output(fs);
     if (!output.Open(jpegPath, input)) {
         return Outcome::WriteError;
     }
@@ -23,7 +22,17 @@ Outcome ExtractPreview(const std::string& x3fPath, const std::string& jpegPath, 
     if (walk.Length > ImageHeaderSize) {
         CopyBytes(input, output, walk.Length - ImageHeaderSize);
     }
-    return CommitOutput(input, output).value_or(Outcome::Created);
+    return FinishOutput(input, output).value_or(Outcome::Created);
+}
+
+Outcome ExtractPreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs)
+{
+    OutputFile output(fs);
+    const Outcome outcome = WritePreview(x3fPath, jpegPath, fs, output);
+    if (outcome != Outcome::Created) {
+        return outcome;
+    }
+    return output.Commit() ? Outcome::Created : Outcome::WriteError;
 }
 
 Outcome ExtractJpeg(JobRecord& job, OperationHooks& hooks, FileSystem& fs)

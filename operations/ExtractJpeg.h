@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/FileAccess.h"
 #include "core/FileSystem.h"
 #include "core/JobRecord.h"
 #include "core/OperationHooks.h"
@@ -16,6 +17,12 @@ namespace tamberlin {
 // FileNotFound, ZeroLengthFile, CorruptFile, ReadError, WriteError); then
 // nothing was written.
 Outcome ExtractPreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs);
+
+// ExtractPreview up to the commit: Created when the preview is written to
+// output, opened for jpegPath on fs, and waits to be committed (so that a
+// batch can wait for the disk once for many files); else the failure, and
+// output was dropped.
+Outcome WritePreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs, OutputFile& output);
 
 // The Extract Jpeg command's operation: InputPath to OutputPath, one outcome
 // in StatusText, which also becomes the result dialog's text.

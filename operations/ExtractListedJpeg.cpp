@@ -1,17 +1,22 @@
 #include "operations/ExtractListedJpeg.h"
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <string_view>
 
+#include "core/FileAccess.h"
 #include "core/Paths.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/OutputPaths.h"
 
 namespace tamberlin {
 
-Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs)
+namespace {
+
+// What a final outcome leaves in the record and on the window.
+void Record(BatchRecord& record, BatchWindow& window, Outcome outcome)
 {
-    const Outcome outcome = ExtractPreview(record.ListSourcePath, record.ListJpegPath, fs);
     if (outcome == Outcome::Created) {
         ++record.JpegCount;
         record.ListResult = kListedJpegDone;
@@ -21,6 +26,14 @@ Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& 
             window.SetButtonCaption(record.ListResult);
         }
     }
+}
+
+} // namespace
+
+Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs)
+{
+    const Outcome outcome = ExtractPreview(record.ListSourcePath, record.ListJpegPath, fs);
+    Record(record, window, outcome);
     return outcome;
 }
 
@@ -53,21 +66,106 @@ std::set<std::string> ExistingNamesIgnoringCase(FileSystem& fs, const std::strin
 
 } // namespace
 
+namespace {
+
+// Previews written and waiting to be committed together: syncing each small
+// file alone costs a wait for the device each time (a few milliseconds, more
+// than the whole extraction), so the batch waits once for many, and reports
+// them, in order, only once they are on the disk. Bounded so that a large
+// folder still shows progress and the open files stay few.
+constexpr size_t kBatchFiles = 64;
+constexpr uint64_t kBatchBytes = uint64_t{256} << 20;
+
+class PendingPreviews {
+public:
+    PendingPreviews(BatchRecord& record, BatchWindow& window) : record_(record), window_(window) {}
+
+    // A file extracted, or failed; written is its output when it waits to be
+    // committed. Reports the batch once it is full.
+    void Add(const std::string& source, const std::string& jpeg, Outcome outcome, std::unique_ptr<OutputFile> written)
+    {
+        if (written) {
+            bytes_ += written->Size();
+            outputs_.push_back(written.get());
+        }
+        files_.push_back({source, jpeg, outcome, std::move(written)});
+        if (outputs_.size() >= kBatchFiles || bytes_ >= kBatchBytes) {
+            Report();
+        }
+    }
+
+    // Whether a JPEG file waits to be put at jpeg.
+    bool Writes(const std::string& jpeg) const
+    {
+        return std::any_of(files_.begin(), files_.end(),
+                           [&](const File& file) { return file.output != nullptr && file.jpeg == jpeg; });
+    }
+
+    // Commits the waiting outputs together, then tells the record and the
+    // window about every file, in order.
+    void Report()
+    {
+        const std::vector<bool> committed = OutputFile::CommitTogether(outputs_);
+        size_t next = 0;
+        for (File& file : files_) {
+            if (file.output != nullptr) {
+                file.outcome = committed[next++] ? Outcome::Created : Outcome::WriteError;
+            }
+            record_.ListSourcePath = file.source;
+            record_.ListJpegPath = file.jpeg;
+            Record(record_, window_, file.outcome);
+            window_.Extracted(record_, file.outcome);
+        }
+        files_.clear();
+        outputs_.clear();
+        bytes_ = 0;
+    }
+
+private:
+    struct File {
+        std::string source;
+        std::string jpeg;
+        Outcome outcome;
+        std::unique_ptr<OutputFile> output;
+    };
+    BatchRecord& record_;
+    BatchWindow& window_;
+    std::vector<File> files_;
+    std::vector<OutputFile*> outputs_;
+    uint64_t bytes_ = 0;
+};
+
+} // namespace
+
 void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing, FileSystem& fs)
 {
     const std::set<std::string> existing = ExistingNamesIgnoringCase(fs, listing.Directory());
+    PendingPreviews pending(record, window);
+    std::string source;
+    std::string jpeg;
     for (size_t index = 0; index < listing.Count(); ++index) {
         // Names are taken whole, however long; the separator is added
         // whatever the folder's text ends with.
-        record.ListSourcePath = JoinPath(listing.Directory(), listing.Name(index));
-        record.ListJpegPath = JpegPathFor(record.ListSourcePath);
-        window.SetWindowCaption(record.ListSourcePath);
-        if (fs.FileExists(record.ListJpegPath) ||
-            existing.count(Lowered(LastPathComponent(record.ListJpegPath))) != 0) {
+        source = JoinPath(listing.Directory(), listing.Name(index));
+        jpeg = JpegPathFor(source);
+        window.SetWindowCaption(source);
+        // Two names can give one JPEG file (A.X3F and A.x3f): the second
+        // finds the first's in place, as it would without the batch.
+        if (pending.Writes(jpeg)) {
+            pending.Report();
+        }
+        if (fs.FileExists(jpeg) || existing.count(Lowered(LastPathComponent(jpeg))) != 0) {
             continue;
         }
-        const Outcome outcome = ExtractListedJpeg(record, window, fs);
-        window.Extracted(record, outcome);
+        auto output = std::make_unique<OutputFile>(fs);
+        const Outcome outcome = WritePreview(source, jpeg, fs, *output);
+        pending.Add(source, jpeg, outcome, outcome == Outcome::Created ? std::move(output) : nullptr);
+    }
+    pending.Report();
+    // Extract File afterwards works on the last name visited.
+    if (!source.empty()) {
+        record.ListSourcePath = source;
+        record.ListJpegPath = jpeg;
     }
 }
 

@@ -31,7 +31,9 @@ public:
     // The Extract File button's caption, which shows failures as they happen.
     virtual void SetButtonCaption(const std::string& text) = 0;
     // Told after each file Extract Directory extracted or failed on (not for
-    // the ones it skipped), with its outcome, whose text the record holds.
+    // the ones it skipped), with its outcome, whose text the record holds,
+    // and whose paths are the record's for the call. Told in list order, a
+    // batch of files at a time, once their JPEG files are on the disk.
     virtual void Extracted(const BatchRecord&, Outcome) {}
 };
 
@@ -71,7 +73,10 @@ Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& 
 // Extract Directory, up to closing the window: every listed name whose JPEG
 // file does not exist yet is extracted; the others are skipped without a word.
 // A JPEG file whose name differs from the one to write only in letter case
-// counts as existing, when it was there before the extraction began.
+// counts as existing, when it was there before the extraction began. The
+// JPEG files are committed a batch at a time, so that the wait for the disk
+// is shared; the record and the window hear of each file (ExtractListedJpeg's
+// way, then Extracted) once its batch is on the disk.
 void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing, FileSystem& fs);
 
 // The summary the window leaves when it closes.

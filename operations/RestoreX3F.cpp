@@ -20,18 +20,52 @@ struct FoundSection {
     char Kind;
 };
 
+// A real file has a handful of sections; one made to be hostile (nothing but
+// identifiers) has a quarter of its size in them. The first ones are held in
+// memory; when there are more, the directory is written from a second
+// reading of the kept bytes, so that memory stays flat whatever the file
+// holds.
+constexpr size_t kHeldSections = 1024;
+
 // What the scan found: the sections in the bytes to keep, and how many bytes
 // those are.
 struct Scan {
-    std::vector<FoundSection> sections;
+    std::vector<FoundSection> held; // the first sections found, in order
+    uint64_t found = 0;             // sections found so far
     uint64_t lastDirectory = 0;
+    uint64_t foundBeforeDirectory = 0; // sections before lastDirectory
+    bool camfSeen = false;
+    bool camfBeforeDirectory = false;
+
+    // After the scan: the bytes to keep, and what they hold.
     uint64_t kept = 0;
+    uint64_t listed = 0;
     bool camfFound = false;
+
+    // Called for every identifier, in file order.
+    void operator()(uint64_t offset, char kind)
+    {
+        if (kind == SectionDirectory) {
+            lastDirectory = offset;
+            foundBeforeDirectory = found;
+            camfBeforeDirectory = camfSeen;
+            return;
+        }
+        if (held.size() < kHeldSections) {
+            held.push_back({static_cast<uint32_t>(offset), kind});
+        }
+        ++found;
+        camfSeen = camfSeen || kind == SectionCamf;
+    }
+
+    // Whether every listed section is held.
+    bool Held() const { return listed <= held.size(); }
 };
 
 // ---- Step 1: the scan ------------------------------------------------------
 
-void CheckGroup(const uint8_t* group, uint64_t offset, Scan& scan)
+// Tells found about the group at offset when it is a section identifier.
+template <typename Found> void CheckGroup(const uint8_t* group, uint64_t offset, Found& found)
 {
     if (group[0] != 'S' || group[1] != 'E' || group[2] != 'C') {
         return;
@@ -40,10 +74,8 @@ void CheckGroup(const uint8_t* group, uint64_t offset, Scan& scan)
     case SectionImage:
     case SectionProperties:
     case SectionCamf:
-        scan.sections.push_back({static_cast<uint32_t>(offset), kind});
-        break;
     case SectionDirectory:
-        scan.lastDirectory = offset;
+        found(offset, kind);
         break;
     default:
         break;
@@ -82,7 +114,7 @@ bool BlockMayHoldIdentifier(const uint8_t* block, uint32_t mask, uint32_t sec)
 // Identifiers count only at offsets that are multiples of 4; data is the
 // group of bytes read at offset base, itself a multiple of 4. A last group of
 // fewer than 4 bytes is never one.
-void ScanGroups(const uint8_t* data, size_t length, uint64_t base, Scan& scan)
+template <typename Found> void ScanGroups(const uint8_t* data, size_t length, uint64_t base, Found& found)
 {
     const uint32_t mask = WordOf({0xFF, 0xFF, 0xFF, 0x00});
     const uint32_t sec = WordOf({'S', 'E', 'C', 0x00});
@@ -90,12 +122,12 @@ void ScanGroups(const uint8_t* data, size_t length, uint64_t base, Scan& scan)
     for (; at + kBlock <= length; at += kBlock) {
         if (BlockMayHoldIdentifier(data + at, mask, sec)) {
             for (size_t group = at; group < at + kBlock; group += 4) {
-                CheckGroup(data + group, base + group, scan);
+                CheckGroup(data + group, base + group, found);
             }
         }
     }
     for (; at + 4 <= length; at += 4) {
-        CheckGroup(data + at, base + at, scan);
+        CheckGroup(data + at, base + at, found);
     }
 }
 
@@ -129,13 +161,13 @@ std::optional<Outcome> ScanInput(InputFile& input, const std::string& path, Prog
     // The data end at the last directory identifier; with none, or only one
     // at the very start, the whole file is kept. Identifiers at or after that
     // point name bytes that are not copied, so they are not listed.
-    scan.kept = scan.lastDirectory != 0 ? scan.lastDirectory : size;
-    auto& sections = scan.sections;
-    sections.erase(
-        std::find_if(sections.begin(), sections.end(), [&](const FoundSection& s) { return s.Offset >= scan.kept; }),
-        sections.end());
-    scan.camfFound =
-        std::any_of(sections.begin(), sections.end(), [](const FoundSection& s) { return s.Kind == SectionCamf; });
+    const bool cut = scan.lastDirectory != 0;
+    scan.kept = cut ? scan.lastDirectory : size;
+    scan.listed = cut ? scan.foundBeforeDirectory : scan.found;
+    scan.camfFound = cut ? scan.camfBeforeDirectory : scan.camfSeen;
+    if (scan.Held()) {
+        scan.held.resize(static_cast<size_t>(scan.listed));
+    }
     return std::nullopt;
 }
 
@@ -175,8 +207,8 @@ bool CopyKeptBytes(InputFile& input, OutputFile& output, uint64_t count, Progres
     return true;
 }
 
-// Appends the whole camera-info file and lists it. Returns the failure, if any.
-std::optional<Outcome> AppendCameraInfo(const std::string& camfPath, OutputFile& output, Scan& scan, FileSystem& fs)
+// Appends the whole camera-info file. Returns the failure, if any.
+std::optional<Outcome> AppendCameraInfo(const std::string& camfPath, OutputFile& output, FileSystem& fs)
 {
     InputFile camf(fs);
     if (!camf.Open(camfPath)) {
@@ -189,7 +221,6 @@ std::optional<Outcome> AppendCameraInfo(const std::string& camfPath, OutputFile&
     if (camf.Failed()) {
         return Outcome::ReadError;
     }
-    scan.sections.push_back({static_cast<uint32_t>(scan.kept), SectionCamf});
     return std::nullopt;
 }
 
@@ -211,36 +242,103 @@ uint64_t RestoredSize(uint64_t data, uint64_t entries)
     return data + DirectoryHeaderSize + DirectoryEntrySize * entries + DirectoryPointerSize;
 }
 
-// The DirectorySection and the DirectoryPointer, at the output's end.
-void WriteDirectory(OutputFile& output, const std::vector<FoundSection>& sections)
+// Writes the directory's entries one section behind: each section runs up
+// to the next identifier, the last one up to the end of the data.
+class EntryWriter {
+public:
+    EntryWriter(OutputFile& output, uint64_t endOfData) : output_(output), endOfData_(endOfData) {}
+
+    void operator()(uint64_t offset, char kind)
+    {
+        if (kind == SectionDirectory) {
+            return;
+        }
+        Flush(offset);
+        previous_ = {static_cast<uint32_t>(offset), kind};
+        ++count_;
+    }
+    // Writes the last entry; returns how many were written.
+    uint64_t Finish()
+    {
+        Flush(endOfData_);
+        return count_;
+    }
+
+private:
+    void Flush(uint64_t next)
+    {
+        if (count_ == 0) {
+            return;
+        }
+        output_.WriteU32LE(previous_.Offset);
+        output_.WriteU32LE(static_cast<uint32_t>(next - previous_.Offset));
+        const SectionType& type = TypeOf(previous_.Kind);
+        output_.Write(reinterpret_cast<const uint8_t*>(type.data()), type.size());
+    }
+
+    OutputFile& output_;
+    uint64_t endOfData_;
+    FoundSection previous_{};
+    uint64_t count_ = 0;
+};
+
+// Finds the kept bytes' sections again, for a file with more of them than
+// the scan held, and gives them to entries. False when the input cannot be
+// read or no longer holds what the scan found.
+bool RescanKeptBytes(InputFile& input, const Scan& scan, EntryWriter& entries)
+{
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(scan.kept, kScanChunk)));
+    input.Seek(0);
+    for (uint64_t offset = 0; offset < scan.kept;) {
+        const auto length = static_cast<size_t>(std::min(scan.kept - offset, kScanChunk));
+        if (input.Read(buffer.data(), length) != length) {
+            return false;
+        }
+        ScanGroups(buffer.data(), length, offset, entries);
+        offset += length;
+    }
+    return true;
+}
+
+// The DirectorySection and the DirectoryPointer, at the output's end: the
+// sections of the kept bytes, then the appended camera information, if any.
+// False when the sections could not be found again (RescanKeptBytes).
+bool WriteDirectory(OutputFile& output, InputFile& input, const Scan& scan, bool camfAppended)
 {
     const uint64_t endOfData = output.Size();
+    const uint64_t count = scan.listed + (camfAppended ? 1 : 0);
     const uint8_t id[4] = {'S', 'E', 'C', SectionDirectory};
     output.Write(id, sizeof id);
     output.WriteU32LE(DirectoryFormatVersion);
-    output.WriteU32LE(static_cast<uint32_t>(sections.size()));
-    for (size_t i = 0; i < sections.size(); ++i) {
-        // Each section runs up to the next identifier; the last one up to the
-        // end of the data.
-        const uint64_t next = i + 1 < sections.size() ? sections[i + 1].Offset : endOfData;
-        output.WriteU32LE(sections[i].Offset);
-        output.WriteU32LE(static_cast<uint32_t>(next - sections[i].Offset));
-        const SectionType& type = TypeOf(sections[i].Kind);
-        output.Write(reinterpret_cast<const uint8_t*>(type.data()), type.size());
+    output.WriteU32LE(static_cast<uint32_t>(count));
+    EntryWriter entries(output, endOfData);
+    if (scan.Held()) {
+        for (const FoundSection& section : scan.held) {
+            entries(section.Offset, section.Kind);
+        }
+    } else if (!RescanKeptBytes(input, scan, entries)) {
+        return false;
+    }
+    if (camfAppended) {
+        entries(scan.kept, SectionCamf);
+    }
+    if (entries.Finish() != count) {
+        return false; // the input changed since the scan
     }
     output.WriteU32LE(static_cast<uint32_t>(endOfData));
+    return true;
 }
 
 // Writes the restored file: the kept bytes, the camera-info file when the
 // scan found no camera information (camfSize bytes expected), the directory.
-Outcome WriteRestored(InputFile& input, Scan& scan, const JobRecord& job, uint64_t camfSize, ProgressMeter& meter,
+Outcome WriteRestored(InputFile& input, const Scan& scan, const JobRecord& job, uint64_t camfSize, ProgressMeter& meter,
                       FileSystem& fs)
 {
     OutputFile output(fs);
     if (!output.Open(job.OutputPath, input)) {
         return Outcome::WriteError;
     }
-    output.Reserve(RestoredSize(scan.kept + camfSize, scan.sections.size() + (scan.camfFound ? 0 : 1)));
+    output.Reserve(RestoredSize(scan.kept + camfSize, scan.listed + (scan.camfFound ? 0 : 1)));
     if (output.Failed()) {
         return Outcome::WriteError;
     }
@@ -248,16 +346,17 @@ Outcome WriteRestored(InputFile& input, Scan& scan, const JobRecord& job, uint64
         return output.Failed() ? Outcome::WriteError : Outcome::ReadError;
     }
     if (!scan.camfFound) {
-        if (const std::optional<Outcome> failure = AppendCameraInfo(job.CamfPath, output, scan, fs)) {
+        if (const std::optional<Outcome> failure = AppendCameraInfo(job.CamfPath, output, fs)) {
             return *failure;
         }
+        // The camera-info file grew since it was measured.
+        if (RestoredSize(output.Size(), scan.listed + 1) > LargestX3FSize) {
+            return Outcome::CorruptFile;
+        }
     }
-    // Offsets, lengths and the pointer are 32-bit: a file that would not fit
-    // them cannot be written as an X3F file.
-    if (RestoredSize(output.Size(), scan.sections.size()) > LargestX3FSize) {
-        return Outcome::WriteError;
+    if (!WriteDirectory(output, input, scan, !scan.camfFound)) {
+        return output.Failed() ? Outcome::WriteError : Outcome::ReadError;
     }
-    WriteDirectory(output, scan.sections);
     return CommitOutput(input, output).value_or(Outcome::Created);
 }
 
@@ -285,6 +384,12 @@ RestoreResult RestoreX3F(JobRecord& job, const std::string& camfFile, OperationH
         hooks.HideProgressPanel();
         hooks.ShowFailureDialog();
         return {};
+    }
+    // Offsets, lengths and the pointer are 32-bit: a file that could not
+    // fit them cannot become an X3F file again, and that is known before
+    // anything is copied.
+    if (RestoredSize(scan.kept + *camfSize, scan.listed + (scan.camfFound ? 0 : 1)) > LargestX3FSize) {
+        return Finish(job, hooks, Outcome::CorruptFile);
     }
     hooks.SetProgressCaption(std::string(kCopyingCaption));
     return Finish(job, hooks, WriteRestored(input, scan, job, *camfSize, meter, fs));

@@ -2,6 +2,7 @@
 // and exit status, on every platform.
 #include <gtest/gtest.h>
 
+#include "cli/Cli.h"
 #include "core/Paths.h"
 #include "support/AwkwardFolder.h"
 #include "support/CameraFile.h"
@@ -53,15 +54,7 @@ protected:
         return result;
     }
 
-    static CameraFile Camera(bool withCamf, bool withPreview = true)
-    {
-        return MakeCameraFile({.headerSize = 16,
-                               .preview = Bytes{0xFF, 0xD8, 1, 2, 0xFF, 0xD9},
-                               .previewFormat = withPreview ? ImageFormatJpeg : 30u,
-                               .raw = std::nullopt,
-                               .camfBody = withCamf ? std::optional<size_t>(12) : std::nullopt,
-                               .propBody = 8});
-    }
+    static CameraFile Camera(bool withCamf, bool withPreview = true) { return TinyCameraFile(withCamf, withPreview); }
 
     TempDir home; // outside the folder the commands work in
     TempDir dir;
@@ -201,7 +194,7 @@ TEST_F(CliTest, ExtractDirGivesEveryFileOfAnAwkwardFolderALineAndGoesOn)
     std::string expected;
     int created = 0;
     for (const auto& [name, outcome] : MakeAwkwardFolder(dir / "card")) {
-        expected += JoinPath("card", name) + ": " + outcome + "\n";
+        expected += ShownPath(JoinPath("card", name)) + ": " + outcome + "\n";
         created += outcome == "DONE" ? 1 : 0;
     }
     const RunResult r = Run({"extract-dir", "card"});
@@ -252,6 +245,28 @@ TEST_F(CliTest, UsageErrorsGoToStandardErrorWithStatus2)
     r = Run({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("tamberlin-cli"), std::string::npos);
+}
+
+TEST(ShownPath, QuotesOnlyWhatWouldBreakTheLineTheWayLsDoes)
+{
+    const struct {
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"/card/IMG0001.X3F", WithNativeSeparators("/card/IMG0001.X3F")},
+        {"with space and 'quote'.X3F", "with space and 'quote'.X3F"},
+        {"caf\xc3\xa9 and bad\xff.X3F", "caf\xc3\xa9 and bad\xff.X3F"},
+        {"a\nb", "'a'$'\\n''b'"},
+        {"\nlead", "''$'\\n''lead'"},
+        {"it's\nx", "'it'\\''s'$'\\n''x'"},
+        {"tab\there", "'tab'$'\\t''here'"},
+        {"esc\x1b[31mred", "'esc'$'\\033''[31mred'"},
+        {"del\x7fx", "'del'$'\\177''x'"},
+        {"two\r\n", "'two'$'\\r\\n'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShownPath(c.path), c.shown);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/AwkwardFolder.h"
 #include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
 #include "support/RecordingWindow.h"
@@ -78,18 +79,19 @@ TEST(ExtractDirectory, ExtractsEveryListedFileWithoutAJpegAndGoesOnAfterFailures
     RecordingWindow window;
     ExtractDirectory(record, window, NameListing("/card", {"A.X3F", "B.X3F", "C.X3F", "D.X3F", longName, "noext"}), fs);
 
+    // Each file is reported, in list order, once its batch is on the disk.
     EXPECT_EQ(window.log, (std::vector<std::string>{
                               "caption " + card + "A.X3F",
-                              "extracted DONE",
                               "caption " + card + "B.X3F",
                               "caption " + card + "C.X3F",
+                              "caption " + card + "D.X3F",
+                              "caption " + card + longName,
+                              "caption " + card + "noext",
+                              "extracted DONE",
                               "button Zero Length File",
                               "extracted Zero Length File",
-                              "caption " + card + "D.X3F",
                               "extracted Jpeg Not Found",
-                              "caption " + card + longName,
                               "extracted DONE",
-                              "caption " + card + "noext",
                               "extracted DONE",
                           }));
     EXPECT_EQ(window.outcomes, (std::vector<Outcome>{Outcome::Created, Outcome::ZeroLengthFile, Outcome::JpegNotFound,
@@ -125,6 +127,75 @@ TEST(ExtractDirectory, AJpegThatWasThereInAnotherCaseCountsAsExisting)
     EXPECT_EQ(fs.Get("/card/e.jpg"), Bytes{0x42});
     EXPECT_EQ(fs.Get("/card/F.JPG"), Bytes(6, 2));
     EXPECT_EQ(fs.Get("/card/f.JPG"), Bytes(6, 3));
+}
+
+// Memory that logs each commit of outputs, so that a test can see that
+// no file is reported before its batch is on the disk.
+class LoggingFileSystem final : public ForwardingFileSystem {
+public:
+    LoggingFileSystem(FileSystem& inner, RecordingWindow& window) : ForwardingFileSystem(inner), window_(window) {}
+    std::vector<bool> CommitTogether(std::span<ByteSink* const> sinks) override
+    {
+        window_.log.push_back("commit " + std::to_string(sinks.size()));
+        return inner_.CommitTogether(sinks);
+    }
+
+private:
+    RecordingWindow& window_;
+};
+
+TEST(ExtractDirectory, ReportsEachBatchOnceItIsOnTheDiskInListOrder)
+{
+    MemoryFileSystem memory;
+    std::vector<std::string> names;
+    for (int i = 0; i < 150; ++i) {
+        names.push_back("IMG" + std::to_string(1000 + i) + ".X3F");
+        memory.Put("/card/" + names.back(), i % 50 == 7 ? Bytes{1} : FileWithPreview(static_cast<uint8_t>(i)));
+    }
+    RecordingWindow window;
+    LoggingFileSystem fs(memory, window);
+    BatchRecord record;
+    ExtractDirectory(record, window, NameListing("/card", names), fs);
+
+    // Batches of at most 64 files written; each file's report follows the
+    // commit of its batch, and the reports keep the list's order.
+    std::vector<std::string> reports;
+    size_t committed = 0;
+    size_t reported = 0;
+    for (const std::string& entry : window.log) {
+        if (entry.rfind("commit ", 0) == 0) {
+            const size_t batch = std::stoul(entry.substr(7));
+            EXPECT_LE(batch, 64u);
+            committed += batch;
+        } else if (entry.rfind("extracted ", 0) == 0) {
+            reports.push_back(entry);
+            reported += entry == "extracted DONE" ? 1 : 0;
+            EXPECT_LE(reported, committed) << "a file reported before its batch was committed";
+        }
+    }
+    ASSERT_EQ(reports.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(reports[i], i % 50 == 7 ? "extracted Zero Length File" : "extracted DONE") << names[i];
+    }
+    EXPECT_EQ(committed, 147u);
+    EXPECT_EQ(record.JpegCount, 147);
+    EXPECT_EQ(memory.Get("/card/IMG1149.JPG"), Bytes(6, 149));
+    EXPECT_EQ(record.ListSourcePath, "/card/IMG1149.X3F");
+}
+
+TEST(ExtractDirectory, TwoNamesThatGiveOneJpegFileWriteItOnce)
+{
+    // A.X3F and A.x3f both give A.JPG: the second finds the first's in
+    // place, in the same batch or not.
+    MemoryFileSystem fs;
+    fs.Put("/card/A.X3F", FileWithPreview(1));
+    fs.Put("/card/A.x3f", FileWithPreview(2));
+    BatchRecord record;
+    RecordingWindow window;
+    ExtractDirectory(record, window, NameListing("/card", {"A.X3F", "A.x3f"}), fs);
+    EXPECT_EQ(window.Logged("extracted"), std::vector<std::string>{"DONE"});
+    EXPECT_EQ(record.JpegCount, 1);
+    EXPECT_EQ(fs.Get("/card/A.JPG"), Bytes(6, 1));
 }
 
 TEST(ExtractDirectory, AddsTheSeparatorWhateverTheFolderEndsWithAndDoesNothingOnAnEmptyList)
@@ -196,6 +267,8 @@ TEST(ExtractDirectory, GivesEveryFileOfAnAwkwardFolderAnOutcomeAndGoesOn)
     int done = 0;
     for (const auto& [name, outcome] : outcomes) { // byte order, as the listing sorts
         expected.push_back("caption " + (dir / name));
+    }
+    for (const auto& [name, outcome] : outcomes) {
         if (outcome != "DONE") {
             expected.push_back("button " + outcome);
         } else {

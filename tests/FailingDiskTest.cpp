@@ -6,6 +6,7 @@
 // and the inputs are as they were.
 #include <functional>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,7 @@ std::vector<std::pair<const char*, Faults>> FailurePoints(uint64_t size, uint64_
         {"disk full at the first byte", Faults::WriteFailsAt(0)},
         {"disk full in the middle", Faults::WriteFailsAt(size / 2)},
         {"disk full at the last byte", Faults::WriteFailsAt(size - 1)},
+        {"the bytes do not reach the device", Faults::SyncFails()},
         {"the final rename fails", Faults::CommitFails()},
         {"the section cannot be read", Faults::ReadFailsAt(sectionByte)},
         {"the input's last bytes cannot be read", Faults::ReadFailsAt(inputSize - 2)},
@@ -240,6 +242,66 @@ TEST(FailingDisk, ARealFullOrReadOnlyDiskIsAWriteError)
             EXPECT_EQ(op.run(RealFileSystem(), disk), "Write Error") << context;
             ExpectUntouched(disk, op, context, full ? std::vector<std::string>{"filler"} : std::vector<std::string>{});
         }
+    }
+}
+
+TEST(FailingDisk, ACardThatFailsAtWriteBackIsAWriteError)
+{
+    // Every write is taken into the cache; the card fills only when the
+    // cache is written out, as the output is synced. A restore, and a
+    // folder's extraction, whose batch is synced together; each on a card
+    // of its own, since ext4 gives up on a card once its journal cannot be
+    // written.
+    const CameraFile big = MakeCameraFile({.preview = Bytes(3 << 20, 0xD8), .raw = Bytes(6 << 20, 0x3C)});
+    for (const bool restore : {true, false}) {
+        TempDir dir;
+        const std::string card = dir / "card";
+        ASSERT_TRUE(NewFolder(card));
+        ASSERT_TRUE(NewFolder(dir / "backing"));
+        FailingCard failing;
+        if (const std::string why = failing.Mount(card, dir / "backing", 200); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        const std::vector<std::string> inputs =
+            restore ? std::vector<std::string>{"IMG.X3F"} : std::vector<std::string>{"A.X3F", "B.X3F", "C.X3F"};
+        for (const std::string& input : inputs) {
+            WriteFile(card + "/" + input, big.bytes);
+        }
+        WriteFile(card + "/IMG_restored.X3F", kEarlier);
+        ASSERT_EQ(failing.LeaveRoom(2048), "");
+
+        std::set<std::string> expected = {"lost+found", "IMG_restored.X3F"};
+        expected.insert(inputs.begin(), inputs.end());
+        if (restore) {
+            JobRecord job;
+            job.InputPath = card + "/IMG.X3F";
+            job.OutputPath = card + "/IMG_restored.X3F";
+            QuietHooks hooks;
+            EXPECT_EQ(RestoreX3F(job, dir / "X3F.CMF", hooks, RealFileSystem()).outcome, Outcome::WriteError);
+        } else {
+            BatchRecord record;
+            RecordingWindow window;
+            ExtractDirectory(record, window, NameListing(card, inputs), RealFileSystem());
+            // Each file is in place whole, or a Write Error, and at least
+            // one could not be: three previews do not fit in the room left.
+            ASSERT_EQ(window.outcomes.size(), 3u);
+            for (size_t i = 0; i < inputs.size(); ++i) {
+                const std::string jpeg = inputs[i].substr(0, 1) + ".JPG";
+                if (window.outcomes[i] == Outcome::Created) {
+                    EXPECT_EQ(ReadFile(card + "/" + jpeg), big.Jpeg()) << jpeg;
+                    expected.insert(jpeg);
+                } else {
+                    EXPECT_EQ(window.outcomes[i], Outcome::WriteError) << jpeg;
+                }
+            }
+            EXPECT_LT(record.JpegCount, 3);
+        }
+        EXPECT_EQ(ReadFile(card + "/IMG_restored.X3F"), kEarlier);
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(card)) {
+            names.insert(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, expected) << "nothing else is left";
     }
 }
 

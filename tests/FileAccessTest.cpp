@@ -83,19 +83,42 @@ TEST(InputFile, ScatteredAndLargeReadsDeliverTheFilesBytes)
     InputFile file{RealFileSystem()};
     ASSERT_TRUE(file.Open(dir / "f"));
 
+    // Reads, single bytes and looks into the windows, mixed as the walk and
+    // its tests mix them; some go on from where the last one ended.
     std::mt19937 random(3);
-    for (int i = 0; i < 500; ++i) {
-        const size_t at = random() % (content.size() + 10);
+    size_t at = 0;
+    for (int i = 0; i < 1500; ++i) {
+        at = random() % 3 == 0 ? at : random() % (content.size() + 10);
         const size_t count = (i % 5 == 0) ? random() % 100000 : random() % 40;
-        Bytes dest(count, 0xEE);
-        file.Seek(at);
-        const size_t got = file.Read(dest.data(), count);
         const size_t expected = at >= content.size() ? 0 : std::min(count, content.size() - at);
-        ASSERT_EQ(got, expected) << "at " << at << " count " << count;
-        for (size_t k = 0; k < got; ++k) {
-            ASSERT_EQ(dest[k], content[at + k]) << "at " << at + k;
+        switch (random() % 3) {
+        case 0: {
+            Bytes dest(count, 0xEE);
+            file.Seek(at);
+            const size_t got = file.Read(dest.data(), count);
+            ASSERT_EQ(got, expected) << "at " << at << " count " << count;
+            ASSERT_EQ(Bytes(dest.begin(), dest.begin() + static_cast<std::ptrdiff_t>(got)), Slice(content, at, got));
+            EXPECT_EQ(file.Position(), at + got);
+            at += got;
+            break;
         }
-        EXPECT_EQ(file.Position(), at + got);
+        case 1: {
+            uint8_t byte = 0;
+            ASSERT_EQ(file.ReadByteAt(at, byte), at < content.size()) << "at " << at;
+            if (at < content.size()) {
+                ASSERT_EQ(byte, content[at]) << "at " << at;
+                ++at;
+            }
+            break;
+        }
+        default: {
+            const std::span<const uint8_t> seen = file.Peek(at, count);
+            ASSERT_LE(seen.size(), expected) << "at " << at;
+            ASSERT_TRUE(!seen.empty() || expected == 0) << "at " << at;
+            ASSERT_EQ(Bytes(seen.begin(), seen.end()), Slice(content, at, seen.size())) << "at " << at;
+            at += seen.size();
+        }
+        }
     }
     EXPECT_FALSE(file.Failed());
 }

@@ -6,8 +6,10 @@
 #include "operations/RestoreX3F.h"
 #include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
+#include "support/PatternFileSystem.h"
 #include "support/RecordingHooks.h"
 #include "support/RestoreModel.h"
 #include "support/TempDir.h"
@@ -327,6 +329,125 @@ TEST_F(RestoreX3FTest, EarlyEndsReportAndHideThePanel)
         EXPECT_EQ(hooks.events, (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel"}))
             << c.name;
         EXPECT_FALSE(fs.Has("/raw/IMG_restored.X3F")) << c.name;
+    }
+}
+
+// count identifiers of kind, back to back.
+Bytes Identifiers(size_t count, char kind)
+{
+    Bytes bytes;
+    for (size_t i = 0; i < count; ++i) {
+        bytes.insert(bytes.end(), {'S', 'E', 'C', static_cast<uint8_t>(kind)});
+    }
+    return bytes;
+}
+
+TEST_F(RestoreX3FTest, AFileOfNothingButIdentifiersIsRestoredAsTheRulesSay)
+{
+    // Around the number of sections a restore holds in memory (a thousand
+    // or so), below it and far above, with the directory in several places.
+    const struct {
+        const char* name;
+        Bytes input;
+    } cases[] = {
+        {"identifiers only", Identifiers(3000, 'i')},
+        {"camera info among them", Concat({Identifiers(2000, 'i'), Identifiers(1, 'c'), Identifiers(900, 'p')})},
+        {"a directory after them", Concat({Identifiers(2500, 'p'), Identifiers(1, 'd'), Identifiers(10, 'c')})},
+        {"most of them after the directory",
+         Concat({Identifiers(10, 'i'), Identifiers(1, 'd'), Identifiers(3000, 'c')})},
+        {"as many as are held", Identifiers(1024, 'i')},
+        {"one more", Identifiers(1025, 'i')},
+        {"one more, then a directory and more",
+         Concat({Identifiers(1025, 'i'), Identifiers(1, 'd'), Identifiers(5, 'p')})},
+    };
+    for (const auto& c : cases) {
+        for (const std::optional<Bytes>& camf : {std::optional<Bytes>(kSavedCamf), std::optional<Bytes>()}) {
+            const std::optional<Bytes> expected = ModelRestore(c.input, camf);
+            EXPECT_EQ(Restore(c.input, camf), expected) << c.name << (camf ? "" : ", no camera-info file");
+            EXPECT_EQ(result.Created(), expected.has_value()) << c.name;
+        }
+    }
+}
+
+// The input's image identifiers change once it has been read whole: a file
+// rewritten by another program while the restore works on it. (The file
+// must be larger than what the input keeps in its read windows.)
+class ChangingFileSystem final : public ForwardingFileSystem {
+public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override
+    {
+        auto source = inner_.OpenRead(path);
+        return source ? std::make_unique<Source>(std::move(source)) : nullptr;
+    }
+
+private:
+    class Source final : public ByteSource {
+    public:
+        explicit Source(std::unique_ptr<ByteSource> inner) : inner_(std::move(inner)) {}
+        uint64_t Size() const override { return inner_->Size(); }
+        std::string Key() const override { return inner_->Key(); }
+        bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
+        {
+            const bool read = inner_->ReadAt(pos, dest, got);
+            if (changed_) {
+                for (size_t i = 0; i + 4 <= got; i += 4) {
+                    dest[i + 3] = dest[i + 3] == 'i' ? 'x' : dest[i + 3];
+                }
+            }
+            changed_ = changed_ || pos + got == Size();
+            return read;
+        }
+
+    private:
+        std::unique_ptr<ByteSource> inner_;
+        bool changed_ = false;
+    };
+};
+
+TEST_F(RestoreX3FTest, AFileThatChangesBeforeItsSectionsAreReadAgainIsAReadError)
+{
+    fs.Put("/raw/IMG.X3F", Concat({Identifiers(100000, 'i'), Identifiers(1, 'c')}));
+    ChangingFileSystem changing(fs);
+    job.InputPath = "/raw/IMG.X3F";
+    job.OutputPath = "/raw/IMG_restored.X3F";
+    EXPECT_EQ(RestoreX3F(job, "/data/X3F.CMF", hooks, changing).outcome, Outcome::ReadError);
+    EXPECT_FALSE(fs.Has("/raw/IMG_restored.X3F"));
+}
+
+TEST_F(RestoreX3FTest, AFileTooLargeForTheFormatIsCorruptBeforeAnythingIsCopied)
+{
+    // Offsets are 32-bit: the restored file, directory and camera
+    // information included, must stay below 4 GiB.
+    const uint64_t kGiB = uint64_t{1} << 30;
+    const struct {
+        const char* name;
+        Bytes pattern;
+        uint64_t size;
+        uint64_t camfSize;
+    } cases[] = {
+        // Each identifier adds a 12-byte entry: a quarter of the limit in
+        // identifiers makes a directory of the rest.
+        {"a gigabyte of identifiers", Identifiers(1, 'i'), kGiB, 16},
+        // 1000 bytes, the camera information, the directory's 12 bytes, one
+        // entry and the pointer: one byte more than 32 bits can address.
+        {"a camera-info file one byte too large", Bytes(64, 0), 1000, 4 * kGiB - 1000 - 12 - 12 - 4},
+    };
+    for (const auto& c : cases) {
+        MemoryFileSystem memory;
+        memory.Put("/raw/IMG_restored.X3F", Bytes{1, 2, 3});
+        PatternFileSystem big(memory);
+        big.Put("/raw/IMG.X3F", c.pattern, c.size);
+        big.Put("/data/X3F.CMF", Identifiers(1, 'c'), c.camfSize);
+        hooks = RecordingHooks();
+        job.InputPath = "/raw/IMG.X3F";
+        job.OutputPath = "/raw/IMG_restored.X3F";
+        EXPECT_EQ(RestoreX3F(job, "/data/X3F.CMF", hooks, big).outcome, Outcome::CorruptFile) << c.name;
+        EXPECT_EQ(job.StatusText, "Corrupt File") << c.name;
+        EXPECT_EQ(big.creates, 0u) << c.name << ": nothing is started";
+        EXPECT_EQ(hooks.events, (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel"}))
+            << c.name;
+        EXPECT_EQ(memory.Get("/raw/IMG_restored.X3F"), (Bytes{1, 2, 3})) << c.name;
     }
 }
 

@@ -1,3 +1,5 @@
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "core/Platform.h"
@@ -6,8 +8,10 @@
 #include "support/FaultyFileSystem.h"
 #include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
+#include "support/PatternFileSystem.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
+#include "support/WalkModel.h"
 
 namespace tamberlin::test {
 namespace {
@@ -187,10 +191,79 @@ TEST(WalkDirectory, VisitsEachEntryExactlyOnce)
     for (uint32_t n : {0u, 1u, 5u, 40u}) {
         X3FBuilder b;
         const uint32_t section = b.Section('p', 12);
-        b.Directory(std::vector<DirectoryEntry>(n, Entry(section, 16, "PROP")));
+        std::vector<DirectoryEntry> entries;
+        for (uint32_t i = 0; i < n; ++i) {
+            entries.push_back(Entry(section, 16 + i, "PROP")); // equal entries are asked about once
+        }
+        b.Directory(entries);
         visits = 0;
         EXPECT_EQ(Walk(b.Get(), CountVisits).Status, std::nullopt);
         EXPECT_EQ(visits, static_cast<int>(n));
+    }
+}
+
+// Both entry tests, with the plain rule each stands for.
+const struct {
+    EntryTest test;
+    ModelTest model;
+} kTestsAndModels[] = {{IsJpegImageEntry, ModelTest::Jpeg}, {IsCamfEntry, ModelTest::Camf}};
+
+TEST(WalkDirectory, RunsOfEqualEntriesEndAsTheRulesSay)
+{
+    // A JPEG preview, a raw image, and directories of runs of a few kinds of
+    // entry, some runs longer than a read window, so that a run breaks off
+    // anywhere: by a match, an entry of length 0, one past the end, one too
+    // few bytes before the pointer.
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        X3FBuilder b;
+        const uint32_t jpeg = b.Image(ImageFormatJpeg, Bytes(8, 1));
+        const uint32_t raw = b.Image(30, Bytes(8, 2));
+        const DirectoryEntry kinds[] = {Entry(jpeg, 36), Entry(raw, 36, "CAMF"), Entry(jpeg, 0),
+                                        Entry(0, 0),     Entry(raw, 36),         Entry(1u << 30, 4)};
+        std::vector<DirectoryEntry> entries;
+        const int runs = static_cast<int>(random() % 6);
+        for (int run = 0; run < runs; ++run) {
+            const DirectoryEntry& kind = kinds[random() % (run + 1 == runs ? 6 : 5)];
+            const size_t length = random() % 3 == 0 ? random() % 3000 : random() % 4 + 1;
+            entries.insert(entries.end(), length, kind);
+        }
+        b.Directory(entries);
+        Bytes file = b.Get();
+        if (random() % 8 == 0) {
+            file.insert(file.end() - 4, {0, 0, 0, 0, 0, 0}); // entries that do not end at the pointer
+        }
+        for (const auto& [test, model] : kTestsAndModels) {
+            const WalkResult result = Walk(file, test);
+            const ModelWalkResult expected = ModelWalk(file, model);
+            ASSERT_EQ(result.Status, expected.status) << "round " << round;
+            if (!expected.status) {
+                ASSERT_EQ(result.Offset, expected.offset) << "round " << round;
+                ASSERT_EQ(result.Length, expected.length) << "round " << round;
+            }
+        }
+    }
+}
+
+TEST(WalkDirectory, AZeroFilledFileCostsNoMoreThanReadingIt)
+{
+    // What a failing card leaves: the pointer says 0, and the directory is
+    // the whole file, millions of equal entries. Each byte is read once, in
+    // pieces as large as a plain reader's; no entry test reads on its own.
+    for (const uint64_t size : {uint64_t{14'000'000}, uint64_t{16} << 20}) {
+        MemoryFileSystem memory;
+        PatternFileSystem zeros(memory);
+        zeros.Put("/card/IMG.X3F", Bytes{0}, size);
+        for (const auto& [test, model] : kTestsAndModels) {
+            zeros.reads = 0;
+            zeros.bytesRead = 0;
+            InputFile file(zeros);
+            const WalkResult result = WalkDirectory(file, "/card/IMG.X3F", test);
+            EXPECT_EQ(result.Status, ModelWalk(Bytes(size, 0), model).status) << size;
+            EXPECT_EQ(result.Length, 0u);
+            EXPECT_LE(zeros.bytesRead, size + 64 * 1024) << size;
+            EXPECT_LE(zeros.reads, size / (128 * 1024) + 16) << size;
+        }
     }
 }
 

@@ -1,10 +1,11 @@
-// The disk, through POSIX calls: inputs read by position, outputs written to
-// a hidden temporary file beside their target and renamed over it when
-// complete, and folder listings.
+// The disk, through POSIX calls: inputs read by position, outputs written
+// beside their target and put in place when complete and on the device, and
+// folder listings.
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <random>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 
 #include "core/Paths.h"
 #include "core/Platform.h"
+#include "core/posix/PosixFileSystem.h"
 #include "core/posix/UnfinishedOutputs.h"
 
 namespace tamberlin {
@@ -70,30 +72,63 @@ private:
     std::string key_;
 };
 
-// Writes to a hidden temporary file beside the target and renames it over the
-// target on commit. The temporary name stays well below the usual 255-byte
-// limit of a name, whatever the length of the target's name.
+// Whether files without a name (O_TMPFILE) can be linked into a folder
+// here: through /proc, which a sandbox may lack.
+bool CanLinkUnnamedFiles()
+{
+#if defined(O_TMPFILE) && defined(__linux__)
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+#else
+    return false;
+#endif
+}
+
+// Numbers the hidden temporary files of this process.
+std::atomic<unsigned long> temporaryCount{0};
+
+// A new file beside its target. Where the file system can make a file
+// without a name, it has none until it is complete, so that no ending of
+// the process, a kill included, leaves anything behind; elsewhere it has a
+// hidden temporary name (UnfinishedOutputs.h). Commit waits for the device
+// twice: for the bytes before the file takes the target's name, so that the
+// name never shows bytes still on their way, and for the folder after.
 class PosixSink final : public ByteSink {
 public:
-    static std::unique_ptr<PosixSink> Create(const std::string& target)
+    static std::unique_ptr<PosixSink> Create(const std::string& target, bool unnamed, posix::CleanedFolders& cleaned)
     {
         const PathParts parts = SplitPath(target);
-        const std::string_view folder = parts.folder.empty() ? std::string_view(".") : parts.folder;
-        const std::string stem(parts.name.substr(0, 180));
-        std::random_device random;
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const std::string temp =
-                JoinPath(folder, "." + stem + ".tamberlin-" + std::to_string(random() % 1000000000u));
+        const std::string folderPath(parts.folder.empty() ? std::string_view(".") : parts.folder);
+        if (parts.name.empty()) {
+            return nullptr;
+        }
+        const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) {
+            return nullptr;
+        }
+        struct stat st {};
+        if (::fstat(folder, &st) != 0) {
+            ::close(folder);
+            return nullptr;
+        }
+        posix::RemoveLeftovers(folder, cleaned);
+        std::unique_ptr<PosixSink> sink(new PosixSink(folder, st, std::string(parts.name)));
+#if defined(O_TMPFILE)
+        if (unnamed && CanLinkUnnamedFiles()) {
             // The mode lets the usual umask decide, as for any new file.
-            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                return std::unique_ptr<PosixSink>(new PosixSink(fd, temp, target));
-            }
-            if (errno != EEXIST) {
-                break;
+            sink->fd_ = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            if (sink->fd_ >= 0) {
+                return sink;
             }
         }
-        return nullptr;
+#else
+        (void)unnamed;
+#endif
+        const bool made = sink->MakeHiddenName([&](const std::string& temp) {
+            sink->fd_ = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            return sink->fd_ >= 0;
+        });
+        return made ? std::move(sink) : nullptr;
     }
 
     ~PosixSink() override
@@ -101,16 +136,15 @@ public:
         if (fd_ >= 0) {
             ::close(fd_);
         }
-        if (!committed_) {
-            ::unlink(temp_.c_str());
-        }
-        posix::MarkFinished(this);
+        Unname();
+        ::close(folder_);
     }
     PosixSink(const PosixSink&) = delete;
     PosixSink& operator=(const PosixSink&) = delete;
 
     bool Write(std::span<const uint8_t> bytes) override
     {
+        synced_ = false;
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -145,39 +179,120 @@ public:
 #endif
     }
 
-    bool Commit() override
+    bool Sync() override
     {
-        // Replacing a file the user already has: make sure the new bytes are
-        // on the disk before the old ones are given up.
-        struct stat st {};
-        const bool replacing = ::stat(target_.c_str(), &st) == 0;
-        if (replacing && ::fsync(fd_) != 0) {
+        // Never tried twice: after a failed fsync the kernel may have
+        // dropped the bytes and marked them clean, and a second one passes.
+        synced_ = fd_ >= 0 && ::fsync(fd_) == 0;
+        return synced_;
+    }
+
+    bool Commit() override { return synced_ && Place() && SyncFolder(folder_); }
+
+    // What CommitTogether needs to share the waits among sinks.
+    int Descriptor() const { return fd_; }
+    dev_t Device() const { return device_; }
+    ino_t FolderInode() const { return folderInode_; }
+    int Folder() const { return folder_; }
+    void Synced() { synced_ = true; }
+
+    // Gives the synced bytes the target's name, without waiting for the
+    // folder to reach the device.
+    bool Place()
+    {
+        if (!synced_ || fd_ < 0) {
             return false;
         }
+        if (temp_.empty() && !LinkUnnamed()) {
+            return false;
+        }
+        if (!temp_.empty() && ::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) {
+            return false;
+        }
+        posix::MarkFinished(mark_);
+        mark_ = -1;
+        temp_.clear(); // the name is the target's now: nothing to remove
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0) {
-            return false;
-        }
-        posix::MarkFinished(this); // from here on the temporary file is removed or in place
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-            return false;
-        }
-        committed_ = true;
+        ::close(fd);
         return true;
     }
 
+    // Waits until the folder's names are on the device. A file system that
+    // cannot sync a folder (some network and FUSE ones) is taken at its word.
+    static bool SyncFolder(int folder) { return ::fsync(folder) == 0 || errno == EINVAL || errno == ENOTSUP; }
+
 private:
-    PosixSink(int fd, std::string temp, std::string target)
-        : fd_(fd), temp_(std::move(temp)), target_(std::move(target))
+    PosixSink(int folder, const struct stat& folderStat, std::string name)
+        : folder_(folder), device_(folderStat.st_dev), folderInode_(folderStat.st_ino), name_(std::move(name))
     {
-        posix::MarkUnfinished(this, temp_);
     }
 
-    int fd_;
-    std::string temp_;
-    std::string target_;
-    bool committed_ = false;
+    // Gives the bytes a hidden name with make, which says whether the name
+    // was made; another name is tried when it was taken.
+    template <typename Make> bool MakeHiddenName(Make make)
+    {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const std::string temp = posix::TemporaryName(++temporaryCount);
+            const int mark = posix::MarkUnfinished(folder_, temp);
+            if (mark < 0) {
+                return false;
+            }
+            if (make(temp)) {
+                temp_ = temp;
+                mark_ = mark;
+                return true;
+            }
+            const int error = errno;
+            posix::MarkFinished(mark);
+            if (error != EEXIST) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    void Unname()
+    {
+        if (!temp_.empty()) {
+            ::unlinkat(folder_, temp_.c_str(), 0);
+            temp_.clear();
+        }
+        posix::MarkFinished(mark_);
+        mark_ = -1;
+    }
+
+    // Links the unnamed file in: straight at the target's name when that is
+    // free, which leaves nothing to rename; else at a hidden name, from which
+    // Place renames it over the target.
+    bool LinkUnnamed()
+    {
+        struct stat st {};
+        if (::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+            if (LinkAt(name_)) {
+                return true;
+            }
+            if (errno != EEXIST) {
+                return false;
+            }
+        }
+        return MakeHiddenName([this](const std::string& temp) { return LinkAt(temp); });
+    }
+
+    bool LinkAt(const std::string& name)
+    {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+
+    int folder_;
+    dev_t device_;
+    ino_t folderInode_;
+    std::string name_; // the target's, in folder_
+    int fd_ = -1;
+    std::string temp_; // the hidden name the bytes have, if any
+    int mark_ = -1;
+    bool synced_ = false;
 };
 
 EntryKind KindOfMode(mode_t mode)
@@ -243,7 +358,14 @@ public:
         return std::make_unique<PosixSource>(fd, st);
     }
 
-    std::unique_ptr<ByteSink> Create(const std::string& path) override { return PosixSink::Create(path); }
+    explicit PosixFileSystem(bool unnamedOutputs) : unnamedOutputs_(unnamedOutputs) {}
+
+    std::unique_ptr<ByteSink> Create(const std::string& path) override
+    {
+        return PosixSink::Create(path, unnamedOutputs_, cleaned_);
+    }
+
+    std::vector<bool> CommitTogether(std::span<ByteSink* const> sinks) override;
 
     std::optional<std::string> KeyOf(const std::string& path) override
     {
@@ -310,14 +432,105 @@ public:
         ::closedir(dir);
         return contents;
     }
+
+private:
+    bool unnamedOutputs_;
+    posix::CleanedFolders cleaned_;
 };
+
+std::vector<bool> PosixFileSystem::CommitTogether(std::span<ByteSink* const> given)
+{
+    std::vector<PosixSink*> sinks;
+    for (ByteSink* sink : given) {
+        sinks.push_back(dynamic_cast<PosixSink*>(sink));
+        if (sinks.back() == nullptr) {
+            return FileSystem::CommitTogether(given); // a wrapper's sinks: each on its own
+        }
+    }
+    std::vector<bool> done(sinks.size(), false);
+    // The bytes: one syncfs per file system writes them all and waits for
+    // them; each file then says whether its own write-back failed, and one
+    // fsync makes sure the device's cache was flushed, which syncfs does not
+    // promise everywhere. Where syncfs fails (or is missing), each file is
+    // synced alone.
+    for (size_t first = 0; first < sinks.size(); ++first) {
+        const dev_t device = sinks[first]->Device();
+        if (std::any_of(sinks.begin(), sinks.begin() + static_cast<std::ptrdiff_t>(first),
+                        [&](const PosixSink* s) { return s->Device() == device; })) {
+            continue;
+        }
+        const bool alone = std::none_of(sinks.begin() + static_cast<std::ptrdiff_t>(first) + 1, sinks.end(),
+                                        [&](const PosixSink* s) { return s->Device() == device; });
+#if defined(__linux__)
+        // syncfs writes out whatever else waits on that file system too: for
+        // one file, its own fsync is the smaller wait.
+        const bool written = !alone && ::syncfs(sinks[first]->Descriptor()) == 0;
+#else
+        const bool written = false;
+        (void)alone;
+#endif
+        const bool flushed = sinks[first]->Sync();
+        for (size_t i = first + 1; i < sinks.size(); ++i) {
+            if (sinks[i]->Device() != device) {
+                continue;
+            }
+#if defined(__linux__)
+            if (written && flushed) {
+                if (::sync_file_range(sinks[i]->Descriptor(), 0, 0,
+                                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                          SYNC_FILE_RANGE_WAIT_AFTER) == 0) {
+                    sinks[i]->Synced();
+                }
+                continue;
+            }
+#endif
+            sinks[i]->Sync();
+        }
+    }
+    // The names, then one wait per folder.
+    std::vector<bool> placed(sinks.size(), false);
+    for (size_t i = 0; i < sinks.size(); ++i) {
+        placed[i] = sinks[i]->Place();
+    }
+    for (size_t first = 0; first < sinks.size(); ++first) {
+        if (!placed[first]) {
+            continue;
+        }
+        const auto sameFolder = [&](const PosixSink* s) {
+            return s->Device() == sinks[first]->Device() && s->FolderInode() == sinks[first]->FolderInode();
+        };
+        bool seen = false;
+        for (size_t i = 0; i < first; ++i) {
+            seen = seen || (placed[i] && sameFolder(sinks[i]));
+        }
+        if (seen) {
+            continue;
+        }
+        const bool synced = PosixSink::SyncFolder(sinks[first]->Folder());
+        for (size_t i = first; i < sinks.size(); ++i) {
+            if (placed[i] && sameFolder(sinks[i])) {
+                done[i] = synced;
+            }
+        }
+    }
+    return done;
+}
 
 } // namespace
 
 FileSystem& RealFileSystem()
 {
-    static PosixFileSystem fs;
+    static PosixFileSystem fs(true);
     return fs;
 }
+
+namespace posix {
+
+std::unique_ptr<FileSystem> MakeDiskFileSystem(bool unnamedOutputs)
+{
+    return std::make_unique<PosixFileSystem>(unnamedOutputs);
+}
+
+} // namespace posix
 
 } // namespace tamberlin

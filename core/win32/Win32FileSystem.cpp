@@ -193,6 +193,7 @@ public:
             }
             done += n;
         }
+        synced_ = false;
         return true;
     }
 
@@ -210,11 +211,19 @@ public:
         return error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL && error != ERROR_FILE_TOO_LARGE;
     }
 
+    bool Sync() override
+    {
+        // A card that fails at write-back fails here, while the earlier
+        // file is still whole.
+        synced_ = FlushFileBuffers(file_.get()) != 0;
+        return synced_;
+    }
+
     bool Commit() override
     {
-        // On the disk before the file is named: a card that fails at
-        // write-back fails here, while the earlier file is still whole.
-        if (!FlushFileBuffers(file_.get())) {
+        // On the disk before the file is named, also for a caller that
+        // did not sync first.
+        if (!synced_ && !Sync()) {
             return false;
         }
         const bool placed = win32::WhileUninterrupted(this, [this] {
@@ -259,6 +268,7 @@ private:
     std::wstring target_;
     bool removeOnClose_ = false;
     bool committed_ = false;
+    bool synced_ = false; // nothing written since the last Sync
 };
 
 bool IsLink(DWORD attributes, DWORD reparseTag)

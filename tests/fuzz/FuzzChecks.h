@@ -55,7 +55,7 @@ inline ChosenFault ChooseFault(const uint8_t* data, size_t size)
         hash = (hash ^ data[i]) * 1099511628211ull;
     }
     const uint64_t at = (hash >> 8) % (size + 64);
-    switch (hash % 5) {
+    switch (hash % 6) {
     case 0:
         return {Faults::ReadFailsAt(at), Outcome::ReadError};
     case 1:
@@ -64,6 +64,8 @@ inline ChosenFault ChooseFault(const uint8_t* data, size_t size)
         return {Faults::CreateFails(), Outcome::WriteError};
     case 3:
         return {Faults::CommitFails(), Outcome::WriteError};
+    case 4:
+        return {Faults::SyncFails(), Outcome::WriteError};
     default:
         return {std::nullopt, Outcome::ReadError};
     }

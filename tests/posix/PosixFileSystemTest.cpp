@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,8 @@
 #include "core/FileAccess.h"
 #include "core/FolderListing.h"
 #include "core/Platform.h"
+#include "core/posix/PosixFileSystem.h"
+#include "core/posix/UnfinishedOutputs.h"
 #include "support/DiskFixtures.h"
 #include "support/OutcomePrinting.h"
 #include "support/TempDir.h"
@@ -77,6 +80,61 @@ TEST_F(PosixOutput, AProcessEndedByASignalLeavesNoUnfinishedOutput)
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_EQ(ReadFile(dir / "old"), Bytes(100, 0x77));
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in", "old"})) << signal;
+    }
+}
+
+TEST_F(PosixOutput, TheHiddenNameIsShortAndPlainWhateverTheTargetsName)
+{
+    // 84 two-byte characters: a name of 252 bytes, near the usual limit,
+    // which a cut at a fixed length would split in the middle of one.
+    std::string name;
+    for (int i = 0; i < 84; ++i) {
+        name += "\xc3\xa9";
+    }
+    name += ".JPG";
+    const std::unique_ptr<FileSystem> disk = posix::MakeDiskFileSystem(false);
+    OutputFile out(*disk);
+    ASSERT_TRUE(out.Open(dir / name, in));
+    out.Write(Bytes{1, 2}.data(), 2);
+    std::vector<std::string> hidden;
+    for (const std::string& entry : dir.Names()) {
+        if (entry != "in" && entry != "old") {
+            hidden.push_back(entry);
+        }
+    }
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(posix::TemporaryOwner(hidden[0]), ::getpid()) << hidden[0];
+    EXPECT_LT(hidden[0].size(), 40u);
+    EXPECT_TRUE(std::all_of(hidden[0].begin(), hidden[0].end(), [](char c) { return c > ' ' && c < 0x7F; }));
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(ReadFile(dir / name), (Bytes{1, 2}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in", "old", name}));
+}
+
+TEST_F(PosixOutput, OutputsCommittedTogetherAreEachInPlaceOrGone)
+{
+    // New files and a replaced one, in two folders, and one that could not
+    // be started; with unnamed outputs and with hidden names.
+    ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+    for (const bool unnamed : {true, false}) {
+        const std::unique_ptr<FileSystem> disk = posix::MakeDiskFileSystem(unnamed);
+        const std::string targets[] = {dir / "a", dir / "old", dir / "sub/b", dir / "missing/c"};
+        std::vector<std::unique_ptr<OutputFile>> outputs;
+        std::vector<OutputFile*> batch;
+        for (size_t i = 0; i < std::size(targets); ++i) {
+            outputs.push_back(std::make_unique<OutputFile>(*disk));
+            outputs.back()->Open(targets[i], in);
+            outputs.back()->Write(Bytes(1000 + i, static_cast<uint8_t>(i)).data(), 1000 + i);
+            batch.push_back(outputs.back().get());
+        }
+        EXPECT_EQ(OutputFile::CommitTogether(batch), (std::vector<bool>{true, true, true, false}));
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(ReadFile(targets[i]), Bytes(1000 + i, static_cast<uint8_t>(i))) << targets[i];
+        }
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a", "in", "old", "sub"}));
+        EXPECT_EQ(std::filesystem::directory_iterator(dir / "sub")->path().filename(), "b");
+        ::unlink((dir / "a").c_str());
+        ::unlink((dir / "sub/b").c_str());
     }
 }
 

@@ -86,4 +86,17 @@ inline CameraFile MakeCameraFile(const CameraFileOptions& options = {})
     return f;
 }
 
+// A small whole file as the command-line tests hand it to the program: a
+// six-byte JPEG preview (or a preview of another format), with or without
+// camera information.
+inline CameraFile TinyCameraFile(bool withCamf, bool withPreview = true)
+{
+    return MakeCameraFile({.headerSize = 16,
+                           .preview = Bytes{0xFF, 0xD8, 1, 2, 0xFF, 0xD9},
+                           .previewFormat = withPreview ? ImageFormatJpeg : 30u,
+                           .raw = std::nullopt,
+                           .camfBody = withCamf ? std::optional<size_t>(12) : std::nullopt,
+                           .propBody = 8});
+}
+
 } // namespace tamberlin::test

@@ -1,5 +1,6 @@
 // A file system that fails where a test says: a write at a chosen byte, the
-// final step that puts an output in place, a read at a chosen byte, the
+// wait for an output's bytes to reach the device (as a card that fails at
+// write-back does), the final step that puts an output in place, a read at a chosen byte, the
 // opening of an input (as a file without read permission does, even for
 // root, who can read any file on disk), or a folder's listing part-way (as
 // a failing card does). It wraps another one (the disk, or memory), so that
@@ -16,6 +17,7 @@ namespace tamberlin::test {
 struct Faults {
     std::optional<uint64_t> failWriteAt;  // the output byte at which writing fails
     bool failCommit = false;              // putting the output in place fails
+    bool failSync = false;                // the output's bytes do not reach the device
     bool failCreate = false;              // the output cannot be started
     bool failReserve = false;             // the disk cannot set room aside for the output
     std::optional<uint64_t> failReadAt;   // a read that reaches this input byte fails
@@ -33,6 +35,12 @@ struct Faults {
     {
         Faults f;
         f.failCommit = true;
+        return f;
+    }
+    static Faults SyncFails()
+    {
+        Faults f;
+        f.failSync = true;
         return f;
     }
     static Faults CreateFails()
@@ -107,6 +115,17 @@ public:
         }
         return contents;
     }
+    std::vector<bool> CommitTogether(std::span<ByteSink* const> sinks) override
+    {
+        if (faults_.failSync || faults_.failCommit) {
+            return std::vector<bool>(sinks.size(), false);
+        }
+        std::vector<ByteSink*> inner;
+        for (ByteSink* sink : sinks) {
+            inner.push_back(static_cast<Sink*>(sink)->Inner());
+        }
+        return inner_.CommitTogether(inner);
+    }
 
 private:
     class Source final : public ByteSource {
@@ -146,7 +165,9 @@ private:
             return inner_->Write(bytes);
         }
         bool Reserve(uint64_t bytes) override { return !faults_.failReserve && inner_->Reserve(bytes); }
+        bool Sync() override { return !faults_.failSync && inner_->Sync(); }
         bool Commit() override { return !faults_.failCommit && inner_->Commit(); }
+        ByteSink* Inner() const { return inner_.get(); }
 
     private:
         std::unique_ptr<ByteSink> inner_;

@@ -8,13 +8,13 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "core/FileSystem.h"
+#include "support/ForwardingFileSystem.h"
 
 namespace tamberlin::test {
 
-class GatedFileSystem final : public FileSystem {
+class GatedFileSystem final : public ForwardingFileSystem {
 public:
-    explicit GatedFileSystem(FileSystem& inner) : inner_(inner) {}
+    explicit GatedFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
     // Lets every waiting read through, and returns once they have left.
     ~GatedFileSystem() override
     {
@@ -37,10 +37,6 @@ public:
         auto source = inner_.OpenRead(path);
         return source ? std::make_unique<Source>(*this, std::move(source)) : nullptr;
     }
-    std::unique_ptr<ByteSink> Create(const std::string& path) override { return inner_.Create(path); }
-    std::optional<std::string> KeyOf(const std::string& path) override { return inner_.KeyOf(path); }
-    bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
-    bool MakeFolders(const std::string& path) override { return inner_.MakeFolders(path); }
     FolderContents ListFolder(const std::string& path) override
     {
         Pass();
@@ -73,7 +69,6 @@ private:
         changed_.notify_all();
     }
 
-    FileSystem& inner_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;

@@ -38,10 +38,22 @@ public:
     bool Write(std::span<const uint8_t> bytes) override
     {
         bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        synced_ = false;
         return true;
     }
+    bool Sync() override
+    {
+        synced_ = true;
+        return true;
+    }
+    // A disk keeps only what reached it: committing bytes that were never
+    // synced fails, so that a test of any operation that forgets the wait
+    // for the device fails too.
     bool Commit() override
     {
+        if (!synced_) {
+            return false;
+        }
         fs_.Put(path_, std::move(bytes_));
         return true;
     }
@@ -50,6 +62,7 @@ private:
     MemoryFileSystem& fs_;
     std::string path_;
     MemoryFileSystem::Bytes bytes_;
+    bool synced_ = false;
 };
 
 // One spelling per path, as the platform reads them: on Windows '/' and '\\'

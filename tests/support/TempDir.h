@@ -38,19 +38,36 @@ public:
     std::string operator/(const std::string& name) const { return JoinPath(path_, name); }
 
     // Names in the folder, for checking that nothing was left behind.
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(FsPath(path_))) {
-            names.push_back(FromFsPath(entry.path().filename()));
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const;
 
 private:
     std::string path_;
 };
+
+// The names in a folder, sorted.
+inline std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(FsPath(folder))) {
+        names.push_back(FromFsPath(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+inline std::vector<std::string> TempDir::Names() const { return NamesIn(path_); }
+
+// The texts as the NULL-terminated array of C strings that exec takes; they
+// must outlive it.
+inline std::vector<char*> CStrings(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {

@@ -84,8 +84,37 @@ public:
     bool Fill(const std::string& name);
     // Remounts the disk read-only. Empty when done, else why not.
     std::string MakeReadOnly();
+    // Sets the disk's size to what it holds now and kib more. Empty when
+    // done, else why not.
+    std::string LeaveRoom(unsigned long kib);
+    // Free bytes on the disk.
+    uint64_t Free() const;
 
 private:
+    std::string path_;
+};
+
+// A card that fails at write-back: an ext4 file system in an image file on
+// a scratch disk, mounted on a folder. Once the scratch disk is made almost
+// full (LeaveRoom), ext4 still takes every write into its cache, believing
+// its image has room, and learns only when it writes the cache out that the
+// disk under it is full. Linux only, as root, with mkfs.ext4 and mount;
+// elsewhere Mount says why not.
+class FailingCard {
+public:
+    FailingCard();
+    ~FailingCard();
+    FailingCard(const FailingCard&) = delete;
+    FailingCard& operator=(const FailingCard&) = delete;
+
+    // Mounts a card of mib MiB on the existing folder path, its image in the
+    // existing folder backing. Empty when mounted, else why not.
+    std::string Mount(const std::string& path, const std::string& backing, unsigned mib);
+    // Writes everything out, then leaves kib KiB of room under the image.
+    std::string LeaveRoom(unsigned long kib);
+
+private:
+    ScratchDisk disk_;
     std::string path_;
 };
 

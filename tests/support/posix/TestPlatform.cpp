@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +198,89 @@ std::string ScratchDisk::MakeReadOnly()
         return std::string("cannot remount the scratch disk read-only: ") + std::strerror(errno);
     }
     return {};
+}
+
+std::string ScratchDisk::LeaveRoom(unsigned long kib)
+{
+    struct statvfs st {};
+    if (::statvfs(path_.c_str(), &st) != 0) {
+        return std::string("cannot measure the scratch disk: ") + std::strerror(errno);
+    }
+    const unsigned long used = (st.f_blocks - st.f_bfree) * st.f_frsize / 1024;
+    const std::string options = "size=" + std::to_string(used + kib) + "k,mode=0755";
+    if (::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+        return std::string("cannot resize the scratch disk: ") + std::strerror(errno);
+    }
+    return {};
+}
+
+uint64_t ScratchDisk::Free() const
+{
+    struct statvfs st {};
+    return ::statvfs(path_.c_str(), &st) == 0 ? uint64_t{st.f_bfree} * st.f_frsize : 0;
+}
+
+namespace {
+
+// Runs a program found on PATH, its output to nowhere; its exit status, or -1.
+int RunProgram(std::vector<std::string> args)
+{
+    const std::vector<char*> argv = CStrings(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = -1;
+    if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
+        ::waitpid(pid, &status, 0) == pid) {
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return status;
+}
+
+} // namespace
+
+FailingCard::FailingCard() = default;
+
+FailingCard::~FailingCard()
+{
+    if (!path_.empty()) {
+        ::umount2(path_.c_str(), MNT_DETACH); // the loop device goes with it
+    }
+}
+
+std::string FailingCard::Mount(const std::string& path, const std::string& backing, unsigned mib)
+{
+    if (std::string why = disk_.Mount(backing, (mib + 64) * 1024); !why.empty()) {
+        return why;
+    }
+    const std::string image = backing + "/card.img";
+    const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const bool sized = fd >= 0 && ::ftruncate(fd, off_t{mib} << 20) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!sized) {
+        return "cannot make the card's image";
+    }
+    // Everything ext4 would write later is written now, so that only the
+    // files fill the disk.
+    if (RunProgram({"mkfs.ext4", "-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image}) != 0) {
+        return "mkfs.ext4 is missing or failed";
+    }
+    if (RunProgram({"mount", "-o", "loop", image, path}) != 0) {
+        return "this sandbox does not allow mounting an image through a loop device";
+    }
+    path_ = path;
+    return {};
+}
+
+std::string FailingCard::LeaveRoom(unsigned long kib)
+{
+    ::sync();
+    return disk_.LeaveRoom(kib);
 }
 
 } // namespace tamberlin::test

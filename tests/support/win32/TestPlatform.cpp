@@ -214,4 +214,18 @@ bool ScratchDisk::Fill(const std::string&) { return false; }
 
 std::string ScratchDisk::MakeReadOnly() { return "no scratch disk"; }
 
+std::string ScratchDisk::LeaveRoom(unsigned long) { return "no scratch disk"; }
+
+uint64_t ScratchDisk::Free() const { return 0; }
+
+FailingCard::FailingCard() = default;
+FailingCard::~FailingCard() = default;
+
+std::string FailingCard::Mount(const std::string&, const std::string&, unsigned)
+{
+    return "a card failing at write-back is mounted only on Linux; the faulty file system covers the same failure";
+}
+
+std::string FailingCard::LeaveRoom(unsigned long) { return "no card"; }
+
 } // namespace tamberlin::test

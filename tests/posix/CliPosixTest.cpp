@@ -1,0 +1,258 @@
+// tamberlin-cli where only a POSIX system can put it: names holding line
+// breaks, standard output on a full device, a file-size limit, its peak
+// memory watched from outside; and its work run in this process, on a file
+// system that fails as no disk can be made to.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <new>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "cli/Cli.h"
+#include "support/AwkwardFolder.h"
+#include "support/ForwardingFileSystem.h"
+#include "support/MemoryFileSystem.h"
+#include "support/CameraFile.h"
+#include "support/RestoreModel.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace tamberlin::test {
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+    long peakMemoryKiB = 0; // when measured; 0 when the process ended before it could be
+};
+
+struct RunOptions {
+    std::string out;                     // where standard output goes, when not to a file of the test's
+    std::optional<rlim_t> fileSizeLimit; // ulimit -f, in bytes
+    bool measureMemory = false;          // watch the process's peak memory while it runs
+};
+
+// The peak memory of a running process so far, in KiB; 0 once it is gone.
+// (Its rusage would not do: a spawned child's counts the parent's peak too,
+// from the memory they shared until the child started the program.)
+long PeakMemoryKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmHWM:") == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return 0;
+}
+
+std::string Text(const std::string& path)
+{
+    const Bytes bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class CliPosixTest : public ::testing::Test {
+protected:
+    RunResult Run(std::vector<std::string> args, const RunOptions& options = {})
+    {
+        args.insert(args.begin(), TAMBERLIN_CLI);
+        const std::vector<char*> argv = CStrings(args);
+        // The camera-info file goes to the test's own data folder.
+        std::vector<std::string> env = {"XDG_DATA_HOME=" + (home / "data"), "HOME=" + home.Path(),
+                                        "PATH=/usr/bin:/bin"};
+        const std::vector<char*> envp = CStrings(env);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string out = options.out.empty() ? home / "stdout" : options.out;
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
+        // A limit is inherited: set here for the spawn only.
+        rlimit previous{};
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        if (options.fileSizeLimit) {
+            rlimit limited = previous;
+            limited.rlim_cur = *options.fileSizeLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        pid_t pid = 0;
+        RunResult result;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        if (spawned == 0) {
+            int wstatus = 0;
+            while (options.measureMemory && ::waitpid(pid, &wstatus, WNOHANG) == 0) {
+                result.peakMemoryKiB = std::max(result.peakMemoryKiB, PeakMemoryKiB(pid));
+                ::usleep(1000);
+            }
+            if (!options.measureMemory) {
+                ::waitpid(pid, &wstatus, 0);
+            }
+            result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.out = options.out.empty() ? Text(home / "stdout") : std::string();
+        result.err = Text(home / "stderr");
+        return result;
+    }
+
+    static CameraFile Camera(bool withCamf, bool withPreview = true) { return TinyCameraFile(withCamf, withPreview); }
+
+    TempDir home; // outside the folder the commands work in
+    TempDir dir;
+};
+
+TEST_F(CliPosixTest, ANameWithALineBreakKeepsOneLinePerInputInEveryCommand)
+{
+    WriteFile(dir / "new\nline.X3F", Camera(true).bytes);
+    WriteFile(dir / "lost\n.X3F", Camera(false).bytes);
+    ASSERT_EQ(::mkdir((dir / "ca\nrd").c_str(), 0755), 0);
+    WriteFile(dir / "ca\nrd/A.X3F", Camera(true).bytes);
+
+    RunResult r = Run({"restore", "lost\n.X3F"});
+    EXPECT_EQ(r.err.substr(0, r.err.find(':')), "'lost'$'\\n''.X3F'");
+    EXPECT_EQ(r.out, "");
+
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"acquire", "new\nline.X3F"}, "'new'$'\\n''line.X3F': Camera info extracted\n"},
+        {{"restore", "new\nline.X3F"}, "'new'$'\\n''line.X3F': 'new'$'\\n''line_restored.X3F' created\n"},
+        {{"extract", "new\nline.X3F"}, "'new'$'\\n''line.X3F': 'new'$'\\n''line.JPG' created\n"},
+        {{"extract-dir", "ca\nrd"}, "'ca'$'\\n''rd/A.X3F': DONE\n1 Jpeg files created\n"},
+        {{"extract-dir", "no\nsuch"}, "'no'$'\\n''such': File Not Found\n"},
+    };
+    for (const auto& c : cases) {
+        r = Run(c.args);
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+    }
+    EXPECT_EQ(ReadFile(dir / "new\nline.JPG"), (Bytes{0xFF, 0xD8, 1, 2, 0xFF, 0xD9}));
+}
+
+TEST_F(CliPosixTest, AFailedWriteToStandardOutputIsReportedWithStatus1)
+{
+    if (!Exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    WriteFile(dir / "good.X3F", Camera(true).bytes);
+    ASSERT_EQ(::mkdir((dir / "card").c_str(), 0755), 0);
+    WriteFile(dir / "card/A.X3F", Camera(true).bytes);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"extract", "good.X3F"}, {"extract-dir", "card"}, {"--version"}}) {
+        const RunResult r = Run(args, {.out = "/dev/full", .fileSizeLimit = std::nullopt, .measureMemory = false});
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.err, "tamberlin-cli: write error on standard output\n") << args[0];
+    }
+    // The work itself was done.
+    EXPECT_TRUE(Exists(dir / "good.JPG"));
+    EXPECT_TRUE(Exists(dir / "card/A.JPG"));
+}
+
+// A file system on which the command line runs out of memory where a test
+// chooses.
+class OutOfMemoryFileSystem final : public ForwardingFileSystem {
+public:
+    enum class At { OpeningTheInput, WritingTheOutput };
+    OutOfMemoryFileSystem(FileSystem& inner, At at) : ForwardingFileSystem(inner), at_(at) {}
+
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override
+    {
+        if (at_ == At::OpeningTheInput) {
+            throw std::bad_alloc();
+        }
+        return inner_.OpenRead(path);
+    }
+    std::unique_ptr<ByteSink> Create(const std::string& path) override
+    {
+        auto sink = inner_.Create(path);
+        return sink ? std::make_unique<Sink>(std::move(sink)) : nullptr;
+    }
+
+private:
+    class Sink final : public ByteSink {
+    public:
+        explicit Sink(std::unique_ptr<ByteSink> inner) : inner_(std::move(inner)) {}
+        bool Write(std::span<const uint8_t>) override { throw std::bad_alloc(); }
+        bool Sync() override { return inner_->Sync(); }
+        bool Commit() override { return inner_->Commit(); }
+
+    private:
+        std::unique_ptr<ByteSink> inner_;
+    };
+
+    At at_;
+};
+
+TEST(RunCli, RunningOutOfMemoryEndsWithAMessageAndStatus1)
+{
+    for (const auto at : {OutOfMemoryFileSystem::At::OpeningTheInput, OutOfMemoryFileSystem::At::WritingTheOutput}) {
+        MemoryFileSystem memory;
+        memory.Put("/card/IMG.X3F", MakeCameraFile().bytes);
+        OutOfMemoryFileSystem fs(memory, at);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = RunCli({"extract", "/card/IMG.X3F"}, fs);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamberlin-cli: out of memory\n");
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(memory.FileCount(), 1u) << "the unfinished output was dropped";
+    }
+}
+
+TEST_F(CliPosixTest, ARestoreOfNothingButIdentifiersKeepsItsMemoryFlat)
+{
+#ifdef TAMBERLIN_SANITIZED
+    GTEST_SKIP() << "the sanitizers' own memory would be measured";
+#else
+    // Four million identifiers: held whole, they would take 32 MiB and more.
+    const size_t size = size_t{16} << 20;
+    Bytes input(size);
+    for (size_t i = 0; i < size; i += 4) {
+        std::memcpy(input.data() + i, "SECi", 4);
+    }
+    WriteFile(dir / "ids.X3F", input);
+    const Bytes camf = Camera(true).Camf();
+    WriteFile(home / "x.cmf", camf);
+    const RunResult r = Run({"restore", "--camf", home / "x.cmf", "ids.X3F"},
+                            {.out = {}, .fileSizeLimit = std::nullopt, .measureMemory = true});
+    EXPECT_EQ(r.out, "ids.X3F: ids_restored.X3F created\n");
+    EXPECT_GT(r.peakMemoryKiB, 0);
+    EXPECT_LE(r.peakMemoryKiB, 16 * 1024);
+    // The bytes themselves are the restore tests' matter; here, the layout.
+    const Bytes restored = ReadFile(dir / "ids_restored.X3F");
+    ASSERT_EQ(restored.size(), size + camf.size() + 12 + 12 * (size / 4 + 1) + 4);
+    EXPECT_TRUE(std::equal(input.begin(), input.end(), restored.begin()));
+    X3FBuilder pointer;
+    pointer.U32(static_cast<uint32_t>(size + camf.size()));
+    EXPECT_EQ(Slice(restored, restored.size() - 4, 4), pointer.Get());
+#endif
+}
+
+TEST_F(CliPosixTest, AFileSizeLimitIsAWriteErrorAndLeavesNothing)
+{
+    const CameraFile big = MakeCameraFile({.raw = Bytes(300000, 0x3C)});
+    WriteFile(dir / "big.X3F", big.bytes);
+    WriteFile(dir / "big_restored.X3F", {1, 2, 3});
+    const RunResult r = Run({"restore", "big.X3F"}, {.out = {}, .fileSizeLimit = 100000, .measureMemory = false});
+    EXPECT_EQ(r.out, "big.X3F: Write Error\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir / "big_restored.X3F"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big.X3F", "big_restored.X3F"}));
+}
+
+} // namespace
+} // namespace tamberlin::test

@@ -1,0 +1,28 @@
+// A file system that hands everything to another one: the base of the test
+// file systems that change one thing (a fault, a gate, a count) and leave
+// the rest as the disk or memory does it.
+#pragma once
+
+#include "core/FileSystem.h"
+
+namespace tamberlin::test {
+
+class ForwardingFileSystem : public FileSystem {
+public:
+    explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
+
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override { return inner_.OpenRead(path); }
+    std::unique_ptr<ByteSink> Create(const std::string& path) override { return inner_.Create(path); }
+    std::optional<std::string> KeyOf(const std::string& path) override { return inner_.KeyOf(path); }
+    bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
+    bool MakeFolders(const std::string& path) override { return inner_.MakeFolders(path); }
+    FolderContents ListFolder(const std::string& path) override { return inner_.ListFolder(path); }
+    // Right only while Create gives the inner sinks themselves: a file
+    // system that wraps them unwraps them here.
+    std::vector<bool> CommitTogether(std::span<ByteSink* const> sinks) override { return inner_.CommitTogether(sinks); }
+
+protected:
+    FileSystem& inner_;
+};
+
+} // namespace tamberlin::test
