@@ -1,7 +1,7 @@
-# The release for Windows: one ZIP per architecture, tamberlin-VERSION-win64.zip
-# or -win32.zip, holding tamberlin-cli.exe, the README and the licence in
-# one folder (cmake --build --preset windows-x64 --target package). Text
-# files get .txt, which Windows opens with a double-click.
+# The release for Windows, per architecture: a ZIP, tamberlin-VERSION-win64.zip
+# or -win32.zip, holding tamberlin.exe, tamberlin-cli.exe, the README and the
+# licence in one folder (cmake --build --preset windows-x64 --target
+# package). Text files get .txt, which Windows opens with a double-click.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(TAMBERLIN_WINDOWS_ARCH win64)
 else()
