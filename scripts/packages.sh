@@ -15,11 +15,13 @@ SANITIZER_PACKAGES=(
 # Windows builds (scripts/windows.sh): MinGW-w64 for both architectures
 # (posix threads), GoogleTest's sources, Wine's 64-bit loader with its
 # fonts and a virtual display with a window manager for the windows'
-# tests, and tamberlin-cli's Linux build to compare with.
+# tests, tamberlin-cli's Linux build to compare with, and NSIS for the
+# installer.
 WINDOWS_PACKAGES=(
   g++ cmake ninja-build libcli11-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   googletest
   wine64 fonts-wine
   xvfb openbox
+  nsis
 )

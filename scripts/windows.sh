@@ -4,7 +4,8 @@
 # windows-x64 and windows-x86), runs the 64-bit tests under Wine on a
 # virtual display (the library's, tamberlin-cli's with a comparison of every
 # byte it writes with the Linux build's, and the windows' on the Win32
-# backend), and makes the release ZIPs. The 32-bit build is compiled with
+# backend), and makes the release: a ZIP and an installer per architecture,
+# the 64-bit installer tried under Wine. The 32-bit build is compiled with
 # the same warnings but not run: these machines cannot run 32-bit code.
 # Installs what it needs.
 set -euo pipefail
@@ -50,9 +51,9 @@ step ctest --preset windows-x64 -LE gui -j "$(nproc)"
 step ctest --preset windows-x64 -L gui
 
 # The release: per architecture a ZIP with the programs, the README and
-# the licence.
+# the licence, and an installer of the same.
 package() { # PRESET ARCH
-  nice cmake --build --preset "$1" --target package >/dev/null
+  nice cmake --build --preset "$1" --target package installer >/dev/null
   local zip listing
   zip=$(ls "build-$1"/tamberlin-*-"$2".zip)
   listing=$(cmake -E tar tf "$zip" | sort)
@@ -60,8 +61,38 @@ package() { # PRESET ARCH
   for name in tamberlin.exe tamberlin-cli.exe README.txt LICENSE.txt; do
     grep -qx "[^/]*/$name" <<<"$listing" || { echo "$zip lacks $name" >&2; exit 1; }
   done
-  echo "Release: $zip"
+  echo "Release: $zip $(ls "build-$1"/tamberlin-*-"$2"-setup.exe)"
 }
 step package windows-x64 win64
 step package windows-x86 win32
 
+# The 64-bit installer as a user without administrator rights runs it,
+# silently: the files, the Start-menu shortcut and the entry under Apps,
+# then the uninstaller removes them all again.
+try_installer() {
+  local setup wine=/usr/lib/wine/wine64
+  setup=$(ls build-windows-x64/tamberlin-*-win64-setup.exe)
+  # /D= takes the folder unquoted, so one without spaces.
+  local folder='C:\users\Public\TamberlinTest'
+  local unix="$WINEPREFIX/drive_c/users/Public/TamberlinTest"
+  local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamberlin'
+  local shortcut
+  rm -rf "$unix"
+  "$wine" "$setup" /S "/D=$folder" </dev/null
+  for name in tamberlin.exe tamberlin-cli.exe README.txt LICENSE.txt Uninstall.exe; do
+    [ -f "$unix/$name" ] || { echo "the installer did not install $name" >&2; return 1; }
+  done
+  shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/Tamberlin.lnk' | head -n1)
+  [ -n "$shortcut" ] || { echo "the installer made no Start-menu shortcut" >&2; return 1; }
+  "$wine" reg query "$key" /v UninstallString </dev/null | grep -q 'Uninstall.exe' ||
+    { echo "the installer did not register its uninstaller" >&2; return 1; }
+  "$wine" reg query 'HKCU\Software\Classes\.x3f' </dev/null >/dev/null 2>&1 &&
+    { echo "the installer claimed .x3f files" >&2; return 1; }
+  # The uninstaller runs from a copy of itself, and returns at once.
+  "$wine" "$unix/Uninstall.exe" /S </dev/null
+  for _ in $(seq 300); do [ -e "$unix" ] || [ -e "$shortcut" ] || break; sleep 0.1; done
+  [ ! -e "$unix" ] && [ ! -e "$shortcut" ] || { echo "the uninstaller left files behind" >&2; return 1; }
+  ! "$wine" reg query "$key" </dev/null >/dev/null 2>&1 || { echo "the uninstaller left its entry" >&2; return 1; }
+  echo "The installer installs, and the uninstaller removes, as a user without administrator rights"
+}
+step try_installer
