@@ -1,7 +1,9 @@
-# The release for Windows: one ZIP per architecture, tamberlin-VERSION-win64.zip
-# or -win32.zip, holding tamberlin-cli.exe, the README and the licence in
-# one folder (cmake --build --preset windows-x64 --target package). Text
-# files get .txt, which Windows opens with a double-click.
+# The release for Windows, per architecture: a ZIP, tamberlin-VERSION-win64.zip
+# or -win32.zip, holding tamberlin.exe, tamberlin-cli.exe, the README and the
+# licence in one folder (cmake --build --preset windows-x64 --target
+# package); and an installer of the same files,
+# tamberlin-VERSION-win64-setup.exe (--target installer). Text files get
+# .txt, which Windows opens with a double-click.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(TAMBERLIN_WINDOWS_ARCH win64)
 else()
@@ -19,3 +21,23 @@ set(CPACK_PACKAGE_FILE_NAME tamberlin-${PROJECT_VERSION}-${TAMBERLIN_WINDOWS_ARC
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+# The installer: what the ZIP holds, installed into a folder of the build
+# and stripped, then packed by NSIS (cmake/tamberlin.nsi).
+find_program(TAMBERLIN_MAKENSIS makensis)
+if(TAMBERLIN_MAKENSIS)
+  set(TAMBERLIN_INSTALLER_FILES ${PROJECT_BINARY_DIR}/installer-files)
+  set(TAMBERLIN_INSTALLER ${PROJECT_BINARY_DIR}/tamberlin-${PROJECT_VERSION}-${TAMBERLIN_WINDOWS_ARCH}-setup.exe)
+  add_custom_command(
+    OUTPUT ${TAMBERLIN_INSTALLER}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${TAMBERLIN_INSTALLER_FILES}
+    COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${TAMBERLIN_INSTALLER_FILES} --strip
+    COMMAND ${TAMBERLIN_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DARCH=${TAMBERLIN_WINDOWS_ARCH}
+            -DFILES=${TAMBERLIN_INSTALLER_FILES} -DICON=${PROJECT_SOURCE_DIR}/ui/resources/tamberlin.ico
+            -DOUTFILE=${TAMBERLIN_INSTALLER} ${PROJECT_SOURCE_DIR}/cmake/tamberlin.nsi
+    DEPENDS tamberlin tamberlin-cli ${PROJECT_SOURCE_DIR}/cmake/tamberlin.nsi ${PROJECT_SOURCE_DIR}/README.md
+            ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/ui/resources/tamberlin.ico
+    COMMENT "Packing the installer ${TAMBERLIN_INSTALLER}"
+    VERBATIM)
+  add_custom_target(installer DEPENDS ${TAMBERLIN_INSTALLER})
+endif()

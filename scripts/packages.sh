@@ -12,22 +12,16 @@ TEST_PACKAGES=(
 SANITIZER_PACKAGES=(
   clang-14 libclang-rt-14-dev
 )
-# The toolkit's Win32 backend: MinGW-w64 (posix threads), Wine's 64-bit
-# loader with its fonts, GoogleTest's sources, and a virtual display with a
-# window manager.
-WIN32_TOOLKIT_PACKAGES=(
-  cmake ninja-build
-  g++-mingw-w64-x86-64-posix
-  wine64 fonts-wine
-  googletest
-  xvfb openbox
-)
 # Windows builds (scripts/windows.sh): MinGW-w64 for both architectures
-# (posix threads), GoogleTest's sources, Wine's 64-bit loader, and
-# tamberlin-cli's Linux build to compare with.
+# (posix threads), GoogleTest's sources, Wine's 64-bit loader with its
+# fonts and a virtual display with a window manager for the windows'
+# tests, tamberlin-cli's Linux build to compare with, and NSIS for the
+# installer.
 WINDOWS_PACKAGES=(
   g++ cmake ninja-build libcli11-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   googletest
-  wine64
+  wine64 fonts-wine
+  xvfb openbox
+  nsis
 )

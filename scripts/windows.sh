@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Windows, from Linux: cross-builds the library, tamberlin-cli and every test
-# for 64-bit and 32-bit Windows with MinGW-w64 (the presets windows-x64 and
-# windows-x86), runs the 64-bit tests under Wine, among them a comparison of
-# every byte tamberlin-cli writes with the Linux build's, and makes the
-# release ZIPs. The 32-bit build is compiled with the same warnings but not
-# run: these machines cannot run 32-bit code. Installs what it needs.
+# Windows, from Linux: cross-builds the desktop program, tamberlin-cli and
+# every test for 64-bit and 32-bit Windows with MinGW-w64 (the presets
+# windows-x64 and windows-x86), runs the 64-bit tests under Wine on a
+# virtual display (the library's, tamberlin-cli's with a comparison of every
+# byte it writes with the Linux build's, and the windows' on the Win32
+# backend), and makes the release: a ZIP and an installer per architecture,
+# the 64-bit installer tried under Wine. The 32-bit build is compiled with
+# the same warnings but not run: these machines cannot run 32-bit code.
+# Installs what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 scripts/install-packages.sh "${WINDOWS_PACKAGES[@]}"
+source scripts/wine-desktop.sh
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
@@ -16,7 +20,7 @@ werror=OFF
 step() {
   local start=$SECONDS
   "$@"
-  echo "== $1 ${2:-} took $((SECONDS - start)) s"
+  echo "== $* took $((SECONDS - start)) s"
 }
 
 # tamberlin-cli for Linux, without the desktop program, to compare with.
@@ -34,36 +38,61 @@ step linux_cli
 step windows windows-x64
 step windows windows-x86
 
-# Wine's 64-bit loader only, with a prefix of the build's own; the test
-# preset sets the same.
-build=build-windows-x64
-export WINEPREFIX="$PWD/$build/wine" WINELOADER=/usr/lib/wine/wine64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
-if [ ! -d "$WINEPREFIX" ]; then
-  "$wine" cmd /c exit </dev/null >/dev/null 2>&1
-  "$wineserver" -w
-fi
-# A server that outlives each test, started before ctest so that its pipes
-# are not ctest's: otherwise every test waits seconds for it, some forever.
-"$wineserver" -p </dev/null >/dev/null 2>&1
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+# Wine's 64-bit loader only, with a prefix of the build's own (the test
+# preset names the same), on a display of its own.
+export WINEPREFIX="$PWD/build-windows-x64/wine"
+trap wine_desktop_stop EXIT
+wine_desktop_start
 
-step ctest --preset windows-x64 -j "$(nproc)"
+# The tests without windows side by side; those with windows one at a
+# time, since windows of two programs on one display take each other's
+# activation.
+step ctest --preset windows-x64 -LE gui -j "$(nproc)"
+step ctest --preset windows-x64 -L gui
 
-# The release: one ZIP per architecture, each with the program, the README
-# and the licence.
+# The release: per architecture a ZIP with the programs, the README and
+# the licence, and an installer of the same.
 package() { # PRESET ARCH
-  nice cmake --build --preset "$1" --target package >/dev/null
+  nice cmake --build --preset "$1" --target package installer >/dev/null
   local zip listing
   zip=$(ls "build-$1"/tamberlin-*-"$2".zip)
   listing=$(cmake -E tar tf "$zip" | sort)
   echo "$listing"
-  for name in tamberlin-cli.exe README.txt LICENSE.txt; do
+  for name in tamberlin.exe tamberlin-cli.exe README.txt LICENSE.txt; do
     grep -qx "[^/]*/$name" <<<"$listing" || { echo "$zip lacks $name" >&2; exit 1; }
   done
-  echo "Release: $zip"
+  echo "Release: $zip $(ls "build-$1"/tamberlin-*-"$2"-setup.exe)"
 }
-package windows-x64 win64
-package windows-x86 win32
+step package windows-x64 win64
+step package windows-x86 win32
+
+# The 64-bit installer as a user without administrator rights runs it,
+# silently: the files, the Start-menu shortcut and the entry under Apps,
+# then the uninstaller removes them all again.
+try_installer() {
+  local setup wine=/usr/lib/wine/wine64
+  setup=$(ls build-windows-x64/tamberlin-*-win64-setup.exe)
+  # /D= takes the folder unquoted, so one without spaces.
+  local folder='C:\users\Public\TamberlinTest'
+  local unix="$WINEPREFIX/drive_c/users/Public/TamberlinTest"
+  local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamberlin'
+  local shortcut
+  rm -rf "$unix"
+  "$wine" "$setup" /S "/D=$folder" </dev/null
+  for name in tamberlin.exe tamberlin-cli.exe README.txt LICENSE.txt Uninstall.exe; do
+    [ -f "$unix/$name" ] || { echo "the installer did not install $name" >&2; return 1; }
+  done
+  shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/Tamberlin.lnk' | head -n1)
+  [ -n "$shortcut" ] || { echo "the installer made no Start-menu shortcut" >&2; return 1; }
+  "$wine" reg query "$key" /v UninstallString </dev/null | grep -q 'Uninstall.exe' ||
+    { echo "the installer did not register its uninstaller" >&2; return 1; }
+  "$wine" reg query 'HKCU\Software\Classes\.x3f' </dev/null >/dev/null 2>&1 &&
+    { echo "the installer claimed .x3f files" >&2; return 1; }
+  # The uninstaller runs from a copy of itself, and returns at once.
+  "$wine" "$unix/Uninstall.exe" /S </dev/null
+  for _ in $(seq 300); do [ -e "$unix" ] || [ -e "$shortcut" ] || break; sleep 0.1; done
+  [ ! -e "$unix" ] && [ ! -e "$shortcut" ] || { echo "the uninstaller left files behind" >&2; return 1; }
+  ! "$wine" reg query "$key" </dev/null >/dev/null 2>&1 || { echo "the uninstaller left its entry" >&2; return 1; }
+  echo "The installer installs, and the uninstaller removes, as a user without administrator rights"
+}
+step try_installer

@@ -29,6 +29,14 @@ std::string FromFsPath(const std::filesystem::path& path);
 // A new, empty folder of the caller's own in the system's temporary folder.
 std::string MakeTempFolder();
 
+// The root of the drive that holds path, as the system's list of drives
+// gives it: "/" on Linux, "C:\\" on Windows.
+std::string DriveRootOf(const std::string& path);
+
+// What the system's list of drives shows for a memory card of this volume
+// name: "NAME  (/media/photographer/NAME)" on Linux, "NAME (E:)" on Windows.
+std::string CardDriveLabel(const std::string& name);
+
 // A file of size bytes that takes no room on the disk: false when the file
 // system cannot hold it.
 bool MakeSparseFile(const std::string& path, uint64_t size);

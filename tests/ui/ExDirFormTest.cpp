@@ -4,8 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include <sys/stat.h>
-
+#include "core/Paths.h"
 #include "core/Platform.h"
 #include "support/FaultyFileSystem.h"
 #include "support/GatedFileSystem.h"
@@ -21,7 +20,7 @@ namespace {
 
 std::string MakeFolder(const std::string& path)
 {
-    ::mkdir(path.c_str(), 0755);
+    NewFolder(path);
     return path;
 }
 
@@ -52,12 +51,12 @@ protected:
 TEST_F(ExDirFormTest, ExtractJpegsExtractsTheFolderAndSummarises)
 {
     const std::string card = MakeFolder(dir_ / "card");
-    WriteFile(card + "/A.X3F", SmallCameraFile(true));
-    WriteFile(card + "/B.x3f", SmallCameraFile(true));
-    WriteFile(card + "/B.JPG", {7});
-    WriteFile(card + "/C.X3F", {1, 2});
-    WriteFile(card + "/D.X3F", SmallCameraFile(true));
-    WriteFile(card + "/notes.txt", {1});
+    WriteFile(JoinPath(card, "A.X3F"), SmallCameraFile(true));
+    WriteFile(JoinPath(card, "B.x3f"), SmallCameraFile(true));
+    WriteFile(JoinPath(card, "B.JPG"), {7});
+    WriteFile(JoinPath(card, "C.X3F"), {1, 2});
+    WriteFile(JoinPath(card, "D.X3F"), SmallCameraFile(true));
+    WriteFile(JoinPath(card, "notes.txt"), {1});
 
     const std::string summary = Browse(card, [&] {
         ui::FileListBox& files = *ExDirForm->FileListBox1;
@@ -65,8 +64,8 @@ TEST_F(ExDirFormTest, ExtractJpegsExtractsTheFolderAndSummarises)
         EXPECT_EQ(files.Name(1), "B.x3f");
         // Extract File on D first, then the whole folder.
         files.Select(Listed("D.X3F"));
-        EXPECT_EQ(ExDirForm->Caption(), card + "/D.X3F");
-        EXPECT_EQ(ExDirRecord.ListJpegPath, card + "/D.JPG");
+        EXPECT_EQ(ExDirForm->Caption(), JoinPath(card, "D.X3F"));
+        EXPECT_EQ(ExDirRecord.ListJpegPath, JoinPath(card, "D.JPG"));
         ExDirForm->BitBtn1->Click();
         EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "DONE");
         ExDirForm->Button1->Click();
@@ -75,9 +74,9 @@ TEST_F(ExDirFormTest, ExtractJpegsExtractsTheFolderAndSummarises)
     // D by Extract File, A by Extract Directory; B had its JPEG, C is too
     // short, and the summary says so under the count.
     EXPECT_EQ(summary, "2 Jpeg files created\n1 is damaged");
-    EXPECT_EQ(ReadFile(card + "/A.JPG"), kJpeg);
-    EXPECT_EQ(ReadFile(card + "/B.JPG"), Bytes{7});
-    EXPECT_FALSE(Exists(card + "/C.JPG"));
+    EXPECT_EQ(ReadFile(JoinPath(card, "A.JPG")), kJpeg);
+    EXPECT_EQ(ReadFile(JoinPath(card, "B.JPG")), Bytes{7});
+    EXPECT_FALSE(Exists(JoinPath(card, "C.JPG")));
     // The failure stays on the button until the list changes again.
     EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "Zero Length File");
     EXPECT_EQ(ExDirRecord.JpegCount, 0);
@@ -93,9 +92,9 @@ TEST_F(ExDirFormTest, ExtractJpegsExtractsTheFolderAndSummarises)
 TEST_F(ExDirFormTest, TheHandlersKeepTheControlsInStep)
 {
     const std::string folder = MakeFolder(dir_ / "steps");
-    MakeFolder(folder + "/sub");
-    WriteFile(folder + "/E.X3F", SmallCameraFile(true));
-    WriteFile(folder + "/noext", SmallCameraFile(true));
+    MakeFolder(JoinPath(folder, "sub"));
+    WriteFile(JoinPath(folder, "E.X3F"), SmallCameraFile(true));
+    WriteFile(JoinPath(folder, "noext"), SmallCameraFile(true));
 
     Browse(folder, [&] {
         EXPECT_EQ(ExDirForm->FileListBox1->Directory(), folder);
@@ -108,9 +107,9 @@ TEST_F(ExDirFormTest, TheHandlersKeepTheControlsInStep)
 
         // A double-click on a name selects it, then extracts it.
         ExDirForm->FileListBox1->DoubleClick(Listed("E.X3F"));
-        EXPECT_EQ(ExDirForm->Caption(), folder + "/E.X3F");
+        EXPECT_EQ(ExDirForm->Caption(), JoinPath(folder, "E.X3F"));
         EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "DONE");
-        EXPECT_EQ(ReadFile(folder + "/E.JPG"), kJpeg);
+        EXPECT_EQ(ReadFile(JoinPath(folder, "E.JPG")), kJpeg);
 
         // Choosing the same drive again, by its change and its click,
         // changes nothing.
@@ -125,7 +124,7 @@ TEST_F(ExDirFormTest, TheHandlersKeepTheControlsInStep)
         EXPECT_GT(sub->indent, 0);
         ExDirForm->DirectoryListBox1->Open(static_cast<int>(sub - lines.begin()));
         WaitForLists();
-        EXPECT_EQ(ExDirForm->FileListBox1->Directory(), folder + "/sub");
+        EXPECT_EQ(ExDirForm->FileListBox1->Directory(), JoinPath(folder, "sub"));
         EXPECT_EQ(ExDirForm->FileListBox1->Count(), 0);
         ui::testing::PressCloseBox(*ExDirForm);
     });
@@ -134,7 +133,7 @@ TEST_F(ExDirFormTest, TheHandlersKeepTheControlsInStep)
 TEST_F(ExDirFormTest, TheFolderIsReadAgainAtEveryShowingAndEveryEntry)
 {
     const std::string card = MakeFolder(dir_ / "card");
-    WriteFile(card + "/A.X3F", SmallCameraFile(true));
+    WriteFile(JoinPath(card, "A.X3F"), SmallCameraFile(true));
     Browse(card, [] {
         EXPECT_EQ(ExDirForm->FileListBox1->Count(), 1);
         ExDirForm->FileListBox1->Select(0);
@@ -143,16 +142,16 @@ TEST_F(ExDirFormTest, TheFolderIsReadAgainAtEveryShowingAndEveryEntry)
 
     // Copied in while the window was closed: listed on the next showing,
     // with the file selected before still selected.
-    WriteFile(card + "/B.X3F", SmallCameraFile(true));
+    WriteFile(JoinPath(card, "B.X3F"), SmallCameraFile(true));
     const std::string summary = Browse("", [&] {
         WaitForLists();
         EXPECT_EQ(ExDirForm->FileListBox1->Count(), 2);
-        EXPECT_EQ(ExDirForm->FileListBox1->FileName(), card + "/A.X3F");
-        EXPECT_EQ(ExDirRecord.ListSourcePath, card + "/A.X3F");
+        EXPECT_EQ(ExDirForm->FileListBox1->FileName(), JoinPath(card, "A.X3F"));
+        EXPECT_EQ(ExDirRecord.ListSourcePath, JoinPath(card, "A.X3F"));
 
         // Copied in while the window is open: entering the folder again
         // (its own line in the folder list) reads it again.
-        WriteFile(card + "/C.X3F", SmallCameraFile(true));
+        WriteFile(JoinPath(card, "C.X3F"), SmallCameraFile(true));
         const auto& lines = ExDirForm->DirectoryListBox1->Lines();
         const auto self = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.text == "card"; });
         ASSERT_NE(self, lines.end());
@@ -168,7 +167,7 @@ TEST_F(ExDirFormTest, TheSummaryTellsOfFilesThatCouldNotBeWritten)
 {
     const std::string card = MakeFolder(dir_ / "card");
     for (const char* name : {"A.X3F", "B.X3F", "C.X3F"}) {
-        WriteFile(card + "/" + name, SmallCameraFile(true));
+        WriteFile(JoinPath(card, name), SmallCameraFile(true));
     }
     // A write-protected card.
     FaultyFileSystem readOnly(RealFileSystem(), Faults::CreateFails());
@@ -182,21 +181,21 @@ TEST_F(ExDirFormTest, TheHighlightedFileIsTheOneExtractFileUses)
 {
     const std::string card = MakeFolder(dir_ / "card");
     for (const char* name : {"A.X3F", "B.X3F", "C.X3F"}) {
-        WriteFile(card + "/" + name, SmallCameraFile(true));
+        WriteFile(JoinPath(card, name), SmallCameraFile(true));
     }
-    WriteFile(card + "/C.JPG", {7});
+    WriteFile(JoinPath(card, "C.JPG"), {7});
     // Extract Directory leaves the last file it visited in the record, while
     // the list still highlights the one the user chose.
     Browse(card, [] {
         ExDirForm->FileListBox1->Select(Listed("A.X3F"));
         ExDirForm->Button1->Click();
     });
-    EXPECT_EQ(ExDirRecord.ListSourcePath, card + "/C.X3F");
+    EXPECT_EQ(ExDirRecord.ListSourcePath, JoinPath(card, "C.X3F"));
     Browse("", [&] {
         WaitForLists();
-        EXPECT_EQ(ExDirForm->FileListBox1->FileName(), card + "/A.X3F");
-        EXPECT_EQ(ExDirRecord.ListSourcePath, card + "/A.X3F");
-        EXPECT_EQ(ExDirForm->Caption(), card + "/A.X3F");
+        EXPECT_EQ(ExDirForm->FileListBox1->FileName(), JoinPath(card, "A.X3F"));
+        EXPECT_EQ(ExDirRecord.ListSourcePath, JoinPath(card, "A.X3F"));
+        EXPECT_EQ(ExDirForm->Caption(), JoinPath(card, "A.X3F"));
         EXPECT_TRUE(ExDirForm->BitBtn1->Enabled());
         ui::testing::PressCloseBox(*ExDirForm);
     });
@@ -205,25 +204,25 @@ TEST_F(ExDirFormTest, TheHighlightedFileIsTheOneExtractFileUses)
 TEST_F(ExDirFormTest, TheListsAnswerTheKeyboard)
 {
     const std::string folder = MakeFolder(dir_ / "keys");
-    MakeFolder(folder + "/alpha");
-    MakeFolder(folder + "/sub");
-    WriteFile(folder + "/E.X3F", SmallCameraFile(true));
-    WriteFile(folder + "/F.X3F", SmallCameraFile(true));
+    MakeFolder(JoinPath(folder, "alpha"));
+    MakeFolder(JoinPath(folder, "sub"));
+    WriteFile(JoinPath(folder, "E.X3F"), SmallCameraFile(true));
+    WriteFile(JoinPath(folder, "F.X3F"), SmallCameraFile(true));
     Browse(folder, [&] {
         // The first Down selects the first file; Enter extracts it.
         ui::testing::PressKey(*ExDirForm->FileListBox1, Key::Down);
         EXPECT_EQ(ExDirForm->FileListBox1->ItemIndex(), 0);
-        EXPECT_EQ(ExDirForm->Caption(), folder + "/E.X3F");
+        EXPECT_EQ(ExDirForm->Caption(), JoinPath(folder, "E.X3F"));
         ui::testing::PressKey(*ExDirForm->FileListBox1, Key::Enter);
         EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "DONE");
-        EXPECT_TRUE(Exists(folder + "/E.JPG"));
+        EXPECT_TRUE(Exists(JoinPath(folder, "E.JPG")));
         EXPECT_TRUE(ExDirForm->Showing()); // Enter does not close the window
 
         // Typing a folder's first letters finds it; Enter opens it.
         ui::testing::TypeText(*ExDirForm->DirectoryListBox1, "su");
         ui::testing::PressKey(*ExDirForm->DirectoryListBox1, Key::Enter);
         WaitForLists();
-        EXPECT_EQ(ExDirForm->DirectoryListBox1->Directory(), folder + "/sub");
+        EXPECT_EQ(ExDirForm->DirectoryListBox1->Directory(), JoinPath(folder, "sub"));
         ui::testing::PressCloseBox(*ExDirForm);
     });
 }
@@ -233,8 +232,8 @@ TEST_F(ExDirFormTest, LongNamesAreToldApartAndShownWholeInTheirHint)
     const std::string folder = MakeFolder(dir_ / "long");
     const std::string first = "SDIM_holiday_in_the_mountains_with_friends_0001.X3F";
     const std::string second = "SDIM_holiday_in_the_mountains_with_friends_0002.X3F";
-    WriteFile(folder + "/" + first, SmallCameraFile(true));
-    WriteFile(folder + "/" + second, SmallCameraFile(true));
+    WriteFile(JoinPath(folder, first), SmallCameraFile(true));
+    WriteFile(JoinPath(folder, second), SmallCameraFile(true));
     Browse(folder, [&] {
         ui::FileListBox& files = *ExDirForm->FileListBox1;
         const std::string a = ui::testing::ShownLine(files, Listed(first));
@@ -254,7 +253,9 @@ TEST_F(ExDirFormTest, TheDriveListOpensWideEnoughForItsLabels)
         using TestFolders::TestFolders;
         std::vector<ui::DriveInfo> Drives() override
         {
-            return {{"/", "/", false}, {"/media/card", "NIKON_D70_BACKUP_CARD  (/media/photographer/card)", true}};
+            std::vector<ui::DriveInfo> drives = TestFolders::Drives();
+            drives.push_back({JoinPath(StartFolder(), "card"), CardDriveLabel("NIKON_D70_BACKUP_CARD"), true});
+            return drives;
         }
     } drives(dir_.Path());
     ui::UseFolderSource(&drives);
@@ -330,7 +331,7 @@ TEST_F(ExDirFormTest, ClosingDuringExtractDirectoryStopsItAndKeepsWhatWasDone)
 {
     const std::string card = MakeFolder(dir_ / "card");
     for (const char* name : {"A.X3F", "B.X3F"}) {
-        WriteFile(card + "/" + name, SmallCameraFile(true));
+        WriteFile(JoinPath(card, name), SmallCameraFile(true));
     }
     GatedFileSystem stalled(RealFileSystem());
     std::string summary;

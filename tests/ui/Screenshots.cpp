@@ -1,10 +1,9 @@
 // Renders each window as a user first meets it to a PNG file, for the
-// README: tamberlin_screenshots FOLDER.
+// README: tamberlin_screenshots FOLDER, on the platform's own backend.
 #include <cstdio>
 #include <filesystem>
 
-#include <sys/stat.h>
-
+#include "core/Paths.h"
 #include "support/TempDir.h"
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
@@ -24,7 +23,7 @@ void Save(ui::Window& window, const std::string& folder, const std::string& name
 {
     window.Show();
     ui::testing::WaitFor([] { return false; }, 300); // let it be drawn
-    if (!ui::testing::SaveImage(window, folder + "/" + name + ".png")) {
+    if (!ui::testing::SaveImage(window, JoinPath(folder, name + ".png"))) {
         std::fprintf(stderr, "could not write %s\n", name.c_str());
     }
 }
@@ -35,7 +34,8 @@ public:
     explicit Card(std::string folder) : folder_(std::move(folder)) {}
     std::vector<ui::DriveInfo> Drives() override
     {
-        return {{"/", "/", false}, {folder_, "EOS_DIGITAL  (/media/photographer/EOS_DIGITAL)", true}};
+        const std::string system = DriveRootOf(folder_);
+        return {{system, system, false}, {folder_, CardDriveLabel("EOS_DIGITAL"), true}};
     }
     ui::FolderNames Subfolders(const std::string& folder) override
     {
@@ -57,14 +57,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tamberlin_screenshots FOLDER\n");
         return 2;
     }
-    const std::string out = std::filesystem::absolute(argv[1]).string();
-    std::filesystem::create_directories(out);
+    const std::string out = FromFsPath(std::filesystem::absolute(FsPath(argv[1])));
+    std::filesystem::create_directories(FsPath(out));
 
     TempDir card;
     for (const char* name : {"SDIM0041.X3F", "SDIM0042.X3F", "SDIM0043.X3F", "SDIM0044.X3F", "SDIM0045.X3F"}) {
         WriteFile(card / name, {1});
     }
-    ::mkdir((card / "DCIM").c_str(), 0755);
+    NewFolder(card / "DCIM");
     Card source(card.Path());
     ui::UseFolderSource(&source);
 

@@ -43,12 +43,17 @@ inline Bytes SmallCameraFile(bool withCamf, bool withPreview = true)
 // The preview every small camera file carries.
 inline const Bytes kJpeg = SmallCamera(true).Jpeg();
 
-// Drives and folders as the system gives them, but one drive only, and the
-// test's folder as the one the program started in.
+// Drives and folders as the system gives them, but one drive only, the
+// one that holds the test's folder, and that folder as the one the program
+// started in.
 class TestFolders : public ui::FolderSource {
 public:
     explicit TestFolders(std::string start) : start_(std::move(start)) {}
-    std::vector<ui::DriveInfo> Drives() override { return {{"/", "/", false}}; }
+    std::vector<ui::DriveInfo> Drives() override
+    {
+        const std::string root = DriveRootOf(start_);
+        return {{root, root, false}};
+    }
     ui::FolderNames Subfolders(const std::string& folder) override
     {
         return ui::SystemFolderSource().Subfolders(folder);

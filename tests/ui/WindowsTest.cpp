@@ -277,7 +277,9 @@ TEST_F(WindowTest, ATypedNameFindsTheFileWhateverTheCaseOfItsExtension)
     driver.Expect("SuccessBox", PressOk(&text));
     Run(Form1->ExtractFile, driver);
     EXPECT_EQ(text, "SigmaDP2.JPG created");
-    EXPECT_EQ(Form1->OpenDialog1->FileName(), dir_ / "SigmaDP2.x3f");
+    // Where names ignore case, the name as chosen names the file already.
+    const bool namesIgnoreCase = Exists(dir_ / "SIGMADP2.x3f");
+    EXPECT_EQ(Form1->OpenDialog1->FileName(), dir_ / (namesIgnoreCase ? "SigmaDP2.X3F" : "SigmaDP2.x3f"));
 }
 
 TEST_F(WindowTest, TheWindowLivesWhileAnOperationWaitsOnTheDisk)

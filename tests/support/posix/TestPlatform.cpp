@@ -39,6 +39,10 @@ std::string MakeTempFolder()
     return pattern;
 }
 
+std::string DriveRootOf(const std::string&) { return "/"; }
+
+std::string CardDriveLabel(const std::string& name) { return name + "  (/media/photographer/" + name + ")"; }
+
 bool MakeSparseFile(const std::string& path, uint64_t size)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -124,6 +124,13 @@ std::string MakeTempFolder()
     }
 }
 
+std::string DriveRootOf(const std::string& path)
+{
+    return FromFsPath(std::filesystem::absolute(FsPath(path)).root_path().make_preferred());
+}
+
+std::string CardDriveLabel(const std::string& name) { return name + " (E:)"; }
+
 bool MakeSparseFile(const std::string& path, uint64_t size)
 {
     const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

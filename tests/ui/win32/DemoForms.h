@@ -1,9 +1,9 @@
 // Forms with every kind of control the toolkit has, built as the program's
 // windows build theirs: a main window with its menu and progress panel, a
 // batch window with the three file controls, and the program's own two
-// result dialogs. For the Win32 backend's tests and pictures, which cannot
-// use the program's main and batch windows while the library does not
-// build for Windows.
+// result dialogs. For the Win32 backend's own tests, which look at the
+// controls through Windows itself, apart from what the program's windows
+// do with them.
 #pragma once
 
 #include <string>
