@@ -1,6 +1,6 @@
 // What each platform provides: everything here is written once per
 // platform, in its own folder (core/posix/ today; core/win32/ next). A port
-// starts by writing these three for the new platform, and nothing outside
+// starts by writing these for the new platform, and nothing outside
 // its folder includes a header of the platform's own.
 //
 // Paths cross this boundary as byte strings: on Windows, UTF-8, which the
@@ -22,6 +22,10 @@ FileSystem& RealFileSystem();
 // lives (core/CameraInfoLocation.h): absolute, and without a separator at
 // its end.
 std::string UserDataFolder();
+
+// True when standard error is a terminal that a line can be rewritten on:
+// a progress line is drawn only there.
+bool StandardErrorIsTerminal();
 
 // Makes an interruption of the process (Ctrl+C, a terminal closing, a
 // logout) remove the unfinished output of RealFileSystem before it ends the

@@ -12,6 +12,7 @@ public:
     }
     uint64_t Size() const override { return inner_->Size(); }
     std::string Key() const override { return inner_->Key(); }
+    uint32_t SectorSize() const override { return inner_->SectorSize(); }
     bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
     {
         got = 0;
@@ -32,6 +33,11 @@ public:
     bool Write(std::span<const uint8_t> bytes) override { return !stopped_ && inner_->Write(bytes); }
     bool Reserve(uint64_t bytes) override { return !stopped_ && inner_->Reserve(bytes); }
     bool Commit() override { return !stopped_ && inner_->Commit(); }
+    NewFileCommit CommitNew(const std::string& path) override
+    {
+        return stopped_ ? NewFileCommit::Failed : inner_->CommitNew(path);
+    }
+    bool Truncate(uint64_t size) override { return !stopped_ && inner_->Truncate(size); }
 
 private:
     std::unique_ptr<ByteSink> inner_;
@@ -44,6 +50,18 @@ std::unique_ptr<ByteSource> StoppableFileSystem::OpenRead(const std::string& pat
 {
     auto source = stopped_ ? nullptr : inner_.OpenRead(path);
     return source ? std::make_unique<StoppableSource>(std::move(source), stopped_) : nullptr;
+}
+
+OpenedCard StoppableFileSystem::OpenCard(const std::string& path)
+{
+    if (stopped_) {
+        return {nullptr, CardFailure::Missing};
+    }
+    OpenedCard card = inner_.OpenCard(path);
+    if (card.source != nullptr) {
+        card.source = std::make_unique<StoppableSource>(std::move(card.source), stopped_);
+    }
+    return card;
 }
 
 FolderContents StoppableFileSystem::ListFolder(const std::string& path)

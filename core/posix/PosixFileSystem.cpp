@@ -8,14 +8,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <linux/falloc.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #endif
 
 #include "core/Paths.h"
 #include "core/Platform.h"
+#include "core/posix/DeviceTree.h"
 #include "core/posix/UnfinishedOutputs.h"
 
 namespace tamberlin {
@@ -30,8 +34,8 @@ std::string KeyFromStat(const struct stat& st)
 
 class PosixSource final : public ByteSource {
 public:
-    PosixSource(int fd, const struct stat& st)
-        : fd_(fd), size_(static_cast<uint64_t>(st.st_size)), key_(KeyFromStat(st))
+    PosixSource(int fd, const struct stat& st, uint64_t size, uint32_t sectorSize = 512)
+        : fd_(fd), size_(size), key_(KeyFromStat(st)), sectorSize_(sectorSize)
     {
     }
     ~PosixSource() override { ::close(fd_); }
@@ -40,6 +44,7 @@ public:
 
     uint64_t Size() const override { return size_; }
     std::string Key() const override { return key_; }
+    uint32_t SectorSize() const override { return sectorSize_; }
 
     bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
     {
@@ -68,7 +73,59 @@ private:
     int fd_;
     uint64_t size_;
     std::string key_;
+    uint32_t sectorSize_;
 };
+
+NewFileCommit Taken(int error)
+{
+    return error == EEXIST || error == ENOTEMPTY ? NewFileCommit::NameTaken : NewFileCommit::Failed;
+}
+
+// Gives from the name to, which must not exist: atomically where the file
+// system can (a rename that refuses to replace, or a second link), else by
+// first claiming the name with an empty file that only this call can have
+// made, and renaming over that.
+NewFileCommit MoveWithoutReplacing(const std::string& from, const std::string& to)
+{
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return NewFileCommit::Committed;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return Taken(errno);
+    }
+#endif
+    // Network and older file systems: a hard link fails on an existing name.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return NewFileCommit::Committed;
+    }
+    if (errno == EEXIST) {
+        return NewFileCommit::NameTaken;
+    }
+    // FAT and exFAT have no links: the name is claimed by creating it.
+    const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (claim < 0) {
+        return Taken(errno);
+    }
+    ::close(claim);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        ::unlink(to.c_str());
+        return NewFileCommit::Failed;
+    }
+    return NewFileCommit::Committed;
+}
+
+// Makes a new name in the folder of path survive a power cut.
+void SyncFolder(const std::string& path)
+{
+    const std::string folder(SplitPath(path).folder);
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 // Writes to a hidden temporary file beside the target and renames it over the
 // target on commit. The temporary name stays well below the usual 255-byte
@@ -167,6 +224,32 @@ public:
         return true;
     }
 
+    NewFileCommit CommitNew(const std::string& path) override
+    {
+        if (fd_ >= 0) {
+            // The bytes reach the disk before the name does, and the name
+            // before the caller says the file is there.
+            const int fd = fd_;
+            fd_ = -1;
+            if (::fsync(fd) != 0 || ::close(fd) != 0) {
+                return NewFileCommit::Failed;
+            }
+        }
+        const NewFileCommit result = MoveWithoutReplacing(temp_, path);
+        if (result == NewFileCommit::Committed) {
+            committed_ = true;
+            posix::MarkFinished(this);
+            SyncFolder(path);
+        }
+        return result;
+    }
+
+    bool Truncate(uint64_t size) override
+    {
+        return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0 &&
+               ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) == static_cast<off_t>(size);
+    }
+
 private:
     PosixSink(int fd, std::string temp, std::string target)
         : fd_(fd), temp_(std::move(temp)), target_(std::move(target))
@@ -179,6 +262,29 @@ private:
     std::string target_;
     bool committed_ = false;
 };
+
+// A block device's size in bytes and its logical sector size.
+bool DeviceGeometry(int fd, uint64_t& size, uint32_t& sector)
+{
+#if defined(__linux__)
+    uint64_t bytes = 0;
+    int logical = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) {
+        return false;
+    }
+    size = bytes;
+    if (::ioctl(fd, BLKSSZGET, &logical) == 0 && logical >= 512 && (logical & (logical - 1)) == 0) {
+        sector = static_cast<uint32_t>(logical);
+    }
+    return true;
+#else
+    // Elsewhere the end of a device is where seeking to it says.
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    size = end > 0 ? static_cast<uint64_t>(end) : 0;
+    sector = 512;
+    return end > 0;
+#endif
+}
 
 EntryKind KindOfMode(mode_t mode)
 {
@@ -240,7 +346,48 @@ public:
         if (flags >= 0) {
             ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         }
-        return std::make_unique<PosixSource>(fd, st);
+        return std::make_unique<PosixSource>(fd, st, static_cast<uint64_t>(st.st_size));
+    }
+
+    OpenedCard OpenCard(const std::string& path) override
+    {
+        OpenedCard card;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            card.failure = errno == EACCES || errno == EPERM || errno == EROFS ? CardFailure::NotAllowed
+                           : errno == ENOENT || errno == ENOTDIR               ? CardFailure::Missing
+                                                                               : CardFailure::NotACard;
+            return card;
+        }
+        card.failure = CardFailure::NotACard;
+        struct stat st {};
+        uint64_t size = 0;
+        uint32_t sector = 512;
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return card;
+        }
+        if (S_ISREG(st.st_mode)) {
+            size = static_cast<uint64_t>(st.st_size);
+        } else if (S_ISBLK(st.st_mode) && DeviceGeometry(fd, size, sector)) {
+        } else {
+            ::close(fd);
+            return card;
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) {
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        }
+        // Read once from start to end: the kernel reads ahead, and keeps
+        // little of what was read.
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        card.source = std::make_unique<PosixSource>(fd, st, size, sector);
+        return card;
+    }
+
+    bool FolderLiesOn(const std::string& folder, const std::string& card) override
+    {
+        return posix::FolderLiesOn(folder, card);
     }
 
     std::unique_ptr<ByteSink> Create(const std::string& path) override { return PosixSink::Create(path); }

@@ -37,6 +37,10 @@ public:
         auto source = inner_.OpenRead(path);
         return source ? std::make_unique<Source>(*this, std::move(source)) : nullptr;
     }
+    bool FolderLiesOn(const std::string& folder, const std::string& card) override
+    {
+        return inner_.FolderLiesOn(folder, card);
+    }
     std::unique_ptr<ByteSink> Create(const std::string& path) override { return inner_.Create(path); }
     std::optional<std::string> KeyOf(const std::string& path) override { return inner_.KeyOf(path); }
     bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
