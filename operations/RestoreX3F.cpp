@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/FileAccess.h"
+#include "core/SectionScan.h"
 #include "core/X3FContainer.h"
 
 namespace tamberlin {
@@ -15,93 +16,54 @@ namespace {
 constexpr uint64_t kScanChunk = uint64_t{1} << 20;
 constexpr uint64_t kCopyChunk = uint64_t{8} << 20;
 
-struct FoundSection {
-    uint32_t Offset;
-    char Kind;
-};
+} // namespace
 
-// What the scan found: the sections in the bytes to keep, and how many bytes
-// those are.
-struct Scan {
-    std::vector<FoundSection> sections;
-    uint64_t lastDirectory = 0;
-    uint64_t kept = 0;
-    bool camfFound = false;
-};
-
-// ---- Step 1: the scan ------------------------------------------------------
-
-void CheckGroup(const uint8_t* group, uint64_t offset, Scan& scan)
+void RestoreScan::Identifier(uint64_t offset, char kind)
 {
-    if (group[0] != 'S' || group[1] != 'E' || group[2] != 'C') {
-        return;
-    }
-    switch (const char kind = static_cast<char>(group[3])) {
+    switch (kind) {
     case SectionImage:
     case SectionProperties:
     case SectionCamf:
-        scan.sections.push_back({static_cast<uint32_t>(offset), kind});
-        break;
     case SectionDirectory:
-        scan.lastDirectory = offset;
         break;
     default:
-        break;
+        return;
+    }
+    if (count_ >= most_) {
+        overflowed_ = true;
+        return;
+    }
+    ++count_;
+    if (kind == SectionDirectory) {
+        lastDirectory_ = offset;
+    } else {
+        sections_.push_back({static_cast<uint32_t>(offset), kind});
     }
 }
 
-constexpr size_t kBlock = 128;
-constexpr size_t kGroupsPerBlock = kBlock / 4;
-
-uint32_t WordOf(const uint8_t (&bytes)[4])
+void RestoreScan::Feed(const uint8_t* data, size_t length, uint64_t offset)
 {
-    uint32_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
+    ForEachIdentifier(data, length, offset, [this](uint64_t at, char kind) { Identifier(at, kind); });
 }
 
-// Whether any of the block's 32 groups begins with "SEC". The identifiers
-// are rare, so the scan looks closer only at a block that may hold one. A
-// plain loop over the words, without a branch, which GCC and Clang turn into
-// vector compares at -O2 and -O3 (32 groups and not 16: GCC unrolls a loop
-// of 16 completely at -O3 and then leaves it scalar; all ones and not 1 for
-// a match: with 1, GCC masks and blends every lane). The mask and "SEC" are
-// laid out from bytes, so the order of bytes in the host's words does not
-// matter.
-bool BlockMayHoldIdentifier(const uint8_t* block, uint32_t mask, uint32_t sec)
+void RestoreScan::Settle(uint64_t size)
 {
-    uint32_t hits = 0;
-    for (size_t group = 0; group < kGroupsPerBlock; ++group) {
-        uint32_t word = 0;
-        std::memcpy(&word, block + 4 * group, sizeof word);
-        hits |= (word & mask) == sec ? 0xFFFFFFFFu : 0u; // a whole lane, as a vector compare gives
-    }
-    return hits != 0;
+    // The data end at the last directory identifier; with none, or only one
+    // at the very start, the whole file is kept. Identifiers at or after that
+    // point name bytes that are not copied, so they are not listed.
+    kept_ = lastDirectory_ != 0 && lastDirectory_ < size ? lastDirectory_ : size;
+    sections_.erase(
+        std::find_if(sections_.begin(), sections_.end(), [&](const FoundSection& s) { return s.Offset >= kept_; }),
+        sections_.end());
+    camfFound_ =
+        std::any_of(sections_.begin(), sections_.end(), [](const FoundSection& s) { return s.Kind == SectionCamf; });
 }
 
-// Identifiers count only at offsets that are multiples of 4; data is the
-// group of bytes read at offset base, itself a multiple of 4. A last group of
-// fewer than 4 bytes is never one.
-void ScanGroups(const uint8_t* data, size_t length, uint64_t base, Scan& scan)
-{
-    const uint32_t mask = WordOf({0xFF, 0xFF, 0xFF, 0x00});
-    const uint32_t sec = WordOf({'S', 'E', 'C', 0x00});
-    size_t at = 0;
-    for (; at + kBlock <= length; at += kBlock) {
-        if (BlockMayHoldIdentifier(data + at, mask, sec)) {
-            for (size_t group = at; group < at + kBlock; group += 4) {
-                CheckGroup(data + group, base + group, scan);
-            }
-        }
-    }
-    for (; at + 4 <= length; at += 4) {
-        CheckGroup(data + at, base + at, scan);
-    }
-}
+namespace {
 
 // Opens the input and reads it once, whole; fills scan. Returns the failure
 // that ends the restore, if any.
-std::optional<Outcome> ScanInput(InputFile& input, const std::string& path, ProgressMeter& meter, Scan& scan)
+std::optional<Outcome> ScanInput(InputFile& input, const std::string& path, ProgressMeter& meter, RestoreScan& scan)
 {
     if (!input.Open(path)) {
         return Outcome::FileNotFound;
@@ -122,39 +84,22 @@ std::optional<Outcome> ScanInput(InputFile& input, const std::string& path, Prog
         if (input.Read(buffer.data(), length) != length) {
             return Outcome::ReadError;
         }
-        ScanGroups(buffer.data(), length, offset, scan);
+        scan.Feed(buffer.data(), length, offset);
         offset = end;
     }
-
-    // The data end at the last directory identifier; with none, or only one
-    // at the very start, the whole file is kept. Identifiers at or after that
-    // point name bytes that are not copied, so they are not listed.
-    scan.kept = scan.lastDirectory != 0 ? scan.lastDirectory : size;
-    auto& sections = scan.sections;
-    sections.erase(
-        std::find_if(sections.begin(), sections.end(), [&](const FoundSection& s) { return s.Offset >= scan.kept; }),
-        sections.end());
-    scan.camfFound =
-        std::any_of(sections.begin(), sections.end(), [](const FoundSection& s) { return s.Kind == SectionCamf; });
+    scan.Settle(size);
     return std::nullopt;
 }
 
 // ---- Step 2: the camera information ----------------------------------------
 
-// When the kept bytes hold no camera information, the camera-info file that
-// will be appended must open: its size then, 0 when nothing is appended;
-// nothing when it is needed and cannot be opened.
-std::optional<uint64_t> LoadCameraInfo(JobRecord& job, const std::string& camfFile, const Scan& scan, FileSystem& fs)
+std::optional<uint64_t> LoadCameraInfo(JobRecord& job, const std::string& camfFile, const RestoreScan& scan,
+                                       FileSystem& fs)
 {
-    if (scan.camfFound) {
-        return 0;
+    if (!scan.CamfFound()) {
+        job.CamfPath = camfFile;
     }
-    job.CamfPath = camfFile;
-    InputFile probe(fs);
-    if (!probe.Open(job.CamfPath)) {
-        return std::nullopt;
-    }
-    return FileLength(probe);
+    return CameraInfoToAppend(scan, camfFile, fs);
 }
 
 // ---- Step 3: the restored file ---------------------------------------------
@@ -176,7 +121,8 @@ bool CopyKeptBytes(InputFile& input, OutputFile& output, uint64_t count, Progres
 }
 
 // Appends the whole camera-info file and lists it. Returns the failure, if any.
-std::optional<Outcome> AppendCameraInfo(const std::string& camfPath, OutputFile& output, Scan& scan, FileSystem& fs)
+std::optional<Outcome> AppendCameraInfo(const std::string& camfPath, OutputFile& output, RestoreScan& scan,
+                                        FileSystem& fs)
 {
     InputFile camf(fs);
     if (!camf.Open(camfPath)) {
@@ -189,7 +135,7 @@ std::optional<Outcome> AppendCameraInfo(const std::string& camfPath, OutputFile&
     if (camf.Failed()) {
         return Outcome::ReadError;
     }
-    scan.sections.push_back({static_cast<uint32_t>(scan.kept), SectionCamf});
+    scan.AppendCamf();
     return std::nullopt;
 }
 
@@ -203,12 +149,6 @@ const SectionType& TypeOf(char kind)
     default:
         return TypeCamf;
     }
-}
-
-// The size of a restored file: its data, then the directory and pointer.
-uint64_t RestoredSize(uint64_t data, uint64_t entries)
-{
-    return data + DirectoryHeaderSize + DirectoryEntrySize * entries + DirectoryPointerSize;
 }
 
 // The DirectorySection and the DirectoryPointer, at the output's end.
@@ -233,33 +173,63 @@ void WriteDirectory(OutputFile& output, const std::vector<FoundSection>& section
 
 // Writes the restored file: the kept bytes, the camera-info file when the
 // scan found no camera information (camfSize bytes expected), the directory.
-Outcome WriteRestored(InputFile& input, Scan& scan, const JobRecord& job, uint64_t camfSize, ProgressMeter& meter,
-                      FileSystem& fs)
+Outcome WriteRestored(InputFile& input, RestoreScan& scan, const JobRecord& job, uint64_t camfSize,
+                      ProgressMeter& meter, FileSystem& fs)
 {
     OutputFile output(fs);
     if (!output.Open(job.OutputPath, input)) {
         return Outcome::WriteError;
     }
-    output.Reserve(RestoredSize(scan.kept + camfSize, scan.sections.size() + (scan.camfFound ? 0 : 1)));
+    output.Reserve(RestoredSize(scan.Kept() + camfSize, scan.Sections().size() + (scan.CamfFound() ? 0 : 1)));
     if (output.Failed()) {
         return Outcome::WriteError;
     }
-    if (!CopyKeptBytes(input, output, scan.kept, meter)) {
+    if (!CopyKeptBytes(input, output, scan.Kept(), meter)) {
         return output.Failed() ? Outcome::WriteError : Outcome::ReadError;
     }
-    if (!scan.camfFound) {
-        if (const std::optional<Outcome> failure = AppendCameraInfo(job.CamfPath, output, scan, fs)) {
-            return *failure;
+    if (const std::optional<Outcome> failure = FinishRestored(output, scan, job.CamfPath, fs)) {
+        return *failure;
+    }
+    return CommitOutput(input, output).value_or(Outcome::Created);
+}
+
+} // namespace
+
+uint64_t RestoredSize(uint64_t data, uint64_t entries)
+{
+    return data + DirectoryHeaderSize + DirectoryEntrySize * entries + DirectoryPointerSize;
+}
+
+std::optional<uint64_t> CameraInfoToAppend(const RestoreScan& scan, const std::string& camfFile, FileSystem& fs)
+{
+    if (scan.CamfFound()) {
+        return 0;
+    }
+    InputFile probe(fs);
+    if (!probe.Open(camfFile)) {
+        return std::nullopt;
+    }
+    return FileLength(probe);
+}
+
+std::optional<Outcome> FinishRestored(OutputFile& output, RestoreScan& scan, const std::string& camfFile,
+                                      FileSystem& fs)
+{
+    if (!scan.CamfFound()) {
+        if (const std::optional<Outcome> failure = AppendCameraInfo(camfFile, output, scan, fs)) {
+            return failure;
         }
     }
     // Offsets, lengths and the pointer are 32-bit: a file that would not fit
     // them cannot be written as an X3F file.
-    if (RestoredSize(output.Size(), scan.sections.size()) > LargestX3FSize) {
+    if (RestoredSize(output.Size(), scan.Sections().size()) > LargestX3FSize) {
         return Outcome::WriteError;
     }
-    WriteDirectory(output, scan.sections);
-    return CommitOutput(input, output).value_or(Outcome::Created);
+    WriteDirectory(output, scan.Sections());
+    return std::nullopt;
 }
+
+namespace {
 
 RestoreResult Finish(JobRecord& job, OperationHooks& hooks, Outcome outcome)
 {
@@ -276,7 +246,7 @@ RestoreResult RestoreX3F(JobRecord& job, const std::string& camfFile, OperationH
     hooks.SetProgressCaption(std::string(kScanningCaption));
     ProgressMeter meter(hooks);
     InputFile input(fs);
-    Scan scan;
+    RestoreScan scan;
     if (const std::optional<Outcome> failure = ScanInput(input, job.InputPath, meter, scan)) {
         return Finish(job, hooks, *failure);
     }

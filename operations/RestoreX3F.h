@@ -2,13 +2,17 @@
 // it, without trusting its own directory.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/FileAccess.h"
 #include "core/FileSystem.h"
 #include "core/JobRecord.h"
 #include "core/OperationHooks.h"
+#include "core/X3FContainer.h"
 #include "core/Outcome.h"
 
 namespace tamberlin {
@@ -35,6 +39,63 @@ struct RestoreResult {
     bool Created() const { return outcome == Outcome::Created; }
     bool NeedsCameraInfo() const { return !outcome.has_value(); }
 };
+
+// The steps of a restore, for bytes that are not a file of their own (a
+// piece of a card): the scan, the camera information, the new directory.
+
+struct FoundSection {
+    uint32_t Offset;
+    char Kind; // SectionImage, SectionProperties or SectionCamf
+};
+
+// The scan: every section identifier on the 4-byte grid, fed in order, and
+// then what to keep: the bytes before the last directory identifier, or all
+// of them when there is none (or only one at the very start).
+class RestoreScan {
+public:
+    // A scan that meets more identifiers than mostIdentifiers stops listing
+    // them (Overflowed): for bytes that cannot be trusted to be a photo.
+    explicit RestoreScan(size_t mostIdentifiers = SIZE_MAX) : most_(mostIdentifiers) {}
+
+    // Scans the bytes read at offset, a multiple of 4, following on from the
+    // bytes fed before.
+    void Feed(const uint8_t* data, size_t length, uint64_t offset);
+    // One group that begins with "SEC", at offset, found by the caller.
+    void Identifier(uint64_t offset, char kind);
+    // The bytes end at size: settles what is kept and listed.
+    void Settle(uint64_t size);
+
+    uint64_t Kept() const { return kept_; }
+    bool CamfFound() const { return camfFound_; }
+    bool Overflowed() const { return overflowed_; }
+    const std::vector<FoundSection>& Sections() const { return sections_; }
+
+    // Lists the appended camera information, at the end of the kept bytes.
+    void AppendCamf() { sections_.push_back({static_cast<uint32_t>(kept_), SectionCamf}); }
+
+private:
+    std::vector<FoundSection> sections_;
+    uint64_t lastDirectory_ = 0;
+    uint64_t kept_ = 0;
+    size_t count_ = 0;
+    size_t most_;
+    bool camfFound_ = false;
+    bool overflowed_ = false;
+};
+
+// When the kept bytes hold no camera information, the camera-info file that
+// will be appended must open: its size then, 0 when nothing is appended;
+// nothing when it is needed and cannot be opened.
+std::optional<uint64_t> CameraInfoToAppend(const RestoreScan& scan, const std::string& camfFile, FileSystem& fs);
+
+// The output holds the kept bytes: appends the camera-info file when they
+// hold no camera information, then the new directory and its pointer.
+// Returns the failure, if any; the output is not committed.
+std::optional<Outcome> FinishRestored(OutputFile& output, RestoreScan& scan, const std::string& camfFile,
+                                      FileSystem& fs);
+
+// The size of a restored file: its data, then the directory and pointer.
+uint64_t RestoredSize(uint64_t data, uint64_t entries);
 
 // Writes OutputPath: InputPath's bytes up to its last directory identifier,
 // the camera-info file camfFile when the kept bytes hold no camera
