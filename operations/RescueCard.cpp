@@ -1,0 +1,584 @@
+#include "operations/RescueCard.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/CardReader.h"
+#include "core/FileAccess.h"
+#include "core/Paths.h"
+#include "core/SectionScan.h"
+#include "core/X3FContainer.h"
+#include "operations/RestoreX3F.h"
+
+namespace tamberlin {
+
+namespace {
+
+// One read of the card; a multiple of every sector size.
+constexpr size_t kReadSize = size_t{4} << 20;
+// Bytes read ahead of the scan: what a header's fields or a directory's
+// entries and pointer need beyond the position where they are found.
+constexpr size_t kLookAhead = size_t{16} << 10;
+// A directory with more entries is not an X3F directory: cameras write a
+// handful. 12 bytes each, they fit the look-ahead.
+constexpr uint64_t kMostEntries = 1000;
+// Cameras start every file on a sector of the card.
+constexpr uint64_t kFileAlignment = 512;
+// A file's header and its first fields, up to the image's rotation.
+constexpr size_t kHeaderFields = 40;
+
+// Bounds that keep memory flat whatever the card holds: the identifiers one
+// piece remembers, the unreadable areas it remembers, how many pieces
+// without a directory are followed at once, and how long a piece or a
+// preview may grow. No camera writes an X3F file of a gigabyte.
+constexpr size_t kMostIdentifiers = size_t{1} << 16;
+constexpr size_t kMostAreas = 4096;
+constexpr size_t kOpenPieces = 2;
+constexpr uint64_t kLongestPiece = uint64_t{1} << 30;
+constexpr uint64_t kLongestPreview = uint64_t{64} << 20;
+// Empty sectors (all zeros, or all ones as erased flash reads) for this
+// long end a piece without a directory: a fresh card's free space would
+// otherwise run into it up to the end of the card.
+constexpr uint64_t kEmptyRun = uint64_t{8} << 20;
+constexpr uint64_t kSector = 512;
+
+uint32_t U32At(const uint8_t* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// "FOVb" and fields a camera could have written: a known major version, an
+// image of some size, a rotation in quarter turns.
+bool IsHeader(const uint8_t* bytes)
+{
+    if (std::memcmp(bytes, "FOVb", 4) != 0) {
+        return false;
+    }
+    const uint32_t version = U32At(bytes + 4);
+    const uint32_t columns = U32At(bytes + 28);
+    const uint32_t rows = U32At(bytes + 32);
+    const uint32_t rotation = U32At(bytes + 36);
+    const uint32_t major = version >> 16;
+    return major >= 1 && major <= 15 && (version & 0xFFFF) < 256 && columns >= 1 && columns <= 65535 && rows >= 1 &&
+           rows <= 65535 && (rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270);
+}
+
+bool IsEmptySector(const uint8_t* bytes)
+{
+    const uint8_t first = bytes[0];
+    if (first != 0 && first != 0xFF) {
+        return false;
+    }
+    uint8_t differ = 0;
+    for (size_t i = 0; i < kSector; ++i) {
+        differ |= static_cast<uint8_t>(bytes[i] ^ first);
+    }
+    return differ == 0;
+}
+
+// The identifier letter a directory entry's type must find at its offset;
+// 0 for types of which any letter will do.
+char LetterOf(const uint8_t* type)
+{
+    if (std::memcmp(type, TypeProperties.data(), 4) == 0) {
+        return SectionProperties;
+    }
+    if (std::memcmp(type, TypeImage.data(), 4) == 0) {
+        return SectionImage;
+    }
+    if (std::memcmp(type, TypeCamf.data(), 4) == 0) {
+        return SectionCamf;
+    }
+    return 0;
+}
+
+uint64_t Overlap(const ByteRange& range, uint64_t first, uint64_t end)
+{
+    const uint64_t from = std::max(range.first, first);
+    const uint64_t to = std::min(range.end, end);
+    return to > from ? to - from : 0;
+}
+
+struct Identifier {
+    uint32_t offset; // from the start of its piece
+    char kind;
+};
+
+// A file being written while the card streams past.
+struct Output {
+    explicit Output(FileSystem& fs, uint64_t at) : out(fs), start(at), written(at) {}
+    virtual ~Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // Bytes of the card it holds that could not be read.
+    virtual void Unread(const ByteRange& part) { unreadable += part.Size(); }
+
+    OutputFile out;
+    uint64_t start;   // where its first byte lies on the card
+    uint64_t written; // the card's bytes up to here are in out
+    uint64_t unreadable = 0;
+};
+
+// From a header on: either its directory turns up and it is a whole file,
+// or it ends at the next header, the next whole file, or empty space, and
+// is restored.
+struct Piece : Output {
+    using Output::Output;
+
+    void Unread(const ByteRange& part) override
+    {
+        unreadable += part.Size();
+        if (!unreadableAreas.empty() && unreadableAreas.back().end == part.first) {
+            unreadableAreas.back().end = part.end;
+        } else if (unreadableAreas.size() < kMostAreas) {
+            unreadableAreas.push_back(part);
+        } else {
+            tooManyAreas = true;
+        }
+    }
+
+    std::vector<Identifier> identifiers;
+    std::vector<ByteRange> unreadableAreas;
+    bool tooManyIdentifiers = false;
+    bool tooManyAreas = false;
+};
+
+// The JPEG data of an image section that no header claims.
+struct Preview : Output {
+    Preview(FileSystem& fs, uint64_t at, uint64_t sectionAt) : Output(fs, at), section(sectionAt) {}
+    uint64_t section;
+};
+
+class Rescuer {
+public:
+    Rescuer(ByteSource& card, const RescueSettings& settings, RescueListener& listener, FileSystem& fs)
+        : reader_(card), settings_(settings), listener_(listener), fs_(fs)
+    {
+    }
+
+    RescueTotals Run();
+
+private:
+    // The buffer: card bytes [start_, start_ + length_).
+    uint64_t End() const { return start_ + length_; }
+    const uint8_t* At(uint64_t position) const { return buffer_.data() + (position - start_); }
+    bool Holds(uint64_t position, uint64_t count) const { return position >= start_ && position + count <= End(); }
+
+    void Scan(uint64_t from, uint64_t to);
+    void OnHeader(uint64_t at);
+    void OnIdentifier(uint64_t at, char kind);
+    void TryDirectory(uint64_t at);
+    bool SectionsStandWhereListed(const Piece& piece, uint64_t pointer, const uint8_t* entries, uint64_t count) const;
+
+    void AdvanceAll(uint64_t to);
+    bool MoveTo(Output& output, uint64_t to);
+
+    void EndPiecesAt(uint64_t at);
+    void EndPiece(Piece& piece, uint64_t at);
+    void EndPreview(uint64_t at);
+    void Commit(Output& output, RescueKind kind, uint64_t position, uint64_t unreadable);
+    void Fail(uint64_t position);
+    bool Failed() const { return totals_.writeFailed; }
+
+    CardReader reader_;
+    const RescueSettings& settings_;
+    RescueListener& listener_;
+    FileSystem& fs_;
+    RescueTotals totals_;
+
+    std::vector<uint8_t> buffer_;
+    uint64_t start_ = 0;
+    size_t length_ = 0;
+    std::vector<ByteRange> unreadable_; // those that reach into the buffer
+
+    std::vector<std::unique_ptr<Piece>> pieces_; // oldest first
+    std::unique_ptr<Preview> preview_;
+    uint64_t claimedUpTo_ = 0; // the end of the last whole file
+    uint64_t emptyCheckedTo_ = 0;
+    std::optional<uint64_t> emptySince_;
+    unsigned number_ = 1;
+};
+
+RescueTotals Rescuer::Run()
+{
+    buffer_.resize(kLookAhead + kReadSize);
+    std::vector<ByteRange> fresh;
+    while (!reader_.AtEnd() && !Failed()) {
+        if (listener_.StopRequested()) {
+            totals_.stopped = true;
+            break;
+        }
+        fresh.clear();
+        length_ += reader_.ReadNext(std::span(buffer_.data() + length_, kReadSize), fresh);
+        for (const ByteRange& range : fresh) {
+            totals_.unreadable += range.Size();
+            if (unreadable_.empty() || unreadable_.back().end != range.first) {
+                ++totals_.unreadableAreas;
+                unreadable_.push_back(range);
+            } else {
+                unreadable_.back().end = range.end;
+            }
+        }
+        const uint64_t scanned = reader_.AtEnd() ? End() : End() - std::min<uint64_t>(kLookAhead, length_);
+        Scan(start_, scanned);
+        AdvanceAll(scanned);
+        listener_.Progress(reader_.Position(), reader_.Size(), totals_.Files());
+        // What was not scanned yet moves to the front.
+        const auto kept = static_cast<size_t>(End() - scanned);
+        std::memmove(buffer_.data(), At(scanned), kept);
+        start_ = scanned;
+        length_ = kept;
+        std::erase_if(unreadable_, [&](const ByteRange& range) { return range.end <= start_; });
+    }
+    if (!Failed() && !totals_.stopped) {
+        EndPreview(End());
+        EndPiecesAt(End());
+    }
+    pieces_.clear(); // unfinished outputs go
+    preview_.reset();
+    return totals_;
+}
+
+void Rescuer::Scan(uint64_t from, uint64_t to)
+{
+    // Headers lie on sectors, identifiers on the 4-byte grid; both are met
+    // in the card's order.
+    uint64_t nextSector = (from + kFileAlignment - 1) / kFileAlignment * kFileAlignment;
+    const auto headersUpTo = [&](uint64_t end) {
+        for (; nextSector < end && !Failed(); nextSector += kFileAlignment) {
+            if (nextSector >= claimedUpTo_ && Holds(nextSector, kHeaderFields) && IsHeader(At(nextSector))) {
+                OnHeader(nextSector);
+            }
+        }
+    };
+    ForEachIdentifier(At(from), static_cast<size_t>(to - from), from, [&](uint64_t at, char kind) {
+        headersUpTo(at + 1);
+        if (!Failed() && at >= claimedUpTo_) {
+            OnIdentifier(at, kind);
+        }
+    });
+    headersUpTo(to);
+}
+
+void Rescuer::OnHeader(uint64_t at)
+{
+    AdvanceAll(at);
+    EndPreview(at);
+    if (pieces_.size() == kOpenPieces) {
+        // Two headers on without a directory: the oldest piece's end is lost.
+        EndPiece(*pieces_.front(), pieces_[1]->start);
+        pieces_.erase(pieces_.begin());
+    }
+    if (Failed()) {
+        return;
+    }
+    auto piece = std::make_unique<Piece>(fs_, at);
+    if (!piece->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
+        Fail(at);
+        return;
+    }
+    pieces_.push_back(std::move(piece));
+    emptySince_.reset();
+}
+
+void Rescuer::OnIdentifier(uint64_t at, char kind)
+{
+    for (const auto& piece : pieces_) {
+        if (piece->identifiers.size() < kMostIdentifiers) {
+            piece->identifiers.push_back({static_cast<uint32_t>(at - piece->start), kind});
+        } else {
+            piece->tooManyIdentifiers = true;
+        }
+    }
+    const bool section =
+        kind == SectionImage || kind == SectionProperties || kind == SectionCamf || kind == SectionDirectory;
+    if (preview_ != nullptr && section) {
+        // A preview runs up to the next section, as restore's lengths do.
+        AdvanceAll(at);
+        EndPreview(at);
+    }
+    if (kind == SectionDirectory) {
+        TryDirectory(at);
+    }
+    if (kind == SectionImage && pieces_.empty() && preview_ == nullptr && !Failed() && Holds(at, ImageHeaderSize) &&
+        At(at)[DataFormatOffset] == ImageFormatJpeg) {
+        preview_ = std::make_unique<Preview>(fs_, at + ImageHeaderSize, at);
+        if (!preview_->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "preview"))) {
+            Fail(at);
+        }
+        emptySince_.reset();
+    }
+}
+
+bool Rescuer::SectionsStandWhereListed(const Piece& piece, uint64_t pointer, const uint8_t* entries,
+                                       uint64_t count) const
+{
+    size_t seen = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entries + i * DirectoryEntrySize;
+        const uint64_t offset = U32At(entry);
+        const uint64_t length = U32At(entry + 4);
+        // Every section lies before the directory, on the grid.
+        if (offset + length > pointer || offset % 4 != 0) {
+            return false;
+        }
+        const char letter = LetterOf(entry + 8);
+        const auto found = std::lower_bound(piece.identifiers.begin(), piece.identifiers.end(), offset,
+                                            [](const Identifier& id, uint64_t wanted) { return id.offset < wanted; });
+        if (found != piece.identifiers.end() && found->offset == offset) {
+            if (letter != 0 && found->kind != letter) {
+                return false;
+            }
+            ++seen;
+            continue;
+        }
+        // An identifier that could not be read is not held against the
+        // directory; one that was read and is not there is.
+        const uint64_t at = piece.start + offset;
+        const bool unread = std::any_of(piece.unreadableAreas.begin(), piece.unreadableAreas.end(),
+                                        [&](const ByteRange& area) { return Overlap(area, at, at + 4) != 0; });
+        if (!unread || piece.tooManyIdentifiers) {
+            return false;
+        }
+    }
+    return seen != 0;
+}
+
+void Rescuer::TryDirectory(uint64_t at)
+{
+    if (!Holds(at, DirectoryHeaderSize) || U32At(At(at) + 4) != DirectoryFormatVersion) {
+        return;
+    }
+    const uint64_t count = U32At(At(at) + 8);
+    if (count == 0 || count > kMostEntries) {
+        return;
+    }
+    const uint64_t pointerAt = at + DirectoryHeaderSize + DirectoryEntrySize * count;
+    if (!Holds(pointerAt, DirectoryPointerSize)) {
+        return;
+    }
+    const uint64_t pointer = U32At(At(pointerAt));
+    if (pointer > at || (at - pointer) % kFileAlignment != 0) {
+        return;
+    }
+    const uint64_t start = at - pointer;
+    // Unreadable areas up to here count in the check.
+    AdvanceAll(at);
+    if (Failed()) {
+        return;
+    }
+    const auto found = std::find_if(pieces_.begin(), pieces_.end(), [&](const auto& p) { return p->start == start; });
+    if (found == pieces_.end() || !SectionsStandWhereListed(**found, pointer, At(at) + DirectoryHeaderSize, count)) {
+        return;
+    }
+    const uint64_t end = pointerAt + DirectoryPointerSize;
+    std::unique_ptr<Piece> whole = std::move(*found);
+    // Headers after its start lay inside it; pieces before it end where it begins.
+    pieces_.erase(found, pieces_.end());
+    EndPiecesAt(start);
+    if (Failed() || !MoveTo(*whole, end)) {
+        return;
+    }
+    claimedUpTo_ = end;
+    Commit(*whole, RescueKind::Whole, whole->start, whole->unreadable);
+}
+
+// Brings the output's bytes up to the card's position to: the buffer's
+// bytes are appended, or the ones past to are cut off again.
+bool Rescuer::MoveTo(Output& output, uint64_t to)
+{
+    if (to > output.written) {
+        for (const ByteRange& range : unreadable_) {
+            if (Overlap(range, output.written, to) != 0) {
+                output.Unread({std::max(range.first, output.written), std::min(range.end, to)});
+            }
+        }
+        output.out.Write(At(output.written), static_cast<size_t>(to - output.written));
+        output.written = to;
+    } else if (to < output.written) {
+        output.out.Truncate(to - output.start);
+        output.written = to;
+    }
+    if (output.out.Failed()) {
+        Fail(output.start);
+        return false;
+    }
+    return true;
+}
+
+void Rescuer::AdvanceAll(uint64_t to)
+{
+    // Empty space ends what has no directory to end it.
+    if (pieces_.empty() && preview_ == nullptr) {
+        emptySince_.reset();
+        emptyCheckedTo_ = to;
+    } else {
+        uint64_t sector = std::max(emptyCheckedTo_, start_) / kSector * kSector;
+        for (; sector + kSector <= to; sector += kSector) {
+            if (!IsEmptySector(At(sector))) {
+                emptySince_.reset();
+                continue;
+            }
+            if (!emptySince_) {
+                emptySince_ = sector;
+            }
+            if (sector + kSector - *emptySince_ >= kEmptyRun) {
+                const uint64_t since = *emptySince_;
+                EndPreview(since);
+                EndPiecesAt(since);
+                emptySince_.reset();
+                if (Failed()) {
+                    return;
+                }
+            }
+        }
+        emptyCheckedTo_ = std::max(emptyCheckedTo_, sector);
+    }
+    if (preview_ != nullptr && to - preview_->start > kLongestPreview) {
+        EndPreview(preview_->start + kLongestPreview);
+    }
+    while (!pieces_.empty() && to - pieces_.front()->start > kLongestPiece) {
+        EndPiece(*pieces_.front(), pieces_.front()->start + kLongestPiece);
+        pieces_.erase(pieces_.begin());
+    }
+    // Forward only: a preview starts after its section's header.
+    for (const auto& piece : pieces_) {
+        if (Failed() || (to > piece->written && !MoveTo(*piece, to))) {
+            return;
+        }
+    }
+    if (preview_ != nullptr && !Failed() && to > preview_->written) {
+        MoveTo(*preview_, to);
+    }
+}
+
+void Rescuer::EndPiecesAt(uint64_t at)
+{
+    // Each piece ends where the next one begins; the last one at at.
+    while (!pieces_.empty() && !Failed()) {
+        const uint64_t end = pieces_.size() > 1 ? pieces_[1]->start : at;
+        EndPiece(*pieces_.front(), std::max(end, pieces_.front()->start));
+        pieces_.erase(pieces_.begin());
+    }
+}
+
+void Rescuer::EndPiece(Piece& piece, uint64_t at)
+{
+    if (Failed() || !MoveTo(piece, at)) {
+        return;
+    }
+    const uint64_t length = at - piece.start;
+    RestoreScan scan(kMostIdentifiers);
+    for (const Identifier& id : piece.identifiers) {
+        if (id.offset + uint64_t{4} <= length) {
+            scan.Identifier(id.offset, id.kind);
+        }
+    }
+    scan.Settle(length);
+    const std::optional<uint64_t> camf = CameraInfoToAppend(scan, settings_.camfFile, fs_);
+    if (piece.tooManyIdentifiers || scan.Overflowed() || !camf) {
+        // Written as found, for a restore once camera information is there.
+        Commit(piece, RescueKind::NotRestored, piece.start, piece.unreadable);
+        return;
+    }
+    uint64_t unreadable = 0;
+    for (const ByteRange& area : piece.unreadableAreas) {
+        unreadable += Overlap(area, piece.start, piece.start + scan.Kept());
+    }
+    if (piece.tooManyAreas) {
+        unreadable = piece.unreadable;
+    }
+    if (!piece.out.Truncate(scan.Kept()) || FinishRestored(piece.out, scan, settings_.camfFile, fs_)) {
+        Fail(piece.start);
+        return;
+    }
+    Commit(piece, RescueKind::Restored, piece.start, unreadable);
+}
+
+void Rescuer::EndPreview(uint64_t at)
+{
+    if (preview_ == nullptr || Failed()) {
+        return;
+    }
+    std::unique_ptr<Preview> preview = std::move(preview_);
+    if (at <= preview->start || !MoveTo(*preview, at)) {
+        return; // nothing of it: no file
+    }
+    Commit(*preview, RescueKind::PreviewOnly, preview->section, preview->unreadable);
+}
+
+void Rescuer::Commit(Output& output, RescueKind kind, uint64_t position, uint64_t unreadable)
+{
+    const char* extension = kind == RescueKind::PreviewOnly ? ".JPG" : ".X3F";
+    char number[16];
+    std::snprintf(number, sizeof number, "%04u", number_);
+    // A name that is taken gets a number added; the file there stays.
+    for (unsigned attempt = 1; attempt < 10000; ++attempt) {
+        const std::string name =
+            settings_.prefix + number + (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + extension;
+        switch (output.out.CommitNew(JoinPath(settings_.outFolder, name))) {
+        case NewFileCommit::NameTaken:
+            continue;
+        case NewFileCommit::Failed:
+            Fail(position);
+            return;
+        case NewFileCommit::Committed:
+            ++number_;
+            ++(kind == RescueKind::Whole         ? totals_.whole
+               : kind == RescueKind::Restored    ? totals_.restored
+               : kind == RescueKind::PreviewOnly ? totals_.previews
+                                                 : totals_.notRestored);
+            listener_.Rescued({position, name, kind, unreadable});
+            return;
+        }
+    }
+    Fail(position);
+}
+
+void Rescuer::Fail(uint64_t position)
+{
+    if (!totals_.writeFailed) {
+        totals_.writeFailed = true;
+        listener_.WriteFailed(position);
+    }
+}
+
+} // namespace
+
+RescueTotals RescueCard(ByteSource& card, const RescueSettings& settings, RescueListener& listener, FileSystem& fs)
+{
+    Rescuer rescuer(card, settings, listener, fs);
+    return rescuer.Run();
+}
+
+RescueRun Rescue(const std::string& cardPath, const RescueSettings& settings, RescueListener& listener, FileSystem& fs)
+{
+    RescueRun run;
+    OpenedCard card = fs.OpenCard(cardPath);
+    if (card.source == nullptr) {
+        run.refused = card.failure == CardFailure::NotAllowed ? RescueRefusal::CardNotAllowed
+                      : card.failure == CardFailure::NotACard ? RescueRefusal::NotACard
+                                                              : RescueRefusal::CardMissing;
+        return run;
+    }
+    // Before anything is read or made: a folder made on a failing card
+    // already writes to it.
+    if (fs.FolderLiesOn(settings.outFolder, cardPath)) {
+        run.refused = RescueRefusal::FolderOnCard;
+        return run;
+    }
+    if (!fs.MakeFolders(settings.outFolder)) {
+        run.refused = RescueRefusal::FolderNotMade;
+        return run;
+    }
+    run.totals = RescueCard(*card.source, settings, listener, fs);
+    return run;
+}
+
+} // namespace tamberlin
