@@ -374,7 +374,15 @@ void Rescuer::TryDirectory(uint64_t at)
         return;
     }
     const auto found = std::find_if(pieces_.begin(), pieces_.end(), [&](const auto& p) { return p->start == start; });
-    if (found == pieces_.end() || !SectionsStandWhereListed(**found, pointer, At(at) + DirectoryHeaderSize, count)) {
+    if (found == pieces_.end()) {
+        // A file began at start, though its header is gone: pieces that
+        // began before it end there at the latest.
+        if (start >= claimedUpTo_ && !pieces_.empty() && pieces_.back()->start < start) {
+            EndPiecesAt(start);
+        }
+        return;
+    }
+    if (!SectionsStandWhereListed(**found, pointer, At(at) + DirectoryHeaderSize, count)) {
         return;
     }
     const uint64_t end = pointerAt + DirectoryPointerSize;

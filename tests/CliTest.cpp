@@ -1,7 +1,9 @@
 // tamberlin-cli as a user runs it: a real process, real files, its output
 // and exit status.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 
 #include "support/AwkwardFolder.h"
 #include "support/CameraFile.h"
+#include "support/CardImage.h"
 #include "support/RestoreModel.h"
 #include "support/TempDir.h"
 
@@ -178,6 +181,105 @@ TEST_F(CliTest, ExtractDirReportsAFileItMayNotReadAndGoesOn)
     const RunResult r = Run({"extract-dir", "card"});
     EXPECT_EQ(r.out, "card/A.X3F: File Not Found\ncard/B.X3F: DONE\n1 Jpeg files created\n");
     EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(CliTest, RescueWritesALinePerFileAndNeverOverwrites)
+{
+    // A whole photo, one whose header is lost, and one whose directory is.
+    const CameraFile whole = Photo(1);
+    const CameraFile headless = Photo(3, 6000, 1500, 600);
+    const CameraFile lost = Photo(2);
+    CardImage card = AroundAHeadlessPhoto(whole, headless, lost);
+    card.Scatter(0x9000 + lost.directory, 0x10000, 1);
+    WriteFile(dir / "card.img", card.Get());
+
+    const std::string lines = "0x0: rescued-0001.X3F whole\n"
+                              "0x4258: rescued-0002.JPG preview only\n"
+                              "0x9000: rescued-0003.X3F restored\n"
+                              "2 X3F files rescued (1 whole, 1 restored), 1 preview\n";
+    RunResult r = Run({"rescue", "card.img", "out"});
+    EXPECT_EQ(r.out, lines);
+    EXPECT_EQ(r.err, "") << "no progress line when standard error is not a terminal";
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadFile(dir / "out/rescued-0001.X3F"), whole.bytes);
+    EXPECT_EQ(ReadFile(dir / "out/rescued-0002.JPG"), headless.Jpeg());
+
+    // Again into the same folder: every name is taken, and stays as it was.
+    WriteFile(dir / "out/rescued-0001.X3F", {1, 2, 3});
+    r = Run({"rescue", "card.img", "out/"});
+    EXPECT_EQ(r.out, "0x0: rescued-0001-2.X3F whole\n"
+                     "0x4258: rescued-0002-2.JPG preview only\n"
+                     "0x9000: rescued-0003-2.X3F restored\n"
+                     "2 X3F files rescued (1 whole, 1 restored), 1 preview\n");
+    EXPECT_EQ(ReadFile(dir / "out/rescued-0001.X3F"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ReadFile(dir / "out/rescued-0001-2.X3F"), whole.bytes);
+    EXPECT_EQ(ReadFile(dir / "out/rescued-0003.X3F"), ReadFile(dir / "out/rescued-0003-2.X3F"));
+    EXPECT_EQ(ReadFile(dir / "card.img"), card.Get());
+}
+
+TEST_F(CliTest, RescueSaysWhatFailedWithStatus1)
+{
+    // Cut off before its camera information, with no camera-info file.
+    const CameraFile cut = Photo(1);
+    CardImage card(0x4000);
+    card.Place(0, Slice(cut.bytes, 0, cut.camf));
+    WriteFile(dir / "cut.img", card.Get());
+    WriteFile(dir / "empty.img", Bytes(0x4000, 0));
+
+    RunResult r = Run({"rescue", "cut.img", "out"});
+    EXPECT_EQ(r.out, "0x0: rescued-0001.X3F not restored, no camera information: run  tamberlin-cli acquire "
+                     "GOOD.X3F  on a good file from the same camera, then  tamberlin-cli restore "
+                     "out/rescued-0001.X3F\n"
+                     "1 X3F file rescued (1 not restored), 0 previews\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir / "out/rescued-0001.X3F"), card.Get());
+
+    r = Run({"rescue", "empty.img", "out2"});
+    EXPECT_EQ(r.out, "0 X3F files rescued, 0 previews\n");
+    EXPECT_EQ(r.status, 1);
+
+    r = Run({"rescue", "missing.img", "out3"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tamberlin-cli: missing.img: no such card image or device\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(Exists(dir / "out3"));
+
+    r = Run({"rescue", "empty.img"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("OUTDIR is required"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, RescueRefusesAFolderOnTheCardItRescues)
+{
+    // The card image mounted through a loop device, as a card reader's
+    // volume is, in a mount namespace of this test's own.
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "mounting a card image needs root and a sandbox that allows it";
+    }
+    WriteFile(dir / "card.img", Bytes(4 << 20, 0));
+    ASSERT_EQ(::mkdir((dir / "mnt").c_str(), 0755), 0);
+    // Any file system the kernel mounts will do: ext2 is everywhere.
+    const std::string format = "mkfs.ext2 -q -F " + (dir / "card.img") + " >/dev/null 2>&1";
+    const std::string mount = "mount -o loop " + (dir / "card.img") + " " + (dir / "mnt") + " 2>/dev/null";
+    if (std::system(format.c_str()) != 0 || std::system(mount.c_str()) != 0) {
+        GTEST_SKIP() << "mkfs.ext2 or a loop mount is not available here";
+    }
+    // The image, and the device the image is mounted through.
+    const std::string lookup = "losetup -j " + (dir / "card.img") + " -O NAME -n > " + (home / "loop");
+    std::string device = std::system(lookup.c_str()) == 0 ? Text(home / "loop") : "";
+    device = device.substr(0, device.find('\n'));
+    for (const std::string& card : {std::string("card.img"), device}) {
+        if (card.empty()) {
+            continue;
+        }
+        const RunResult r = Run({"rescue", card, "mnt/rescued"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("mnt/rescued lies on " + card + ", the card being rescued"), std::string::npos) << r.err;
+        EXPECT_FALSE(Exists(dir / "mnt/rescued")) << "the folder was made on the card";
+    }
+    ::umount2((dir / "mnt").c_str(), MNT_DETACH);
 }
 
 TEST_F(CliTest, UsageErrorsGoToStandardErrorWithStatus2)

@@ -213,16 +213,10 @@ TEST_F(RescueCardTest, AFileWhoseEndIsLostIsRestoredAsRestoreDoes)
 
 TEST_F(RescueCardTest, AFileWhoseStartIsLostGivesItsPreviewAndSpillsIntoNoNeighbour)
 {
-    // A header as large as a sector and more, so that the preview survives
-    // when the first sector is overwritten.
     const CameraFile before = Photo(1);
     const CameraFile headless = Photo(2, 6000, 1500, 600);
     const CameraFile after = Photo(3);
-    CardImage card(0x10000);
-    card.Place(0x0000, before.bytes);
-    card.Place(0x4000, headless.bytes);
-    card.Scatter(0x4000, 0x4200, 5);
-    card.Place(0x9000, after.bytes);
+    CardImage card = AroundAHeadlessPhoto(before, headless, after);
 
     const Rescued r = Run(card.Get());
     ASSERT_EQ(r.files.size(), 3u);

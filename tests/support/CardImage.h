@@ -78,4 +78,17 @@ private:
     Bytes bytes_;
 };
 
+// A small card of three photos: first at 0, headless at 0x4000 with its
+// first sector overwritten by old data (give it a header larger than a
+// sector, and its preview survives), last at 0x9000.
+inline CardImage AroundAHeadlessPhoto(const CameraFile& first, const CameraFile& headless, const CameraFile& last)
+{
+    CardImage card(0x10000);
+    card.Place(0x0000, first.bytes);
+    card.Place(0x4000, headless.bytes);
+    card.Scatter(0x4000, 0x4200, 5);
+    card.Place(0x9000, last.bytes);
+    return card;
+}
+
 } // namespace tamberlin::test
