@@ -3,6 +3,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 
 #include <signal.h>
 #include <unistd.h>
@@ -13,16 +14,27 @@ namespace tamberlin {
 
 namespace {
 
-// Written only outside the handler; the handler reads the path only while
-// the flag says it is complete.
-char unfinishedPath[PATH_MAX + 1];
-volatile sig_atomic_t unfinishedSet = 0;
-const void* unfinishedOwner = nullptr;
+// A rescue writes a few outputs at once (pieces of a card, a preview, files
+// waiting for their sync), from two threads. Each unfinished output has a
+// slot; the handler reads a slot's path only while its flag says it is
+// complete.
+constexpr int kSlots = 16;
+
+struct Slot {
+    char path[PATH_MAX + 1];
+    volatile sig_atomic_t set = 0;
+    const void* owner = nullptr;
+};
+
+Slot slots[kSlots];
+std::mutex slotsMutex;
 
 void RemoveUnfinishedOutput(int signal)
 {
-    if (unfinishedSet != 0) {
-        ::unlink(unfinishedPath);
+    for (Slot& slot : slots) {
+        if (slot.set != 0) {
+            ::unlink(slot.path);
+        }
     }
     ::raise(signal); // the handler was reset: the signal ends the process as before
 }
@@ -33,20 +45,25 @@ namespace posix {
 
 void MarkUnfinished(const void* owner, const std::string& path)
 {
-    unfinishedSet = 0;
-    unfinishedOwner = nullptr;
-    if (path.size() <= PATH_MAX) {
-        std::memcpy(unfinishedPath, path.c_str(), path.size() + 1);
-        unfinishedOwner = owner;
-        unfinishedSet = 1;
+    std::lock_guard lock(slotsMutex);
+    for (Slot& slot : slots) {
+        if (slot.set == 0 && path.size() <= PATH_MAX) {
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.owner = owner;
+            slot.set = 1;
+            return;
+        }
     }
 }
 
 void MarkFinished(const void* owner)
 {
-    if (unfinishedOwner == owner) {
-        unfinishedSet = 0;
-        unfinishedOwner = nullptr;
+    std::lock_guard lock(slotsMutex);
+    for (Slot& slot : slots) {
+        if (slot.set != 0 && slot.owner == owner) {
+            slot.set = 0;
+            slot.owner = nullptr;
+        }
     }
 }
 
