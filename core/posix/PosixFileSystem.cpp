@@ -1,6 +1,7 @@
 // The disk, through POSIX calls: inputs read by position, outputs written to
 // a hidden temporary file beside their target and renamed over it when
 // complete, and folder listings.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -182,6 +183,8 @@ public:
             }
             done += static_cast<size_t>(n);
         }
+        written_ += bytes.size();
+        StartWriteback();
         return true;
     }
 
@@ -246,11 +249,29 @@ public:
 
     bool Truncate(uint64_t size) override
     {
+        written_ = std::min(written_, size);
+        kicked_ = std::min(kicked_, size);
         return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0 &&
                ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) == static_cast<off_t>(size);
     }
 
 private:
+    // Sends what was written to the disk in the background, a few
+    // megabytes at a time, so that the sync before the commit finds little
+    // left to do: a rescue writes one file after another while it reads the
+    // card, and each must be on the disk before its line is printed.
+    void StartWriteback()
+    {
+#if defined(__linux__)
+        constexpr uint64_t kWriteback = uint64_t{8} << 20;
+        if (written_ - kicked_ >= kWriteback) {
+            ::sync_file_range(fd_, static_cast<off_t>(kicked_), static_cast<off_t>(written_ - kicked_),
+                              SYNC_FILE_RANGE_WRITE);
+            kicked_ = written_;
+        }
+#endif
+    }
+
     PosixSink(int fd, std::string temp, std::string target)
         : fd_(fd), temp_(std::move(temp)), target_(std::move(target))
     {
@@ -261,6 +282,8 @@ private:
     std::string temp_;
     std::string target_;
     bool committed_ = false;
+    uint64_t written_ = 0;
+    uint64_t kicked_ = 0;
 };
 
 // A block device's size in bytes and its logical sector size.
