@@ -269,6 +269,7 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
     RescueSettings settings;
     settings.outFolder = std::string(TrimTrailingSeparators(outFolder));
     settings.camfFile = camfFile;
+    settings.commitInBackground = true;
     PrintingRescue printer(settings.outFolder, StandardErrorIsTerminal());
     const RescueRun run = Rescue(source, settings, printer, RealFileSystem());
     printer.ClearProgress();

@@ -1,7 +1,12 @@
 #include "operations/RescueCard.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -155,10 +160,138 @@ struct Preview : Output {
     uint64_t section;
 };
 
+// Puts finished outputs at free names, in the order they were finished: on
+// a thread of its own when asked, so that waiting for the disk to take each
+// file overlaps reading the card.
+class Committer {
+public:
+    struct Result {
+        RescuedFile file;
+        bool committed = false;
+    };
+
+    Committer(const RescueSettings& settings, bool background) : settings_(settings)
+    {
+        if (background) {
+            thread_ = std::thread([this] { Work(); });
+        }
+    }
+    ~Committer()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    Committer(const Committer&) = delete;
+    Committer& operator=(const Committer&) = delete;
+
+    // Takes a complete output; waits while a few are queued already, so
+    // that a slow disk does not make memory grow.
+    void Add(std::unique_ptr<Output> output, RescuedFile file)
+    {
+        if (!thread_.joinable()) {
+            done_.push_back(CommitNow(*output, std::move(file)));
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return todo_.size() < kQueued; });
+        todo_.push_back({std::move(output), std::move(file)});
+        changed_.notify_all();
+    }
+
+    // What was committed since the last call, in order; with wait, once
+    // everything added is.
+    std::vector<Result> Take(bool wait)
+    {
+        std::unique_lock lock(mutex_);
+        if (wait) {
+            changed_.wait(lock, [this] { return todo_.empty() && !busy_; });
+        }
+        std::vector<Result> results(done_.begin(), done_.end());
+        done_.clear();
+        return results;
+    }
+
+    bool Failed() const { return failed_; }
+
+private:
+    static constexpr size_t kQueued = 4;
+
+    struct Job {
+        std::unique_ptr<Output> output;
+        RescuedFile file;
+    };
+
+    void Work()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return closing_ || !todo_.empty(); });
+            if (todo_.empty()) {
+                return;
+            }
+            Job job = std::move(todo_.front());
+            todo_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            Result result = CommitNow(*job.output, std::move(job.file));
+            job.output.reset();
+            lock.lock();
+            busy_ = false;
+            done_.push_back(std::move(result));
+            changed_.notify_all();
+        }
+    }
+
+    Result CommitNow(Output& output, RescuedFile file)
+    {
+        const char* extension = file.kind == RescueKind::PreviewOnly ? ".JPG" : ".X3F";
+        char number[16];
+        std::snprintf(number, sizeof number, "%04u", number_);
+        // A name that is taken gets a number added; the file there stays.
+        for (unsigned attempt = 1; attempt < 10000; ++attempt) {
+            file.name = settings_.prefix;
+            file.name += number;
+            if (attempt > 1) {
+                file.name += '-';
+                file.name += std::to_string(attempt);
+            }
+            file.name += extension;
+            const NewFileCommit result = output.out.CommitNew(JoinPath(settings_.outFolder, file.name));
+            if (result == NewFileCommit::Committed) {
+                ++number_;
+                return {std::move(file), true};
+            }
+            if (result == NewFileCommit::Failed) {
+                break;
+            }
+        }
+        failed_ = true;
+        return {std::move(file), false};
+    }
+
+    const RescueSettings& settings_;
+    unsigned number_ = 1; // only the committing thread touches it
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> todo_;
+    std::deque<Result> done_;
+    bool busy_ = false;
+    bool closing_ = false;
+    std::atomic<bool> failed_ = false;
+};
+
 class Rescuer {
 public:
     Rescuer(ByteSource& card, const RescueSettings& settings, RescueListener& listener, FileSystem& fs)
-        : reader_(card), settings_(settings), listener_(listener), fs_(fs)
+        : reader_(card), settings_(settings), listener_(listener), fs_(fs),
+          committer_(settings, settings.commitInBackground)
     {
     }
 
@@ -167,7 +300,7 @@ public:
 private:
     // The buffer: card bytes [start_, start_ + length_).
     uint64_t End() const { return start_ + length_; }
-    const uint8_t* At(uint64_t position) const { return buffer_.data() + (position - start_); }
+    const uint8_t* At(uint64_t position) const { return base_ + (position - start_); }
     bool Holds(uint64_t position, uint64_t count) const { return position >= start_ && position + count <= End(); }
 
     void Scan(uint64_t from, uint64_t to);
@@ -180,11 +313,13 @@ private:
     bool MoveTo(Output& output, uint64_t to);
 
     void EndPiecesAt(uint64_t at);
-    void EndPiece(Piece& piece, uint64_t at);
+    std::unique_ptr<Piece> Oldest();
+    void EndPiece(std::unique_ptr<Piece> piece, uint64_t at);
     void EndPreview(uint64_t at);
-    void Commit(Output& output, RescueKind kind, uint64_t position, uint64_t unreadable);
+    void Commit(std::unique_ptr<Output> output, RescueKind kind, uint64_t position, uint64_t unreadable);
+    void Deliver(bool wait);
     void Fail(uint64_t position);
-    bool Failed() const { return totals_.writeFailed; }
+    bool Failed() const { return totals_.writeFailed || committer_.Failed(); }
 
     CardReader reader_;
     const RescueSettings& settings_;
@@ -192,7 +327,7 @@ private:
     FileSystem& fs_;
     RescueTotals totals_;
 
-    std::vector<uint8_t> buffer_;
+    const uint8_t* base_ = nullptr;
     uint64_t start_ = 0;
     size_t length_ = 0;
     std::vector<ByteRange> unreadable_; // those that reach into the buffer
@@ -202,20 +337,28 @@ private:
     uint64_t claimedUpTo_ = 0; // the end of the last whole file
     uint64_t emptyCheckedTo_ = 0;
     std::optional<uint64_t> emptySince_;
-    unsigned number_ = 1;
+    Committer committer_;
 };
 
 RescueTotals Rescuer::Run()
 {
-    buffer_.resize(kLookAhead + kReadSize);
+    // Reading ahead on a second thread was tried: on a busy machine of two
+    // cores it cost more than it saved, the bytes being read on one core and
+    // scanned on the other.
+    std::vector<uint8_t> buffer(kLookAhead + kReadSize);
     std::vector<ByteRange> fresh;
     while (!reader_.AtEnd() && !Failed()) {
         if (listener_.StopRequested()) {
             totals_.stopped = true;
             break;
         }
+        // What was not scanned yet stays in front of the new bytes.
+        if (length_ != 0) {
+            std::memmove(buffer.data(), base_, length_);
+        }
+        base_ = buffer.data();
         fresh.clear();
-        length_ += reader_.ReadNext(std::span(buffer_.data() + length_, kReadSize), fresh);
+        length_ += reader_.ReadNext(std::span(buffer.data() + length_, kReadSize), fresh);
         for (const ByteRange& range : fresh) {
             totals_.unreadable += range.Size();
             if (unreadable_.empty() || unreadable_.back().end != range.first) {
@@ -228,12 +371,11 @@ RescueTotals Rescuer::Run()
         const uint64_t scanned = reader_.AtEnd() ? End() : End() - std::min<uint64_t>(kLookAhead, length_);
         Scan(start_, scanned);
         AdvanceAll(scanned);
+        Deliver(false);
         listener_.Progress(reader_.Position(), reader_.Size(), totals_.Files());
-        // What was not scanned yet moves to the front.
-        const auto kept = static_cast<size_t>(End() - scanned);
-        std::memmove(buffer_.data(), At(scanned), kept);
+        base_ = At(scanned);
+        length_ = static_cast<size_t>(End() - scanned);
         start_ = scanned;
-        length_ = kept;
         std::erase_if(unreadable_, [&](const ByteRange& range) { return range.end <= start_; });
     }
     if (!Failed() && !totals_.stopped) {
@@ -242,6 +384,7 @@ RescueTotals Rescuer::Run()
     }
     pieces_.clear(); // unfinished outputs go
     preview_.reset();
+    Deliver(true);
     return totals_;
 }
 
@@ -272,8 +415,8 @@ void Rescuer::OnHeader(uint64_t at)
     EndPreview(at);
     if (pieces_.size() == kOpenPieces) {
         // Two headers on without a directory: the oldest piece's end is lost.
-        EndPiece(*pieces_.front(), pieces_[1]->start);
-        pieces_.erase(pieces_.begin());
+        const uint64_t next = pieces_[1]->start;
+        EndPiece(Oldest(), next);
     }
     if (Failed()) {
         return;
@@ -394,7 +537,8 @@ void Rescuer::TryDirectory(uint64_t at)
         return;
     }
     claimedUpTo_ = end;
-    Commit(*whole, RescueKind::Whole, whole->start, whole->unreadable);
+    const uint64_t wholeStart = whole->start, unreadable = whole->unreadable;
+    Commit(std::move(whole), RescueKind::Whole, wholeStart, unreadable);
 }
 
 // Brings the output's bytes up to the card's position to: the buffer's
@@ -452,8 +596,8 @@ void Rescuer::AdvanceAll(uint64_t to)
         EndPreview(preview_->start + kLongestPreview);
     }
     while (!pieces_.empty() && to - pieces_.front()->start > kLongestPiece) {
-        EndPiece(*pieces_.front(), pieces_.front()->start + kLongestPiece);
-        pieces_.erase(pieces_.begin());
+        const uint64_t end = pieces_.front()->start + kLongestPiece;
+        EndPiece(Oldest(), end);
     }
     // Forward only: a preview starts after its section's header.
     for (const auto& piece : pieces_) {
@@ -470,14 +614,21 @@ void Rescuer::EndPiecesAt(uint64_t at)
 {
     // Each piece ends where the next one begins; the last one at at.
     while (!pieces_.empty() && !Failed()) {
-        const uint64_t end = pieces_.size() > 1 ? pieces_[1]->start : at;
-        EndPiece(*pieces_.front(), std::max(end, pieces_.front()->start));
-        pieces_.erase(pieces_.begin());
+        const uint64_t end = std::max(pieces_.size() > 1 ? pieces_[1]->start : at, pieces_.front()->start);
+        EndPiece(Oldest(), end);
     }
 }
 
-void Rescuer::EndPiece(Piece& piece, uint64_t at)
+std::unique_ptr<Piece> Rescuer::Oldest()
 {
+    std::unique_ptr<Piece> oldest = std::move(pieces_.front());
+    pieces_.erase(pieces_.begin());
+    return oldest;
+}
+
+void Rescuer::EndPiece(std::unique_ptr<Piece> owned, uint64_t at)
+{
+    Piece& piece = *owned;
     if (Failed() || !MoveTo(piece, at)) {
         return;
     }
@@ -492,7 +643,7 @@ void Rescuer::EndPiece(Piece& piece, uint64_t at)
     const std::optional<uint64_t> camf = CameraInfoToAppend(scan, settings_.camfFile, fs_);
     if (piece.tooManyIdentifiers || scan.Overflowed() || !camf) {
         // Written as found, for a restore once camera information is there.
-        Commit(piece, RescueKind::NotRestored, piece.start, piece.unreadable);
+        Commit(std::move(owned), RescueKind::NotRestored, piece.start, piece.unreadable);
         return;
     }
     uint64_t unreadable = 0;
@@ -506,7 +657,7 @@ void Rescuer::EndPiece(Piece& piece, uint64_t at)
         Fail(piece.start);
         return;
     }
-    Commit(piece, RescueKind::Restored, piece.start, unreadable);
+    Commit(std::move(owned), RescueKind::Restored, piece.start, unreadable);
 }
 
 void Rescuer::EndPreview(uint64_t at)
@@ -518,35 +669,31 @@ void Rescuer::EndPreview(uint64_t at)
     if (at <= preview->start || !MoveTo(*preview, at)) {
         return; // nothing of it: no file
     }
-    Commit(*preview, RescueKind::PreviewOnly, preview->section, preview->unreadable);
+    const uint64_t section = preview->section, unreadable = preview->unreadable;
+    Commit(std::move(preview), RescueKind::PreviewOnly, section, unreadable);
 }
 
-void Rescuer::Commit(Output& output, RescueKind kind, uint64_t position, uint64_t unreadable)
+void Rescuer::Commit(std::unique_ptr<Output> output, RescueKind kind, uint64_t position, uint64_t unreadable)
 {
-    const char* extension = kind == RescueKind::PreviewOnly ? ".JPG" : ".X3F";
-    char number[16];
-    std::snprintf(number, sizeof number, "%04u", number_);
-    // A name that is taken gets a number added; the file there stays.
-    for (unsigned attempt = 1; attempt < 10000; ++attempt) {
-        const std::string name =
-            settings_.prefix + number + (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + extension;
-        switch (output.out.CommitNew(JoinPath(settings_.outFolder, name))) {
-        case NewFileCommit::NameTaken:
+    committer_.Add(std::move(output), {position, {}, kind, unreadable});
+    Deliver(false);
+}
+
+// Tells the listener of the files now in place, in order.
+void Rescuer::Deliver(bool wait)
+{
+    for (Committer::Result& result : committer_.Take(wait)) {
+        if (!result.committed) {
+            Fail(result.file.position);
             continue;
-        case NewFileCommit::Failed:
-            Fail(position);
-            return;
-        case NewFileCommit::Committed:
-            ++number_;
-            ++(kind == RescueKind::Whole         ? totals_.whole
-               : kind == RescueKind::Restored    ? totals_.restored
-               : kind == RescueKind::PreviewOnly ? totals_.previews
-                                                 : totals_.notRestored);
-            listener_.Rescued({position, name, kind, unreadable});
-            return;
         }
+        const RescueKind kind = result.file.kind;
+        ++(kind == RescueKind::Whole         ? totals_.whole
+           : kind == RescueKind::Restored    ? totals_.restored
+           : kind == RescueKind::PreviewOnly ? totals_.previews
+                                             : totals_.notRestored);
+        listener_.Rescued(result.file);
     }
-    Fail(position);
 }
 
 void Rescuer::Fail(uint64_t position)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/FileSystem.h"
@@ -57,6 +58,9 @@ struct RescueSettings {
     std::string outFolder;           // exists, and does not lie on the card
     std::string camfFile;            // camera information for restored pieces
     std::string prefix = "rescued-"; // outputs are prefix, a number, ".X3F" or ".JPG"
+    // Each output is synced and named on a thread of its own while the card
+    // is read on. The file system must then take calls from two threads.
+    bool commitInBackground = false;
 };
 
 // Scans card and writes what it finds into settings.outFolder, never over a
