@@ -25,6 +25,7 @@ namespace {
 
 // One read of the card; a multiple of every sector size.
 constexpr size_t kReadSize = size_t{4} << 20;
+constexpr uint64_t kSmallestRead = 64 * 1024;
 // Bytes read ahead of the scan: what a header's fields or a directory's
 // entries and pointer need beyond the position where they are found.
 constexpr size_t kLookAhead = size_t{16} << 10;
@@ -345,7 +346,10 @@ RescueTotals Rescuer::Run()
     // Reading ahead on a second thread was tried: on a busy machine of two
     // cores it cost more than it saved, the bytes being read on one core and
     // scanned on the other.
-    std::vector<uint8_t> buffer(kLookAhead + kReadSize);
+    // A small card gets a small buffer; a multiple of every sector size.
+    const auto readSize = static_cast<size_t>(
+        std::min<uint64_t>(kReadSize, (reader_.Size() + kSmallestRead - 1) / kSmallestRead * kSmallestRead));
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kLookAhead + readSize);
     std::vector<ByteRange> fresh;
     while (!reader_.AtEnd() && !Failed()) {
         if (listener_.StopRequested()) {
@@ -354,11 +358,11 @@ RescueTotals Rescuer::Run()
         }
         // What was not scanned yet stays in front of the new bytes.
         if (length_ != 0) {
-            std::memmove(buffer.data(), base_, length_);
+            std::memmove(buffer.get(), base_, length_);
         }
-        base_ = buffer.data();
+        base_ = buffer.get();
         fresh.clear();
-        length_ += reader_.ReadNext(std::span(buffer.data() + length_, kReadSize), fresh);
+        length_ += reader_.ReadNext(std::span(buffer.get() + length_, readSize), fresh);
         for (const ByteRange& range : fresh) {
             totals_.unreadable += range.Size();
             if (unreadable_.empty() || unreadable_.back().end != range.first) {
@@ -592,10 +596,10 @@ void Rescuer::AdvanceAll(uint64_t to)
         }
         emptyCheckedTo_ = std::max(emptyCheckedTo_, sector);
     }
-    if (preview_ != nullptr && to - preview_->start > kLongestPreview) {
+    if (preview_ != nullptr && to > preview_->start && to - preview_->start > kLongestPreview) {
         EndPreview(preview_->start + kLongestPreview);
     }
-    while (!pieces_.empty() && to - pieces_.front()->start > kLongestPiece) {
+    while (!pieces_.empty() && to > pieces_.front()->start && to - pieces_.front()->start > kLongestPiece) {
         const uint64_t end = pieces_.front()->start + kLongestPiece;
         EndPiece(Oldest(), end);
     }
