@@ -92,10 +92,9 @@ Bytes Range(const Bytes& bytes, uint64_t from, uint64_t to)
 
 TEST_F(RescueCardTest, WholeFilesComeBackByteForByteWhateverLiesAroundThem)
 {
-    // Two cards' worth, back to back: photos on clusters and on odd
-    // sectors, the rest of their last cluster full of old data, a deleted
-    // JPEG between them, and a "SECd" by chance in one photo's image data
-    // that even points back at a sector.
+    // Photos on clusters and on odd sectors, the rest of their last cluster
+    // full of old data, a deleted JPEG between them, and a "SECd" by chance
+    // in one photo's image data that even points back at a sector.
     CardImage card(96 * 1024);
     card.Scatter(0, card.Get().size(), 7);
     std::vector<std::pair<uint64_t, CameraFile>> placed;
@@ -152,6 +151,21 @@ TEST_F(RescueCardTest, WholeFilesComeBackByteForByteWhateverLiesAroundThem)
     }
     EXPECT_EQ(r.run.totals.whole, placed.size());
     EXPECT_EQ(Names().size(), placed.size()) << "nothing else is left in the folder";
+}
+
+TEST_F(RescueCardTest, TwoCardsBackToBackGiveEveryPhotoOfBoth)
+{
+    // As an image of two cards in one file, or a card cloned onto another.
+    const CameraFile a = Photo(1);
+    const CameraFile b = Photo(2);
+    const Bytes one = TwoPhotos(a, b);
+    const Rescued r = Run(Concat({one, one}));
+    ASSERT_EQ(r.files.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.files[i].position, 0x4000u * i);
+        EXPECT_EQ(r.files[i].kind, RescueKind::Whole);
+        EXPECT_EQ(r.Output(i), i % 2 == 0 ? a.bytes : b.bytes);
+    }
 }
 
 // The bytes a piece without a directory holds: from its header up to where
