@@ -303,11 +303,19 @@ private:
     uint64_t End() const { return start_ + length_; }
     const uint8_t* At(uint64_t position) const { return base_ + (position - start_); }
     bool Holds(uint64_t position, uint64_t count) const { return position >= start_ && position + count <= End(); }
+    bool InUnreadable(uint64_t position) const
+    {
+        const auto after = std::upper_bound(unreadable_.begin(), unreadable_.end(), position,
+                                            [](uint64_t at, const ByteRange& range) { return at < range.first; });
+        return after != unreadable_.begin() && std::prev(after)->end > position;
+    }
 
     void Scan(uint64_t from, uint64_t to);
     void OnHeader(uint64_t at);
+    void OnUnreadable(uint64_t at);
     void OnIdentifier(uint64_t at, char kind);
     void TryDirectory(uint64_t at);
+    void ClaimWhole(std::unique_ptr<Piece> whole, uint64_t end);
     bool SectionsStandWhereListed(const Piece& piece, uint64_t pointer, const uint8_t* entries, uint64_t count) const;
 
     void AdvanceAll(uint64_t to);
@@ -334,6 +342,10 @@ private:
     std::vector<ByteRange> unreadable_; // those that reach into the buffer
 
     std::vector<std::unique_ptr<Piece>> pieces_; // oldest first
+    // A file may start where the card could not be read, its header lost
+    // with the sector: followed until its directory claims it, and dropped
+    // at the next header otherwise.
+    std::unique_ptr<Piece> blind_;
     std::unique_ptr<Preview> preview_;
     uint64_t claimedUpTo_ = 0; // the end of the last whole file
     uint64_t emptyCheckedTo_ = 0;
@@ -387,6 +399,7 @@ RescueTotals Rescuer::Run()
         EndPiecesAt(End());
     }
     pieces_.clear(); // unfinished outputs go
+    blind_.reset();
     preview_.reset();
     Deliver(true);
     return totals_;
@@ -397,10 +410,21 @@ void Rescuer::Scan(uint64_t from, uint64_t to)
     // Headers lie on sectors, identifiers on the 4-byte grid; both are met
     // in the card's order.
     uint64_t nextSector = (from + kFileAlignment - 1) / kFileAlignment * kFileAlignment;
+    // Where unreadable areas begin: a file may begin there too.
+    auto area = std::lower_bound(unreadable_.begin(), unreadable_.end(), from,
+                                 [](const ByteRange& range, uint64_t at) { return range.first < at; });
     const auto headersUpTo = [&](uint64_t end) {
         for (; nextSector < end && !Failed(); nextSector += kFileAlignment) {
-            if (nextSector >= claimedUpTo_ && Holds(nextSector, kHeaderFields) && IsHeader(At(nextSector))) {
+            if (nextSector < claimedUpTo_) {
+                continue;
+            }
+            if (Holds(nextSector, kHeaderFields) && IsHeader(At(nextSector))) {
                 OnHeader(nextSector);
+            }
+            for (; area != unreadable_.end() && area->first <= nextSector; ++area) {
+                if (area->first == nextSector && blind_ == nullptr && !Failed()) {
+                    OnUnreadable(nextSector);
+                }
             }
         }
     };
@@ -413,10 +437,22 @@ void Rescuer::Scan(uint64_t from, uint64_t to)
     headersUpTo(to);
 }
 
+void Rescuer::OnUnreadable(uint64_t at)
+{
+    AdvanceAll(at);
+    auto piece = std::make_unique<Piece>(fs_, at);
+    if (!piece->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
+        Fail(at);
+        return;
+    }
+    blind_ = std::move(piece);
+}
+
 void Rescuer::OnHeader(uint64_t at)
 {
     AdvanceAll(at);
     EndPreview(at);
+    blind_.reset();
     if (pieces_.size() == kOpenPieces) {
         // Two headers on without a directory: the oldest piece's end is lost.
         const uint64_t next = pieces_[1]->start;
@@ -436,12 +472,18 @@ void Rescuer::OnHeader(uint64_t at)
 
 void Rescuer::OnIdentifier(uint64_t at, char kind)
 {
-    for (const auto& piece : pieces_) {
-        if (piece->identifiers.size() < kMostIdentifiers) {
-            piece->identifiers.push_back({static_cast<uint32_t>(at - piece->start), kind});
+    const auto note = [&](Piece& piece) {
+        if (piece.identifiers.size() < kMostIdentifiers) {
+            piece.identifiers.push_back({static_cast<uint32_t>(at - piece.start), kind});
         } else {
-            piece->tooManyIdentifiers = true;
+            piece.tooManyIdentifiers = true;
         }
+    };
+    for (const auto& piece : pieces_) {
+        note(*piece);
+    }
+    if (blind_ != nullptr) {
+        note(*blind_);
     }
     const bool section =
         kind == SectionImage || kind == SectionProperties || kind == SectionCamf || kind == SectionDirectory;
@@ -521,6 +563,12 @@ void Rescuer::TryDirectory(uint64_t at)
         return;
     }
     const auto found = std::find_if(pieces_.begin(), pieces_.end(), [&](const auto& p) { return p->start == start; });
+    if (found == pieces_.end() && blind_ != nullptr && blind_->start == start) {
+        if (SectionsStandWhereListed(*blind_, pointer, At(at) + DirectoryHeaderSize, count)) {
+            ClaimWhole(std::move(blind_), pointerAt + DirectoryPointerSize);
+        }
+        return;
+    }
     if (found == pieces_.end()) {
         // A file began at start, though its header is gone: pieces that
         // began before it end there at the latest.
@@ -532,17 +580,27 @@ void Rescuer::TryDirectory(uint64_t at)
     if (!SectionsStandWhereListed(**found, pointer, At(at) + DirectoryHeaderSize, count)) {
         return;
     }
-    const uint64_t end = pointerAt + DirectoryPointerSize;
     std::unique_ptr<Piece> whole = std::move(*found);
+    pieces_.erase(found);
+    ClaimWhole(std::move(whole), pointerAt + DirectoryPointerSize);
+}
+
+// The file from whole's start to end is whole: written as it is.
+void Rescuer::ClaimWhole(std::unique_ptr<Piece> whole, uint64_t end)
+{
+    const uint64_t start = whole->start;
     // Headers after its start lay inside it; pieces before it end where it begins.
-    pieces_.erase(found, pieces_.end());
+    std::erase_if(pieces_, [&](const auto& piece) { return piece->start > start; });
+    if (blind_ != nullptr && blind_->start > start) {
+        blind_.reset();
+    }
     EndPiecesAt(start);
     if (Failed() || !MoveTo(*whole, end)) {
         return;
     }
     claimedUpTo_ = end;
-    const uint64_t wholeStart = whole->start, unreadable = whole->unreadable;
-    Commit(std::move(whole), RescueKind::Whole, wholeStart, unreadable);
+    const uint64_t unreadable = whole->unreadable;
+    Commit(std::move(whole), RescueKind::Whole, start, unreadable);
 }
 
 // Brings the output's bytes up to the card's position to: the buffer's
@@ -571,13 +629,14 @@ bool Rescuer::MoveTo(Output& output, uint64_t to)
 void Rescuer::AdvanceAll(uint64_t to)
 {
     // Empty space ends what has no directory to end it.
-    if (pieces_.empty() && preview_ == nullptr) {
+    if (pieces_.empty() && preview_ == nullptr && blind_ == nullptr) {
         emptySince_.reset();
         emptyCheckedTo_ = to;
     } else {
         uint64_t sector = std::max(emptyCheckedTo_, start_) / kSector * kSector;
         for (; sector + kSector <= to; sector += kSector) {
-            if (!IsEmptySector(At(sector))) {
+            // Unreadable sectors are zeros too, but are no sign of free space.
+            if (!IsEmptySector(At(sector)) || InUnreadable(sector)) {
                 emptySince_.reset();
                 continue;
             }
@@ -588,6 +647,7 @@ void Rescuer::AdvanceAll(uint64_t to)
                 const uint64_t since = *emptySince_;
                 EndPreview(since);
                 EndPiecesAt(since);
+                blind_.reset();
                 emptySince_.reset();
                 if (Failed()) {
                     return;
@@ -604,10 +664,16 @@ void Rescuer::AdvanceAll(uint64_t to)
         EndPiece(Oldest(), end);
     }
     // Forward only: a preview starts after its section's header.
+    if (blind_ != nullptr && to > blind_->start && to - blind_->start > kLongestPiece) {
+        blind_.reset();
+    }
     for (const auto& piece : pieces_) {
         if (Failed() || (to > piece->written && !MoveTo(*piece, to))) {
             return;
         }
+    }
+    if (blind_ != nullptr && to > blind_->written && !MoveTo(*blind_, to)) {
+        return;
     }
     if (preview_ != nullptr && !Failed() && to > preview_->written) {
         MoveTo(*preview_, to);

@@ -269,9 +269,11 @@ TEST_F(RescueCardTest, UnreadableSectorsAreSkippedZeroFilledAndCounted)
         {4096, {{inRaw, inRaw + 1}}, 4096, RescueKind::Whole},
         // A long dead stretch after the first photo: the scan goes on past it.
         {512, {{inRaw, inRaw + 1}, {0x10000, 0x1C000}}, 512, RescueKind::Whole},
+        // The second photo's header cannot be read: its directory still finds it.
+        {512, {{inRaw, inRaw + 1}, {0x8000, 0x8001}}, 512, RescueKind::Whole},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.bad.size() * 1000 + c.sectorSize);
+        SCOPED_TRACE(testing::Message() << "bad from " << c.bad.back().first << ", sectors of " << c.sectorSize);
         memory = MemoryFileSystem();
         memory.Put(kCamf, first.Camf());
         Faults faults = Faults::BadRanges(c.bad);
