@@ -46,6 +46,9 @@ constexpr size_t kMostAreas = 4096;
 constexpr size_t kOpenPieces = 2;
 constexpr uint64_t kLongestPiece = uint64_t{1} << 30;
 constexpr uint64_t kLongestPreview = uint64_t{64} << 20;
+// A file that may start at an unreadable sector is followed only as far as
+// the largest photos go: most such places start no file at all.
+constexpr uint64_t kLongestBlind = uint64_t{256} << 20;
 // Empty sectors (all zeros, or all ones as erased flash reads) for this
 // long end a piece without a directory: a fresh card's free space would
 // otherwise run into it up to the end of the card.
@@ -664,7 +667,7 @@ void Rescuer::AdvanceAll(uint64_t to)
         EndPiece(Oldest(), end);
     }
     // Forward only: a preview starts after its section's header.
-    if (blind_ != nullptr && to > blind_->start && to - blind_->start > kLongestPiece) {
+    if (blind_ != nullptr && to > blind_->start && to - blind_->start > kLongestBlind) {
         blind_.reset();
     }
     for (const auto& piece : pieces_) {
