@@ -103,6 +103,10 @@ size_t CardReader::ReadNext(std::span<uint8_t> dest, std::vector<ByteRange>& unr
         ReadAroundFailure(position_, part, unreadable);
     }
     position_ += count;
+    // The next part comes in while this one is scanned.
+    if (!AtEnd()) {
+        card_.WillRead(position_, std::min<uint64_t>(dest.size(), size_ - position_));
+    }
     return count;
 }
 

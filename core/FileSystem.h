@@ -35,6 +35,11 @@ public:
     // The unit in which the medium reads and fails: a device's logical
     // sector size, 512 for a file. A power of two.
     virtual uint32_t SectorSize() const { return 512; }
+
+    // A hint that the bytes [pos, pos + count) will be read next: the
+    // platform may start reading them while the caller works on what it
+    // has. Reads nothing itself, and may do nothing.
+    virtual void WillRead(uint64_t /*pos*/, uint64_t /*count*/) {}
 };
 
 // How committing a new file under a name that must not exist yet went.

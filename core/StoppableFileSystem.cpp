@@ -13,6 +13,7 @@ public:
     uint64_t Size() const override { return inner_->Size(); }
     std::string Key() const override { return inner_->Key(); }
     uint32_t SectorSize() const override { return inner_->SectorSize(); }
+    void WillRead(uint64_t pos, uint64_t count) override { inner_->WillRead(pos, count); }
     bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
     {
         got = 0;

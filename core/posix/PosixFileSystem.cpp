@@ -47,6 +47,11 @@ public:
     std::string Key() const override { return key_; }
     uint32_t SectorSize() const override { return sectorSize_; }
 
+    void WillRead(uint64_t pos, uint64_t count) override
+    {
+        ::posix_fadvise(fd_, static_cast<off_t>(pos), static_cast<off_t>(count), POSIX_FADV_WILLNEED);
+    }
+
     bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
     {
         got = 0;
