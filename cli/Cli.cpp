@@ -3,6 +3,8 @@
 #include "cli/Cli.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -23,6 +25,7 @@
 #include "operations/ExtractJpeg.h"
 #include "operations/ExtractListedJpeg.h"
 #include "operations/OutputPaths.h"
+#include "operations/RescueCard.h"
 #include "operations/RestoreX3F.h"
 
 namespace tamberlin {
@@ -32,6 +35,27 @@ namespace {
 constexpr int kAllSucceeded = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsageError = 2;
+
+constexpr const char* kRescueHelp =
+    "For a card whose files were deleted, that was formatted, or that no longer mounts.\n"
+    "SOURCE is read once from start to end and never written. Each X3F file found is\n"
+    "written into OUTDIR as rescued-NNNN.X3F, in card order, with one line: its position\n"
+    "on the card and how it was got:\n"
+    "  whole         exactly as the camera wrote it, found by its directory\n"
+    "  restored      its end was lost: restored as  restore  does, camera information\n"
+    "                taken from the camera-info file where it has none\n"
+    "  not restored  the same without a camera-info file: run  acquire , then  restore\n"
+    "  preview only  only its JPEG preview could be found (rescued-NNNN.JPG)\n"
+    "Unreadable sectors are skipped and zero-filled, and the line counts them.\n"
+    "Names in OUTDIR are never overwritten: a taken name gets a number added.\n"
+    "Exit status: 0 when something was found and nothing failed (every sector read,\n"
+    "every file whole or restored), 1 otherwise, 2 for a usage error.\n"
+    "\n"
+    "A card that is failing: make an image first, and rescue from the image\n"
+    "(Debian package gddrescue):\n"
+    "  sudo ddrescue -d -n /dev/sdX card.img card.map\n"
+    "  tamberlin-cli rescue card.img photos/\n"
+    "Reading a device needs root or the disk group: sudo tamberlin-cli rescue /dev/sdX photos/";
 
 // Whether everything printed reached standard output: a full disk or a
 // closed pipe behind it must not pass for success.
@@ -155,6 +179,166 @@ int ExtractFolder(const std::string& given, FileSystem& fs)
     return window.Failed() || listing.failure ? kSomeFailed : kAllSucceeded;
 }
 
+// The lines of a rescue: one per file written, and on a terminal a progress
+// line on standard error, rewritten in place a few times a second.
+class PrintingRescue final : public RescueListener {
+public:
+    PrintingRescue(std::string outFolder, bool progress) : outFolder_(std::move(outFolder)), progress_(progress) {}
+
+    void Rescued(const RescuedFile& file) override
+    {
+        ClearProgress();
+        std::string how;
+        switch (file.kind) {
+        case RescueKind::Whole:
+            how = "whole";
+            break;
+        case RescueKind::Restored:
+            how = "restored";
+            break;
+        case RescueKind::PreviewOnly:
+            how = "preview only";
+            break;
+        case RescueKind::NotRestored:
+            how = "not restored, no camera information: run  tamberlin-cli acquire GOOD.X3F  on a good file "
+                  "from the same camera, then  tamberlin-cli restore " +
+                  ShownPath(JoinPath(outFolder_, file.name));
+            break;
+        }
+        if (file.unreadable != 0) {
+            how += ", " + std::to_string(file.unreadable) + " unreadable bytes zero-filled";
+        }
+        Print(Position(file.position) + ": " + ShownPath(file.name) + ' ' + how + '\n');
+    }
+
+    void WriteFailed(uint64_t position) override
+    {
+        ClearProgress();
+        Print(Position(position) + ": " + std::string(OutcomeText(Outcome::WriteError)) + '\n');
+    }
+
+    void Progress(uint64_t read, uint64_t size, size_t files) override
+    {
+        if (!progress_) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (drawn_ && now - lastDrawn_ < std::chrono::milliseconds(250) && read < size) {
+            return;
+        }
+        if (!drawn_) {
+            started_ = now;
+        }
+        lastDrawn_ = now;
+        drawn_ = true;
+        const double seconds = std::chrono::duration<double>(now - started_).count();
+        const double rate = seconds > 0.05 ? static_cast<double>(read) / seconds : 0.0;
+        char line[160];
+        const int left = rate > 0 ? static_cast<int>(static_cast<double>(size - read) / rate) : -1;
+        std::snprintf(
+            line, sizeof line, "\r%.2f of %.2f GiB read, %.0f MB/s, %s left, %zu file%s found\x1b[K",
+            static_cast<double>(read) / (1 << 30), static_cast<double>(size) / (1 << 30), rate / 1e6,
+            left < 0
+                ? "?"
+                : (std::to_string(left / 60) + ":" + (left % 60 < 10 ? "0" : "") + std::to_string(left % 60)).c_str(),
+            files, files == 1 ? "" : "s");
+        PrintError(line);
+        shown_ = true;
+    }
+
+    void ClearProgress()
+    {
+        if (shown_) {
+            PrintError("\r\x1b[K");
+            shown_ = false;
+        }
+    }
+
+    static std::string Position(uint64_t position)
+    {
+        char text[24];
+        std::snprintf(text, sizeof text, "0x%" PRIx64, position);
+        return text;
+    }
+
+private:
+    std::string outFolder_;
+    bool progress_;
+    bool drawn_ = false;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point started_, lastDrawn_;
+};
+
+std::string Counted(size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "30 X3F files rescued (28 whole, 2 restored), 1 preview"
+std::string RescueSummary(const RescueTotals& totals)
+{
+    std::string kinds;
+    for (const auto& [count, word] : {std::pair{totals.whole, "whole"}, std::pair{totals.restored, "restored"},
+                                      std::pair{totals.notRestored, "not restored"}}) {
+        if (count != 0) {
+            kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + word;
+        }
+    }
+    return Counted(totals.X3FFiles(), "X3F file rescued", "X3F files rescued") +
+           (kinds.empty() ? "" : " (" + kinds + ")") + ", " + Counted(totals.previews, "preview", "previews");
+}
+
+int RescueCommand(const std::string& source, const std::string& outFolder, const std::string& camfFile, FileSystem& fs)
+{
+    RescueSettings settings;
+    settings.outFolder = std::string(TrimTrailingSeparators(outFolder));
+    settings.camfFile = camfFile;
+    settings.commitInBackground = true;
+    PrintingRescue printer(settings.outFolder, StandardErrorIsTerminal());
+    const RescueRun run = Rescue(source, settings, printer, fs);
+    printer.ClearProgress();
+    const std::string card = ShownPath(source);
+    const std::string folder = ShownPath(outFolder);
+    if (run.refused) {
+        std::string why;
+        switch (*run.refused) {
+        case RescueRefusal::CardMissing:
+            why = card + ": no such card image or device\n";
+            break;
+        case RescueRefusal::CardNotAllowed:
+            why = card + ": you may not read it. A card reader's device can be read only by root and "
+                         "the disk group:\n  run the rescue with sudo, or first make an image of the card "
+                         "with ddrescue and rescue\n  from the image (see tamberlin-cli rescue --help).\n";
+            break;
+        case RescueRefusal::NotACard:
+            why = card + ": not a card image or device\n";
+            break;
+        case RescueRefusal::FolderOnCard:
+            why = folder + " lies on " + card +
+                  ", the card being rescued: writing there could destroy\n  what is left on it. Choose a "
+                  "folder on another disk.\n";
+            break;
+        case RescueRefusal::FolderNotMade:
+            why = folder + ": the folder cannot be made\n";
+            break;
+        }
+        PrintError("tamberlin-cli: " + why);
+        return kSomeFailed;
+    }
+    const RescueTotals& totals = run.totals;
+    PrintLine(RescueSummary(totals));
+    if (totals.unreadable != 0) {
+        PrintLine(card + ": " + std::to_string(totals.unreadable) + " bytes in " +
+                  Counted(totals.unreadableAreas, "place", "places") + " could not be read");
+    }
+    if (totals.writeFailed) {
+        PrintError("tamberlin-cli: " + folder +
+                   ": a file could not be written there (is the disk full?); the rescue stopped.\n");
+    }
+    const bool clean = !totals.writeFailed && !totals.stopped && totals.unreadable == 0 && totals.notRestored == 0;
+    return clean && totals.Files() != 0 ? kAllSucceeded : kSomeFailed;
+}
+
 // The word in the command's place when it names no command: CLI11 would
 // only say that a command is required.
 std::optional<std::string> UnknownCommand(const std::vector<std::string>& arguments, const CLI::App& app)
@@ -207,6 +391,14 @@ int Run(const std::vector<std::string>& arguments, FileSystem& fs)
         app.add_subcommand("extract-dir", "write the JPEG preview of every X3F file in DIR that has no JPEG file yet");
     extractDir->add_option("DIR", folder, "a folder of X3F files")->required();
 
+    std::string card, outFolder;
+    auto* rescue = app.add_subcommand("rescue", "find every X3F photo on a card image or device and write it "
+                                                "into OUTDIR");
+    rescue->add_option("--camf", camfFile, "the camera-info file to restore files that have none")->type_name("FILE");
+    rescue->add_option("SOURCE", card, "a card image, or a card's device (/dev/sdX, /dev/mmcblk0)")->required();
+    rescue->add_option("OUTDIR", outFolder, "where the photos go; made if missing, never on SOURCE")->required();
+    rescue->footer(kRescueHelp);
+
     if (const auto unknown = UnknownCommand(arguments, app)) {
         const std::string shown = ShownPath(*unknown);
         PrintError("tamberlin-cli: unknown " + std::string(unknown->rfind('-', 0) == 0 ? "option" : "command") + " " +
@@ -236,6 +428,9 @@ int Run(const std::vector<std::string>& arguments, FileSystem& fs)
     }
     if (extract->parsed()) {
         return Extract(extractInputs, fs);
+    }
+    if (rescue->parsed()) {
+        return RescueCommand(card, outFolder, camfFile, fs);
     }
     return ExtractFolder(folder, fs);
 }

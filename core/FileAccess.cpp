@@ -182,6 +182,17 @@ bool OutputFile::Open(const std::string& path, const InputFile& input)
     return true;
 }
 
+bool OutputFile::OpenNew(const std::string& path)
+{
+    Discard();
+    failed_ = false;
+    size_ = 0;
+    targetKey_.reset();
+    sink_ = fs_->Create(path);
+    failed_ = sink_ == nullptr;
+    return !failed_;
+}
+
 bool OutputFile::WouldReplace(const InputFile& file) const
 {
     return targetKey_.has_value() && file.IsOpen() && *targetKey_ == file.Key();
@@ -281,6 +292,37 @@ bool OutputFile::Commit()
     sink_.reset();
     failed_ = !committed;
     return committed;
+}
+
+bool OutputFile::Truncate(uint64_t size)
+{
+    if (sink_ == nullptr || failed_ || size > size_) {
+        failed_ = true;
+        return false;
+    }
+    if (size_ - size <= used_) {
+        // Still in the buffer: nothing to ask of the sink.
+        used_ -= static_cast<size_t>(size_ - size);
+    } else if (!Flush() || !sink_->Truncate(size)) {
+        failed_ = true;
+        return false;
+    }
+    size_ = size;
+    return true;
+}
+
+NewFileCommit OutputFile::CommitNew(const std::string& path)
+{
+    if (sink_ == nullptr || !Flush()) {
+        Discard();
+        return NewFileCommit::Failed;
+    }
+    const NewFileCommit result = sink_->CommitNew(path);
+    if (result != NewFileCommit::NameTaken) {
+        sink_.reset();
+        failed_ = result == NewFileCommit::Failed;
+    }
+    return result;
 }
 
 void OutputFile::Discard()

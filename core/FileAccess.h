@@ -105,6 +105,10 @@ public:
     // there.
     bool Open(const std::string& path, const InputFile& input);
 
+    // Starts an output that CommitNew will put in place: it replaces no file,
+    // so it cannot replace an input either.
+    bool OpenNew(const std::string& path);
+
     // True when committing would replace file's bytes.
     bool WouldReplace(const InputFile& file) const;
 
@@ -131,9 +135,17 @@ public:
     // failed. Nothing may be written after it.
     bool Finish();
 
+    // Cuts the output back to its first size bytes (at most Size()); what is
+    // written next follows them.
+    bool Truncate(uint64_t size);
+
     // Puts the output in place once its bytes are on the device; false when
     // any write, the wait for the device or the final step failed.
     bool Commit();
+    // Puts the output at path, in the folder it was opened for, only where
+    // no file is (ByteSink::CommitNew). After NameTaken the output can be
+    // committed under another name; after Failed it is gone.
+    NewFileCommit CommitNew(const std::string& path);
     // Drops the output.
     void Discard();
 

@@ -31,6 +31,23 @@ public:
     // What makes this file the same as another path (device and inode on
     // disk); compared with FileSystem::KeyOf to refuse writing over an input.
     virtual std::string Key() const = 0;
+
+    // The unit in which the medium reads and fails: a device's logical
+    // sector size, 512 for a file. A power of two.
+    virtual uint32_t SectorSize() const { return 512; }
+
+    // A hint that the bytes [pos, pos + count) will be read next: the
+    // platform may start reading them while the caller works on what it
+    // has. Reads nothing itself, and may do nothing.
+    virtual void WillRead(uint64_t /*pos*/, uint64_t /*count*/) {}
+};
+
+// How committing a new file under a name that must not exist yet went.
+enum class NewFileCommit {
+    Committed, // the bytes are at the name
+    NameTaken, // something is at the name already, and stays as it was; the
+               // sink is still uncommitted and may be committed under another
+    Failed,    // the bytes could not be put anywhere
 };
 
 // A new file that becomes visible at its path only when committed, and is
@@ -61,7 +78,20 @@ public:
     // path is still there, except when the last wait failed, after the new
     // file had taken the name.
     virtual bool Commit() = 0;
+
+    // Puts the bytes at path, a name in the folder of the path the sink was
+    // created for, only when nothing at all is there: never replaces a file,
+    // also when another program makes one there at the same moment. Each
+    // name is tried once, atomically. Like Commit, it waits for the bytes
+    // (syncing first when the caller has not) and then for the new name to
+    // be on the device.
+    virtual NewFileCommit CommitNew(const std::string& path) = 0;
+
+    // Cuts the bytes written so far back to the first size of them (size is
+    // at most what was written); later writes go on from there.
+    virtual bool Truncate(uint64_t size) = 0;
 };
+
 // What a name in a folder is.
 enum class EntryKind { File, Folder, Link, Other };
 
@@ -81,6 +111,18 @@ struct FolderContents {
     std::optional<Outcome> failure;
 };
 
+// Why a card could not be opened (FileSystem::OpenCard).
+enum class CardFailure {
+    Missing,    // nothing at the path
+    NotAllowed, // the user may not read it (a device of root and the disk group)
+    NotACard,   // a folder, a pipe, or anything else that is not read by position
+};
+
+struct OpenedCard {
+    std::unique_ptr<ByteSource> source; // nullptr when it could not be opened
+    CardFailure failure = CardFailure::Missing;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -88,6 +130,27 @@ public:
     // Opens an existing regular file for reading; nullptr when it cannot be
     // opened for any reason (missing, a folder, no access).
     virtual std::unique_ptr<ByteSource> OpenRead(const std::string& path) = 0;
+
+    // Opens a card image (a regular file) or a whole device or partition
+    // (/dev/sdb, /dev/mmcblk0p1, \\.\E:) for reading only, with its size and
+    // sector size. Nothing is ever written through it. The other operations
+    // open their inputs with OpenRead, which takes regular files only.
+    virtual OpenedCard OpenCard(const std::string& path)
+    {
+        OpenedCard card{OpenRead(path), CardFailure::Missing};
+        if (card.source == nullptr && FileExists(path)) {
+            card.failure = CardFailure::NotACard;
+        }
+        return card;
+    }
+
+    // True when writing into folder (which need not exist yet: its nearest
+    // existing parent counts) could change what card holds: the folder is on
+    // the card's device, on another part of the same disk, or on a file
+    // system backed by it, such as a loop device over a card image, or the
+    // card's path cannot be looked at. A card image on an ordinary disk is
+    // not changed by files written beside it.
+    virtual bool FolderLiesOn(const std::string& folder, const std::string& card) = 0;
 
     // Starts a new file for path; nullptr when it cannot be created.
     virtual std::unique_ptr<ByteSink> Create(const std::string& path) = 0;

@@ -25,6 +25,10 @@ FileSystem& RealFileSystem();
 // its end.
 std::string UserDataFolder();
 
+// True when standard error is a terminal that a line can be rewritten on:
+// a progress line is drawn only there.
+bool StandardErrorIsTerminal();
+
 // Makes every signal that would end the process (Ctrl+C, a terminal
 // closing, a logout, a crash) remove the unfinished outputs of the disk
 // before it ends the process as it would have, and makes a write over the

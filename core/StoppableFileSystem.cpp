@@ -12,6 +12,8 @@ public:
     }
     uint64_t Size() const override { return inner_->Size(); }
     std::string Key() const override { return inner_->Key(); }
+    uint32_t SectorSize() const override { return inner_->SectorSize(); }
+    void WillRead(uint64_t pos, uint64_t count) override { inner_->WillRead(pos, count); }
     bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
     {
         got = 0;
@@ -33,6 +35,11 @@ public:
     bool Reserve(uint64_t bytes) override { return !stopped_ && inner_->Reserve(bytes); }
     bool Sync() override { return !stopped_ && inner_->Sync(); }
     bool Commit() override { return !stopped_ && inner_->Commit(); }
+    NewFileCommit CommitNew(const std::string& path) override
+    {
+        return stopped_ ? NewFileCommit::Failed : inner_->CommitNew(path);
+    }
+    bool Truncate(uint64_t size) override { return !stopped_ && inner_->Truncate(size); }
 
     ByteSink* Inner() const { return inner_.get(); }
 
@@ -47,6 +54,18 @@ std::unique_ptr<ByteSource> StoppableFileSystem::OpenRead(const std::string& pat
 {
     auto source = stopped_ ? nullptr : inner_.OpenRead(path);
     return source ? std::make_unique<StoppableSource>(std::move(source), stopped_) : nullptr;
+}
+
+OpenedCard StoppableFileSystem::OpenCard(const std::string& path)
+{
+    if (stopped_) {
+        return {nullptr, CardFailure::Missing};
+    }
+    OpenedCard card = inner_.OpenCard(path);
+    if (card.source != nullptr) {
+        card.source = std::make_unique<StoppableSource>(std::move(card.source), stopped_);
+    }
+    return card;
 }
 
 FolderContents StoppableFileSystem::ListFolder(const std::string& path)

@@ -20,6 +20,11 @@ public:
     bool Stopped() const { return stopped_; }
 
     std::unique_ptr<ByteSource> OpenRead(const std::string& path) override;
+    OpenedCard OpenCard(const std::string& path) override;
+    bool FolderLiesOn(const std::string& folder, const std::string& card) override
+    {
+        return inner_.FolderLiesOn(folder, card);
+    }
     std::unique_ptr<ByteSink> Create(const std::string& path) override;
     std::optional<std::string> KeyOf(const std::string& path) override { return inner_.KeyOf(path); }
     bool FileExists(const std::string& path) override { return inner_.FileExists(path); }

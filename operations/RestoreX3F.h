@@ -2,13 +2,17 @@
 // it, without trusting its own directory.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/FileAccess.h"
 #include "core/FileSystem.h"
 #include "core/JobRecord.h"
 #include "core/OperationHooks.h"
+#include "core/X3FContainer.h"
 #include "core/Outcome.h"
 
 namespace tamberlin {
@@ -35,6 +39,72 @@ struct RestoreResult {
     bool Created() const { return outcome == Outcome::Created; }
     bool NeedsCameraInfo() const { return !outcome.has_value(); }
 };
+
+// The steps of a restore, for bytes that are not a file of their own (a
+// piece of a card): the scan, the camera information, the new directory.
+
+struct FoundSection {
+    uint32_t Offset;
+    char Kind; // SectionImage, SectionProperties or SectionCamf
+};
+
+// The scan: every section identifier on the 4-byte grid, fed in order, and
+// then what to keep: the bytes before the last directory identifier, or all
+// of them when there is none (or only one at the very start).
+class RestoreScan {
+public:
+    // A real file has a handful of sections; bytes made to be hostile
+    // (nothing but identifiers) have a quarter of their size in them. The
+    // first ones are held; beyond held, sections are only counted, and a
+    // restore writes their directory from a second reading of the kept
+    // bytes, so that memory stays flat whatever the bytes hold.
+    static constexpr size_t kHeldSections = 1024;
+    explicit RestoreScan(size_t held = kHeldSections) : most_(held) {}
+
+    // Scans the bytes read at offset, a multiple of 4, following on from the
+    // bytes fed before.
+    void Feed(const uint8_t* data, size_t length, uint64_t offset);
+    // One group that begins with "SEC", at offset, found by the caller.
+    void Identifier(uint64_t offset, char kind);
+    // The bytes end at size: settles what is kept and listed.
+    void Settle(uint64_t size);
+
+    uint64_t Kept() const { return kept_; }
+    // How many sections the kept bytes hold.
+    uint64_t Listed() const { return listed_; }
+    bool CamfFound() const { return camfFound_; }
+    // Whether every section of the kept bytes is held, in Sections().
+    bool Held() const { return listed_ <= sections_.size(); }
+    const std::vector<FoundSection>& Sections() const { return sections_; }
+
+private:
+    std::vector<FoundSection> sections_; // the first ones found, in order
+    size_t most_;
+    uint64_t found_ = 0;
+    uint64_t lastDirectory_ = 0;
+    uint64_t foundBeforeDirectory_ = 0;
+    bool camfSeen_ = false;
+    bool camfBeforeDirectory_ = false;
+    uint64_t kept_ = 0;
+    uint64_t listed_ = 0;
+    bool camfFound_ = false;
+};
+
+// When the kept bytes hold no camera information, the camera-info file that
+// will be appended must open: its size then, 0 when nothing is appended;
+// nothing when it is needed and cannot be opened.
+std::optional<uint64_t> CameraInfoToAppend(const RestoreScan& scan, const std::string& camfFile, FileSystem& fs);
+
+// The output holds the kept bytes: appends the camera-info file when they
+// hold no camera information, then the new directory and its pointer. The
+// kept bytes are read again from keptBytes when the scan did not hold all
+// their sections; without it, such bytes are CorruptFile. Returns the
+// failure, if any; the output is not committed.
+std::optional<Outcome> FinishRestored(OutputFile& output, const RestoreScan& scan, const std::string& camfFile,
+                                      FileSystem& fs, InputFile* keptBytes = nullptr);
+
+// The size of a restored file: its data, then the directory and pointer.
+uint64_t RestoredSize(uint64_t data, uint64_t entries);
 
 // Writes OutputPath: InputPath's bytes up to its last directory identifier,
 // the camera-info file camfFile when the kept bytes hold no camera

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (tests/fuzz; the "fuzz" preset, in
-# build-fuzz) with clang and runs each for SECONDS (default 60), both at
+# build-fuzz) with clang and runs each for SECONDS (default 60), all at
 # once. They start from the stored corpus (tests/fuzz/corpus/TARGET) and the
 # generated seeds; what they find new grows in build-fuzz/corpus from run to
 # run. A finding is kept in build-fuzz/findings/TARGET/ and fails the script.
@@ -23,7 +23,7 @@ cmake --build --preset fuzz
 rm -rf build-fuzz/seeds
 build-fuzz/tests/fuzz/make_fuzz_seeds build-fuzz/seeds
 
-targets=(walk restore)
+targets=(walk restore rescue)
 
 if [ "$seconds" = "--merge" ]; then
   # The smallest set of inputs that reaches everything all of them reach.

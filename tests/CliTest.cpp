@@ -6,6 +6,7 @@
 #include "core/Paths.h"
 #include "support/AwkwardFolder.h"
 #include "support/CameraFile.h"
+#include "support/CardImage.h"
 #include "support/RestoreModel.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
@@ -245,6 +246,71 @@ TEST_F(CliTest, UsageErrorsGoToStandardErrorWithStatus2)
     r = Run({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("tamberlin-cli"), std::string::npos);
+}
+
+TEST_F(CliTest, RescueWritesALinePerFileAndNeverOverwrites)
+{
+    // A whole photo, one whose header is lost, and one whose directory is.
+    const CameraFile whole = Photo(1);
+    const CameraFile headless = Photo(3, 6000, 1500, 600);
+    const CameraFile lost = Photo(2);
+    CardImage card = AroundAHeadlessPhoto(whole, headless, lost);
+    card.Scatter(0x9000 + lost.directory, 0x10000, 1);
+    WriteFile(dir / "card.img", card.Get());
+
+    const std::string lines = "0x0: rescued-0001.X3F whole\n"
+                              "0x4258: rescued-0002.JPG preview only\n"
+                              "0x9000: rescued-0003.X3F restored\n"
+                              "2 X3F files rescued (1 whole, 1 restored), 1 preview\n";
+    RunResult r = Run({"rescue", "card.img", "out"});
+    EXPECT_EQ(r.out, lines);
+    EXPECT_EQ(r.err, "") << "no progress line when standard error is not a terminal";
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadFile(dir / "out/rescued-0001.X3F"), whole.bytes);
+    EXPECT_EQ(ReadFile(dir / "out/rescued-0002.JPG"), headless.Jpeg());
+
+    // Again into the same folder: every name is taken, and stays as it was.
+    WriteFile(dir / "out/rescued-0001.X3F", {1, 2, 3});
+    r = Run({"rescue", "card.img", "out/"});
+    EXPECT_EQ(r.out, "0x0: rescued-0001-2.X3F whole\n"
+                     "0x4258: rescued-0002-2.JPG preview only\n"
+                     "0x9000: rescued-0003-2.X3F restored\n"
+                     "2 X3F files rescued (1 whole, 1 restored), 1 preview\n");
+    EXPECT_EQ(ReadFile(dir / "out/rescued-0001.X3F"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ReadFile(dir / "out/rescued-0001-2.X3F"), whole.bytes);
+    EXPECT_EQ(ReadFile(dir / "out/rescued-0003.X3F"), ReadFile(dir / "out/rescued-0003-2.X3F"));
+    EXPECT_EQ(ReadFile(dir / "card.img"), card.Get());
+}
+
+TEST_F(CliTest, RescueSaysWhatFailedWithStatus1)
+{
+    // Cut off before its camera information, with no camera-info file.
+    const CameraFile cut = Photo(1);
+    CardImage card(0x4000);
+    card.Place(0, Slice(cut.bytes, 0, cut.camf));
+    WriteFile(dir / "cut.img", card.Get());
+    WriteFile(dir / "empty.img", Bytes(0x4000, 0));
+
+    RunResult r = Run({"rescue", "cut.img", "out"});
+    EXPECT_EQ(r.out, "0x0: rescued-0001.X3F not restored, no camera information: run  tamberlin-cli acquire "
+                     "GOOD.X3F  on a good file from the same camera, then  tamberlin-cli restore " +
+                         Shown("out/rescued-0001.X3F") + "\n1 X3F file rescued (1 not restored), 0 previews\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir / "out/rescued-0001.X3F"), card.Get());
+
+    r = Run({"rescue", "empty.img", "out2"});
+    EXPECT_EQ(r.out, "0 X3F files rescued, 0 previews\n");
+    EXPECT_EQ(r.status, 1);
+
+    r = Run({"rescue", "missing.img", "out3"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tamberlin-cli: missing.img: no such card image or device\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(Exists(dir / "out3"));
+
+    r = Run({"rescue", "empty.img"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("OUTDIR is required"), std::string::npos) << r.err;
 }
 
 TEST(ShownPath, QuotesOnlyWhatWouldBreakTheLineTheWayLsDoes)

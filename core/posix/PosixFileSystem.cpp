@@ -13,10 +13,13 @@
 #include <unistd.h>
 #if defined(__linux__)
 #include <linux/falloc.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #endif
 
 #include "core/Paths.h"
 #include "core/Platform.h"
+#include "core/posix/DeviceTree.h"
 #include "core/posix/PosixFileSystem.h"
 #include "core/posix/UnfinishedOutputs.h"
 
@@ -32,8 +35,8 @@ std::string KeyFromStat(const struct stat& st)
 
 class PosixSource final : public ByteSource {
 public:
-    PosixSource(int fd, const struct stat& st)
-        : fd_(fd), size_(static_cast<uint64_t>(st.st_size)), key_(KeyFromStat(st))
+    PosixSource(int fd, const struct stat& st, uint64_t size, uint32_t sectorSize = 512)
+        : fd_(fd), size_(size), key_(KeyFromStat(st)), sectorSize_(sectorSize)
     {
     }
     ~PosixSource() override { ::close(fd_); }
@@ -42,6 +45,12 @@ public:
 
     uint64_t Size() const override { return size_; }
     std::string Key() const override { return key_; }
+    uint32_t SectorSize() const override { return sectorSize_; }
+
+    void WillRead(uint64_t pos, uint64_t count) override
+    {
+        ::posix_fadvise(fd_, static_cast<off_t>(pos), static_cast<off_t>(count), POSIX_FADV_WILLNEED);
+    }
 
     bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
     {
@@ -70,7 +79,48 @@ private:
     int fd_;
     uint64_t size_;
     std::string key_;
+    uint32_t sectorSize_;
 };
+
+NewFileCommit Taken(int error)
+{
+    return error == EEXIST || error == ENOTEMPTY ? NewFileCommit::NameTaken : NewFileCommit::Failed;
+}
+
+// Gives the name from in folder to the name to, which must not exist:
+// atomically where the file system can (a rename that refuses to replace,
+// or a second link), else by first claiming the name with an empty file
+// that only this call can have made, and renaming over that.
+NewFileCommit MoveWithoutReplacing(int folder, const std::string& from, const std::string& to)
+{
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return NewFileCommit::Committed;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return Taken(errno);
+    }
+#endif
+    // Network and older file systems: a hard link fails on an existing name.
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+        ::unlinkat(folder, from.c_str(), 0);
+        return NewFileCommit::Committed;
+    }
+    if (errno == EEXIST) {
+        return NewFileCommit::NameTaken;
+    }
+    // FAT and exFAT have no links: the name is claimed by creating it.
+    const int claim = ::openat(folder, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (claim < 0) {
+        return Taken(errno);
+    }
+    ::close(claim);
+    if (::renameat(folder, from.c_str(), folder, to.c_str()) != 0) {
+        ::unlinkat(folder, to.c_str(), 0);
+        return NewFileCommit::Failed;
+    }
+    return NewFileCommit::Committed;
+}
 
 // Whether files without a name (O_TMPFILE) can be linked into a folder
 // here: through /proc, which a sandbox may lack.
@@ -159,6 +209,8 @@ public:
             }
             done += static_cast<size_t>(n);
         }
+        written_ += bytes.size();
+        StartWriteback();
         return true;
     }
 
@@ -188,6 +240,42 @@ public:
     }
 
     bool Commit() override { return synced_ && Place() && SyncFolder(folder_); }
+
+    NewFileCommit CommitNew(const std::string& path) override
+    {
+        // The bytes reach the disk before the name does, and the name
+        // before the caller says the file is there.
+        if (fd_ < 0 || (!synced_ && !Sync())) {
+            return NewFileCommit::Failed;
+        }
+        const std::string name(SplitPath(path).name);
+        NewFileCommit result = NewFileCommit::Failed;
+        if (temp_.empty()) {
+            // A link fails on a name that exists: nothing is replaced.
+            result = LinkAt(name) ? NewFileCommit::Committed : Taken(errno);
+        } else {
+            result = MoveWithoutReplacing(folder_, temp_, name);
+        }
+        if (result != NewFileCommit::Committed) {
+            return result;
+        }
+        posix::MarkFinished(mark_);
+        mark_ = -1;
+        temp_.clear();
+        const int fd = fd_;
+        fd_ = -1;
+        ::close(fd);
+        return SyncFolder(folder_) ? NewFileCommit::Committed : NewFileCommit::Failed;
+    }
+
+    bool Truncate(uint64_t size) override
+    {
+        synced_ = false;
+        written_ = std::min(written_, size);
+        kicked_ = std::min(kicked_, size);
+        return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0 &&
+               ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) == static_cast<off_t>(size);
+    }
 
     // What CommitTogether needs to share the waits among sinks.
     int Descriptor() const { return fd_; }
@@ -223,6 +311,22 @@ public:
     static bool SyncFolder(int folder) { return ::fsync(folder) == 0 || errno == EINVAL || errno == ENOTSUP; }
 
 private:
+    // Sends what was written to the disk in the background, a few
+    // megabytes at a time, so that the sync before the commit finds little
+    // left to do: a rescue writes one file after another while it reads the
+    // card, and each must be on the disk before its line is printed.
+    void StartWriteback()
+    {
+#if defined(__linux__)
+        constexpr uint64_t kWriteback = uint64_t{8} << 20;
+        if (written_ - kicked_ >= kWriteback) {
+            ::sync_file_range(fd_, static_cast<off_t>(kicked_), static_cast<off_t>(written_ - kicked_),
+                              SYNC_FILE_RANGE_WRITE);
+            kicked_ = written_;
+        }
+#endif
+    }
+
     PosixSink(int folder, const struct stat& folderStat, std::string name)
         : folder_(folder), device_(folderStat.st_dev), folderInode_(folderStat.st_ino), name_(std::move(name))
     {
@@ -293,7 +397,32 @@ private:
     std::string temp_; // the hidden name the bytes have, if any
     int mark_ = -1;
     bool synced_ = false;
+    uint64_t written_ = 0;
+    uint64_t kicked_ = 0;
 };
+
+// A block device's size in bytes and its logical sector size.
+bool DeviceGeometry(int fd, uint64_t& size, uint32_t& sector)
+{
+#if defined(__linux__)
+    uint64_t bytes = 0;
+    int logical = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) {
+        return false;
+    }
+    size = bytes;
+    if (::ioctl(fd, BLKSSZGET, &logical) == 0 && logical >= 512 && (logical & (logical - 1)) == 0) {
+        sector = static_cast<uint32_t>(logical);
+    }
+    return true;
+#else
+    // Elsewhere the end of a device is where seeking to it says.
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    size = end > 0 ? static_cast<uint64_t>(end) : 0;
+    sector = 512;
+    return end > 0;
+#endif
+}
 
 EntryKind KindOfMode(mode_t mode)
 {
@@ -355,7 +484,48 @@ public:
         if (flags >= 0) {
             ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         }
-        return std::make_unique<PosixSource>(fd, st);
+        return std::make_unique<PosixSource>(fd, st, static_cast<uint64_t>(st.st_size));
+    }
+
+    OpenedCard OpenCard(const std::string& path) override
+    {
+        OpenedCard card;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            card.failure = errno == EACCES || errno == EPERM || errno == EROFS ? CardFailure::NotAllowed
+                           : errno == ENOENT || errno == ENOTDIR               ? CardFailure::Missing
+                                                                               : CardFailure::NotACard;
+            return card;
+        }
+        card.failure = CardFailure::NotACard;
+        struct stat st {};
+        uint64_t size = 0;
+        uint32_t sector = 512;
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return card;
+        }
+        if (S_ISREG(st.st_mode)) {
+            size = static_cast<uint64_t>(st.st_size);
+        } else if (S_ISBLK(st.st_mode) && DeviceGeometry(fd, size, sector)) {
+        } else {
+            ::close(fd);
+            return card;
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) {
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        }
+        // Read once from start to end: the kernel reads ahead, and keeps
+        // little of what was read.
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        card.source = std::make_unique<PosixSource>(fd, st, size, sector);
+        return card;
+    }
+
+    bool FolderLiesOn(const std::string& folder, const std::string& card) override
+    {
+        return posix::FolderLiesOn(folder, card);
     }
 
     explicit PosixFileSystem(bool unnamedOutputs) : unnamedOutputs_(unnamedOutputs) {}

@@ -39,6 +39,20 @@ std::vector<std::string> ProgramArguments(int, char**)
     return arguments;
 }
 
+bool StandardErrorIsTerminal()
+{
+    // A line is rewritten in place with a carriage return and an erase to
+    // the line's end, which a console understands once asked to (Windows 10
+    // on); an older console gets no progress line rather than stray codes.
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (err == nullptr || err == INVALID_HANDLE_VALUE || !GetConsoleMode(err, &mode)) {
+        return false;
+    }
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+           SetConsoleMode(err, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 bool WriteStandard(StandardStream stream, std::string_view text)
 {
     const HANDLE out = GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);

@@ -1,5 +1,6 @@
 #include "core/win32/UnfinishedOutputs.h"
 
+#include <map>
 #include <mutex>
 
 #include "core/Platform.h"
@@ -8,10 +9,11 @@ namespace tamberlin {
 
 namespace {
 
+// Several outputs may be unfinished at once: a batch commits its files
+// together, and a rescue writes one while it names another.
 struct Unfinished {
     std::mutex lock;
-    const void* owner = nullptr;
-    HANDLE file = INVALID_HANDLE_VALUE;
+    std::map<const void*, HANDLE> files;
     bool interrupted = false;
 };
 
@@ -40,8 +42,7 @@ bool MarkUnfinished(const void* owner, HANDLE file)
     if (u.interrupted) {
         return false;
     }
-    u.owner = owner;
-    u.file = file;
+    u.files[owner] = file;
     return true;
 }
 
@@ -49,7 +50,7 @@ bool WhileUninterrupted(const void* owner, const std::function<bool()>& step)
 {
     Unfinished& u = TheUnfinished();
     std::lock_guard guard(u.lock);
-    if (u.interrupted || u.owner != owner) {
+    if (u.interrupted || u.files.count(owner) == 0) {
         return false;
     }
     return step();
@@ -59,10 +60,7 @@ void MarkFinished(const void* owner)
 {
     Unfinished& u = TheUnfinished();
     std::lock_guard guard(u.lock);
-    if (u.owner == owner) {
-        u.owner = nullptr;
-        u.file = INVALID_HANDLE_VALUE;
-    }
+    u.files.erase(owner);
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD)
@@ -70,14 +68,13 @@ BOOL WINAPI OnConsoleEvent(DWORD)
     Unfinished& u = TheUnfinished();
     std::lock_guard guard(u.lock);
     u.interrupted = true;
-    if (u.owner != nullptr) {
+    for (const auto& [owner, file] : u.files) {
         // Marked so since it was created; again, in case the file system
         // refused then and allows it now. The file goes when the ending
         // process closes it.
-        SetRemoveOnClose(u.file, true);
-        u.owner = nullptr;
-        u.file = INVALID_HANDLE_VALUE;
+        SetRemoveOnClose(file, true);
     }
+    u.files.clear();
     return FALSE;
 }
 

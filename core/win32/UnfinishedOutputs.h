@@ -1,4 +1,4 @@
-// The output being written, where the handler of Ctrl+C and of a closing
+// The outputs being written, where the handler of Ctrl+C and of a closing
 // console can reach it. The handler runs on a thread of its own while the
 // program goes on, so the two take turns through a lock: an output is either
 // put in place whole or removed, never both. Internal to core/win32/.

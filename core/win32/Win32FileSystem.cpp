@@ -6,6 +6,8 @@
 
 #include "core/Paths.h"
 #include "core/Platform.h"
+#include "core/win32/DeviceTree.h"
+#include "core/win32/Handle.h"
 #include "core/win32/UnfinishedOutputs.h"
 #include "core/win32/WideText.h"
 #include "core/win32/Windows.h"
@@ -14,38 +16,14 @@ namespace tamberlin {
 
 namespace {
 
+using win32::Handle;
+
 // The largest block one ReadFile or WriteFile call moves: its count is 32-bit.
 constexpr DWORD kLargestBlock = 1u << 30;
 
 // Other programs may read, write or even delete an input while it is open,
 // as on Linux: holding a file must not block a camera tool or a backup.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    ~Handle() { Close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Release()
-    {
-        const HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return handle;
-    }
-    bool Close()
-    {
-        const HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != FALSE;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 // A file by its volume and its number there, which every name of it shares.
 std::string KeyFromInfo(const BY_HANDLE_FILE_INFORMATION& info)
@@ -64,10 +42,14 @@ Handle OpenForAttributes(const std::wstring& path)
 
 class Win32Source final : public ByteSource {
 public:
-    Win32Source(HANDLE file, uint64_t size, std::string key) : file_(file), size_(size), key_(std::move(key)) {}
+    Win32Source(HANDLE file, uint64_t size, std::string key, uint32_t sectorSize = 512)
+        : file_(file), size_(size), key_(std::move(key)), sectorSize_(sectorSize)
+    {
+    }
 
     uint64_t Size() const override { return size_; }
     std::string Key() const override { return key_; }
+    uint32_t SectorSize() const override { return sectorSize_; }
 
     bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
     {
@@ -99,6 +81,7 @@ private:
     Handle file_;
     uint64_t size_;
     std::string key_;
+    uint32_t sectorSize_;
 };
 
 // The name a temporary file gets: hidden, and short whatever the target's
@@ -249,6 +232,53 @@ public:
         return placed;
     }
 
+    NewFileCommit CommitNew(const std::string& path) override
+    {
+        const std::optional<std::wstring> name = win32::Wide(SplitPath(path).name);
+        const size_t separator = target_.find_last_of(L"\\/");
+        if (!name || name->empty() || separator == std::wstring::npos || (!synced_ && !Sync())) {
+            return NewFileCommit::Failed;
+        }
+        const std::wstring wanted = target_.substr(0, separator + 1) + *name;
+        NewFileCommit result = NewFileCommit::Failed;
+        win32::WhileUninterrupted(this, [&] {
+            if (removeOnClose_ && !win32::SetRemoveOnClose(file_.get(), false)) {
+                return false;
+            }
+            // Without MOVEFILE_REPLACE_EXISTING the move fails on a name
+            // that exists, whatever made it and when.
+            if (MoveFileExW(temp_.c_str(), wanted.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                result = NewFileCommit::Committed;
+                committed_ = true;
+                return true;
+            }
+            const DWORD error = GetLastError();
+            if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+                result = NewFileCommit::NameTaken;
+            }
+            if (removeOnClose_) {
+                win32::SetRemoveOnClose(file_.get(), true);
+            }
+            return false;
+        });
+        if (result == NewFileCommit::Committed) {
+            FILE_BASIC_INFO basic{};
+            basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE; // no longer hidden
+            SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic);
+            win32::MarkFinished(this);
+            file_.Close();
+        }
+        return result;
+    }
+
+    bool Truncate(uint64_t size) override
+    {
+        synced_ = false;
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(size > INT64_MAX ? INT64_MAX : size);
+        return SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get());
+    }
+
 private:
     Win32Sink(HANDLE file, std::wstring temp, std::wstring target)
         : file_(file), temp_(std::move(temp)), target_(std::move(target))
@@ -316,6 +346,16 @@ public:
             return nullptr;
         }
         return std::make_unique<Win32Source>(file.Release(), static_cast<uint64_t>(size.QuadPart), KeyFromInfo(info));
+    }
+
+    OpenedCard OpenCard(const std::string& path) override
+    {
+        return win32::IsDevicePath(path) ? win32::OpenDevice(path) : FileSystem::OpenCard(path);
+    }
+
+    bool FolderLiesOn(const std::string& folder, const std::string& card) override
+    {
+        return win32::FolderLiesOn(folder, card);
     }
 
     std::unique_ptr<ByteSink> Create(const std::string& path) override { return Win32Sink::Create(path); }
@@ -410,6 +450,11 @@ public:
 };
 
 } // namespace
+
+std::unique_ptr<ByteSource> win32::MakeDeviceSource(void* handle, uint64_t size, std::string key, uint32_t sectorSize)
+{
+    return std::make_unique<Win32Source>(static_cast<HANDLE>(handle), size, std::move(key), sectorSize);
+}
 
 FileSystem& RealFileSystem()
 {

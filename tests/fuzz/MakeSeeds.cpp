@@ -2,7 +2,7 @@
 // that the fuzzers start from files that reach every branch of the walk and
 // the restore instead of having to discover "SECd" and a pointer first.
 //
-//   make_fuzz_seeds DIR    writes DIR/walk/* and DIR/restore/*
+//   make_fuzz_seeds DIR    writes DIR/walk/*, DIR/restore/* and DIR/rescue/*
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +81,35 @@ std::vector<Seed> Files()
     return seeds;
 }
 
+// Small cards for the rescue: photos on sectors, one whose directory is
+// lost, one whose first sector is, old data between them.
+std::vector<Seed> Cards()
+{
+    const Bytes good = MakeCameraFile().bytes;
+    const CameraFile large = MakeCameraFile({.headerSize = 600});
+    std::vector<Seed> cards;
+    {
+        Bytes card(4096, 0x5A);
+        std::copy(good.begin(), good.end(), card.begin());
+        std::copy(good.begin(), good.end(), card.begin() + 1536);
+        cards.push_back({"two-photos", card});
+    }
+    {
+        Bytes card(4096, 0);
+        std::copy(good.begin(), good.end(), card.begin() + 512);
+        std::fill(card.begin() + 512 + MakeCameraFile().directory, card.begin() + 512 + good.size(), 0x33);
+        std::copy(good.begin(), good.end(), card.begin() + 2048);
+        cards.push_back({"directory-lost", card});
+    }
+    {
+        Bytes card(4096, 0);
+        std::copy(large.bytes.begin(), large.bytes.end(), card.begin() + 1024);
+        std::fill(card.begin() + 1024, card.begin() + 1536, 0x77);
+        cards.push_back({"header-lost", card});
+    }
+    return cards;
+}
+
 void Write(const std::filesystem::path& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -104,6 +133,7 @@ int main(int argc, char** argv)
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir / "walk");
     std::filesystem::create_directories(dir / "restore");
+    std::filesystem::create_directories(dir / "rescue");
     const Bytes camf = MakeCameraFile().Camf();
     for (const Seed& seed : Files()) {
         Write(dir / "walk" / seed.name, seed.file);
@@ -112,6 +142,12 @@ int main(int argc, char** argv)
         Write(dir / "restore" / (seed.name + "-alone"), Concat({Bytes{0}, seed.file}));
         Write(dir / "restore" / (seed.name + "-with-camf"),
               Concat({Bytes{1, static_cast<uint8_t>(camf.size())}, camf, seed.file}));
+    }
+    // The rescue target's layout: a byte of settings and one of unreadable
+    // parts before the card.
+    for (const Seed& seed : Cards()) {
+        Write(dir / "rescue" / (seed.name + "-plain"), Concat({Bytes{0, 0}, seed.file}));
+        Write(dir / "rescue" / (seed.name + "-camf-unreadable"), Concat({Bytes{3, 0x21}, seed.file}));
     }
     return 0;
 }

@@ -8,7 +8,9 @@
 #include <new>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,15 +184,10 @@ public:
     }
 
 private:
-    class Sink final : public ByteSink {
+    class Sink final : public ForwardingSink {
     public:
-        explicit Sink(std::unique_ptr<ByteSink> inner) : inner_(std::move(inner)) {}
+        using ForwardingSink::ForwardingSink;
         bool Write(std::span<const uint8_t>) override { throw std::bad_alloc(); }
-        bool Sync() override { return inner_->Sync(); }
-        bool Commit() override { return inner_->Commit(); }
-
-    private:
-        std::unique_ptr<ByteSink> inner_;
     };
 
     At at_;
@@ -252,6 +249,39 @@ TEST_F(CliPosixTest, AFileSizeLimitIsAWriteErrorAndLeavesNothing)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadFile(dir / "big_restored.X3F"), (Bytes{1, 2, 3}));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big.X3F", "big_restored.X3F"}));
+}
+
+TEST_F(CliPosixTest, RescueRefusesAFolderOnTheCardItRescues)
+{
+    // The card image mounted through a loop device, as a card reader's
+    // volume is, in a mount namespace of this test's own.
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "mounting a card image needs root and a sandbox that allows it";
+    }
+    WriteFile(dir / "card.img", Bytes(4 << 20, 0));
+    ASSERT_EQ(::mkdir((dir / "mnt").c_str(), 0755), 0);
+    // Any file system the kernel mounts will do: ext2 is everywhere.
+    const std::string format = "mkfs.ext2 -q -F " + (dir / "card.img") + " >/dev/null 2>&1";
+    const std::string mount = "mount -o loop " + (dir / "card.img") + " " + (dir / "mnt") + " 2>/dev/null";
+    if (std::system(format.c_str()) != 0 || std::system(mount.c_str()) != 0) {
+        GTEST_SKIP() << "mkfs.ext2 or a loop mount is not available here";
+    }
+    // The image, and the device the image is mounted through.
+    const std::string lookup = "losetup -j " + (dir / "card.img") + " -O NAME -n > " + (home / "loop");
+    std::string device = std::system(lookup.c_str()) == 0 ? Text(home / "loop") : "";
+    device = device.substr(0, device.find('\n'));
+    for (const std::string& card : {std::string("card.img"), device}) {
+        if (card.empty()) {
+            continue;
+        }
+        const RunResult r = Run({"rescue", card, "mnt/rescued"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("mnt/rescued lies on " + card + ", the card being rescued"), std::string::npos) << r.err;
+        EXPECT_FALSE(Exists(dir / "mnt/rescued")) << "the folder was made on the card";
+    }
+    ::umount2((dir / "mnt").c_str(), MNT_DETACH);
 }
 
 } // namespace

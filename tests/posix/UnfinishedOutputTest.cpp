@@ -43,9 +43,9 @@ public:
     }
 
 private:
-    class Sink final : public ByteSink {
+    class Sink final : public ForwardingSink {
     public:
-        Sink(std::unique_ptr<ByteSink> inner, StallingFileSystem& fs) : inner_(std::move(inner)), fs_(fs) {}
+        Sink(std::unique_ptr<ByteSink> inner, StallingFileSystem& fs) : ForwardingSink(std::move(inner)), fs_(fs) {}
         bool Write(std::span<const uint8_t> bytes) override
         {
             if (written_ + bytes.size() >= fs_.stallAt_) {
@@ -59,12 +59,8 @@ private:
             written_ += bytes.size();
             return inner_->Write(bytes);
         }
-        bool Reserve(uint64_t bytes) override { return inner_->Reserve(bytes); }
-        bool Sync() override { return inner_->Sync(); }
-        bool Commit() override { return inner_->Commit(); }
 
     private:
-        std::unique_ptr<ByteSink> inner_;
         StallingFileSystem& fs_;
         uint64_t written_ = 0;
     };

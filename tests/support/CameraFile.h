@@ -12,7 +12,9 @@
 namespace tamberlin::test {
 
 struct CameraFileOptions {
-    // "FOVb" and zeros up to this size; 0 leaves the header out.
+    // "FOVb", then (from 40 bytes on) the fields a camera writes: version
+    // 2.3, an image of 2640 by 1760, no rotation; zeros up to this size. 0
+    // leaves the header out.
     size_t headerSize = 40;
     // The preview's image data, and its data format: a JPEG stream unless
     // told otherwise. nullopt leaves the preview out.
@@ -46,7 +48,15 @@ inline CameraFile MakeCameraFile(const CameraFileOptions& options = {})
 {
     CameraFile f;
     X3FBuilder b;
-    if (options.headerSize != 0) {
+    if (options.headerSize >= 40) {
+        b.Text("FOVb");
+        b.U32(0x00020003);
+        b.Fill(20, 0); // the file's identifier and mark bits
+        b.U32(2640);
+        b.U32(1760);
+        b.U32(0);
+        b.Fill(options.headerSize - 40, 0);
+    } else if (options.headerSize != 0) {
         b.Text("FOVb");
         b.Fill(options.headerSize - 4, 0);
     }

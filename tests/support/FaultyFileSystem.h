@@ -9,6 +9,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/FileSystem.h"
 
@@ -24,6 +26,10 @@ struct Faults {
     bool failOpen = false;                // inputs cannot be opened
     std::optional<std::string> onlyFile;  // when set, the input faults touch this path only
     std::optional<size_t> listFailsAfter; // a folder's listing fails after this many names
+    // Byte ranges [first, second) of the input that cannot be read, as bad
+    // sectors of a card: any read that touches one fails whole, every time.
+    std::vector<std::pair<uint64_t, uint64_t>> badRanges;
+    uint32_t sectorSize = 512; // what a card opened through it says
 
     static Faults WriteFailsAt(uint64_t byte)
     {
@@ -68,6 +74,12 @@ struct Faults {
         f.onlyFile = std::move(path);
         return f;
     }
+    static Faults BadRanges(std::vector<std::pair<uint64_t, uint64_t>> ranges)
+    {
+        Faults f;
+        f.badRanges = std::move(ranges);
+        return f;
+    }
     static Faults ListingFailsAfter(size_t names)
     {
         Faults f;
@@ -86,12 +98,26 @@ public:
         if (touched && faults_.failOpen) {
             return nullptr;
         }
-        auto source = inner_.OpenRead(path);
-        if (source == nullptr || !faults_.failReadAt || !touched) {
-            return source;
-        }
-        return std::make_unique<Source>(std::move(source), *faults_.failReadAt);
+        return Wrapped(inner_.OpenRead(path), touched);
     }
+    OpenedCard OpenCard(const std::string& path) override
+    {
+        const bool touched = !faults_.onlyFile || *faults_.onlyFile == path;
+        if (touched && faults_.failOpen) {
+            return {nullptr, CardFailure::NotAllowed};
+        }
+        OpenedCard card = inner_.OpenCard(path);
+        card.source = Wrapped(std::move(card.source), touched);
+        return card;
+    }
+    bool FolderLiesOn(const std::string& folder, const std::string& card) override
+    {
+        return inner_.FolderLiesOn(folder, card);
+    }
+    // Reads that failed, and reads in all, since the file system was made:
+    // how hard a card was tried.
+    size_t FailedReads() const { return counts_.failed; }
+    size_t Reads() const { return counts_.all; }
     std::unique_ptr<ByteSink> Create(const std::string& path) override
     {
         if (faults_.failCreate) {
@@ -128,14 +154,30 @@ public:
     }
 
 private:
+    struct Counts {
+        size_t failed = 0;
+        size_t all = 0;
+    };
+
     class Source final : public ByteSource {
     public:
-        Source(std::unique_ptr<ByteSource> inner, uint64_t failAt) : inner_(std::move(inner)), failAt_(failAt) {}
+        Source(std::unique_ptr<ByteSource> inner, const Faults& faults, Counts& counts)
+            : inner_(std::move(inner)), faults_(faults), counts_(counts)
+        {
+        }
         uint64_t Size() const override { return inner_->Size(); }
         std::string Key() const override { return inner_->Key(); }
+        uint32_t SectorSize() const override { return faults_.sectorSize; }
         bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
         {
-            if (pos <= failAt_ && failAt_ < pos + dest.size()) {
+            ++counts_.all;
+            const uint64_t end = pos + dest.size();
+            bool bad = faults_.failReadAt && pos <= *faults_.failReadAt && *faults_.failReadAt < end;
+            for (const auto& [first, last] : faults_.badRanges) {
+                bad = bad || (first < end && pos < last);
+            }
+            if (bad) {
+                ++counts_.failed;
                 got = 0;
                 return false;
             }
@@ -144,8 +186,17 @@ private:
 
     private:
         std::unique_ptr<ByteSource> inner_;
-        uint64_t failAt_;
+        const Faults& faults_;
+        Counts& counts_;
     };
+
+    std::unique_ptr<ByteSource> Wrapped(std::unique_ptr<ByteSource> source, bool touched)
+    {
+        if (source == nullptr || !touched || (!faults_.failReadAt && faults_.badRanges.empty())) {
+            return source;
+        }
+        return std::make_unique<Source>(std::move(source), faults_, counts_);
+    }
 
     class Sink final : public ByteSink {
     public:
@@ -168,6 +219,15 @@ private:
         bool Sync() override { return !faults_.failSync && inner_->Sync(); }
         bool Commit() override { return !faults_.failCommit && inner_->Commit(); }
         ByteSink* Inner() const { return inner_.get(); }
+        NewFileCommit CommitNew(const std::string& path) override
+        {
+            return faults_.failSync || faults_.failCommit ? NewFileCommit::Failed : inner_->CommitNew(path);
+        }
+        bool Truncate(uint64_t size) override
+        {
+            written_ = std::min(written_, size);
+            return inner_->Truncate(size);
+        }
 
     private:
         std::unique_ptr<ByteSink> inner_;
@@ -177,6 +237,7 @@ private:
 
     FileSystem& inner_;
     Faults faults_;
+    Counts counts_;
 };
 
 } // namespace tamberlin::test

@@ -7,6 +7,23 @@
 
 namespace tamberlin::test {
 
+// A sink that hands everything to another one, for the test sinks that
+// change one step.
+class ForwardingSink : public ByteSink {
+public:
+    explicit ForwardingSink(std::unique_ptr<ByteSink> inner) : inner_(std::move(inner)) {}
+
+    bool Write(std::span<const uint8_t> bytes) override { return inner_->Write(bytes); }
+    bool Reserve(uint64_t bytes) override { return inner_->Reserve(bytes); }
+    bool Sync() override { return inner_->Sync(); }
+    bool Commit() override { return inner_->Commit(); }
+    NewFileCommit CommitNew(const std::string& path) override { return inner_->CommitNew(path); }
+    bool Truncate(uint64_t size) override { return inner_->Truncate(size); }
+
+protected:
+    std::unique_ptr<ByteSink> inner_;
+};
+
 class ForwardingFileSystem : public FileSystem {
 public:
     explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
@@ -17,6 +34,10 @@ public:
     bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
     bool MakeFolders(const std::string& path) override { return inner_.MakeFolders(path); }
     FolderContents ListFolder(const std::string& path) override { return inner_.ListFolder(path); }
+    bool FolderLiesOn(const std::string& folder, const std::string& card) override
+    {
+        return inner_.FolderLiesOn(folder, card);
+    }
     // Right only while Create gives the inner sinks themselves: a file
     // system that wraps them unwraps them here.
     std::vector<bool> CommitTogether(std::span<ByteSink* const> sinks) override { return inner_.CommitTogether(sinks); }

@@ -57,6 +57,22 @@ public:
         fs_.Put(path_, std::move(bytes_));
         return true;
     }
+    NewFileCommit CommitNew(const std::string& path) override
+    {
+        if (fs_.Has(path)) {
+            return NewFileCommit::NameTaken;
+        }
+        fs_.Put(path, std::move(bytes_));
+        return NewFileCommit::Committed;
+    }
+    bool Truncate(uint64_t size) override
+    {
+        if (size > bytes_.size()) {
+            return false;
+        }
+        bytes_.resize(static_cast<size_t>(size));
+        return true;
+    }
 
 private:
     MemoryFileSystem& fs_;
@@ -99,6 +115,22 @@ std::unique_ptr<ByteSource> MemoryFileSystem::OpenRead(const std::string& path)
 std::unique_ptr<ByteSink> MemoryFileSystem::Create(const std::string& path)
 {
     return std::make_unique<MemorySink>(*this, path);
+}
+
+void MemoryFileSystem::PlaceFolderOn(const std::string& folder, const std::string& cardPath)
+{
+    onCards_.insert({std::string(TrimTrailingSeparators(folder)), cardPath});
+}
+
+bool MemoryFileSystem::FolderLiesOn(const std::string& folder, const std::string& card)
+{
+    const std::string path(TrimTrailingSeparators(folder));
+    return std::any_of(onCards_.begin(), onCards_.end(), [&](const auto& placed) {
+        const std::string& on = placed.first;
+        return placed.second == card &&
+               (path == on ||
+                (path.size() > on.size() && path.compare(0, on.size(), on) == 0 && IsPathSeparator(path[on.size()])));
+    });
 }
 
 std::optional<std::string> MemoryFileSystem::KeyOf(const std::string& path)

@@ -25,8 +25,12 @@ public:
     // The bytes at path; empty when there is no such file.
     const Bytes& Get(const std::string& path) const;
     size_t FileCount() const { return files_.size(); }
+    // From now on folder, and everything under it, lies on the card at
+    // cardPath (FolderLiesOn).
+    void PlaceFolderOn(const std::string& folder, const std::string& cardPath);
 
     std::unique_ptr<ByteSource> OpenRead(const std::string& path) override;
+    bool FolderLiesOn(const std::string& folder, const std::string& card) override;
     std::unique_ptr<ByteSink> Create(const std::string& path) override;
     std::optional<std::string> KeyOf(const std::string& path) override;
     bool FileExists(const std::string& path) override;
@@ -38,6 +42,7 @@ private:
     // file is replaced by a rename.
     std::map<std::string, std::shared_ptr<const Bytes>> files_;
     std::set<std::string> folders_;
+    std::set<std::pair<std::string, std::string>> onCards_;
 };
 
 } // namespace tamberlin::test

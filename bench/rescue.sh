@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Rescues three 4 GiB FAT32 card images with tamberlin-cli and with PhotoRec
+# and prints what each gave back, side by side, as a Markdown table:
+#   (a) every file deleted;
+#   (b) the first 6 MiB zeroed: partition table, file tables, and the start
+#       of the first photo;
+#   (c) as (a), with a 4 KiB block zeroed inside five photos: in the header,
+#       the preview, the raw data, the camera information, the last block.
+# Each card holds 30 generated SD14-like X3F files and 10 JPEGs, written in
+# turn as a camera would, on 32 KiB clusters behind a partition table at
+# 4 MiB. The images and everything written live in BENCH_DIR (default
+# /var/tmp/tamberlin-rescue) and are removed at the end (KEEP=1 keeps them).
+# Installs what it needs; not part of the test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+scripts/install-packages.sh "${BUILD_PACKAGES[@]}" dosfstools mtools testdisk dcraw libimage-exiftool-perl time python3 bc
+
+WORK=${BENCH_DIR:-/var/tmp/tamberlin-rescue}
+BUILD=build-bench
+cmake --preset bench >/dev/null
+nice cmake --build --preset bench >/dev/null
+CLI=$PWD/$BUILD/cli/tamberlin-cli
+MAKE=$PWD/$BUILD/bench/make_x3f
+HELP=$PWD/bench/rescue_card.py
+
+rm -rf "$WORK"
+mkdir -p "$WORK/files"
+[ "${KEEP:-}" = 1 ] || trap 'rm -rf "$WORK"' EXIT
+
+# The photos, 13 to 17 MB, and the JPEGs, 2 to 4 MB; the same bytes on every run.
+for i in $(seq 1 30); do
+  "$MAKE" "$(printf '%s/files/SDIM%04d.X3F' "$WORK" "$i")" $((13 + i % 5))M --seed "$i"
+done
+for i in $(seq 1 10); do
+  "$HELP" jpeg "$(printf '%s/files/IMG_%04d.JPG' "$WORK" "$i")" $(((2 + i % 3) << 20)) "$i"
+done
+# The camera-info file for the restores, from a good photo.
+"$CLI" acquire --camf "$WORK/X3F.CMF" "$WORK/files/SDIM0001.X3F" >/dev/null
+
+OFFSET=$((4 << 20))
+card() { # card IMAGE: a fresh card with every file on it, in the camera's order
+  local image=$1
+  truncate -s 4G "$image"
+  "$HELP" mbr "$image" $((OFFSET / 512))
+  mkfs.vfat -F 32 -s 64 -n CARD --offset $((OFFSET / 512)) "$image" $(((4 << 30) / 1024 - OFFSET / 1024)) >/dev/null
+  mmd -i "$image@@$OFFSET" ::/DCIM ::/DCIM/100SIGMA
+  for i in $(seq 1 30); do
+    mcopy -i "$image@@$OFFSET" "$(printf '%s/files/SDIM%04d.X3F' "$WORK" "$i")" ::/DCIM/100SIGMA/
+    if [ $((i % 3)) -eq 0 ]; then
+      mcopy -i "$image@@$OFFSET" "$(printf '%s/files/IMG_%04d.JPG' "$WORK" $((i / 3)))" ::/DCIM/100SIGMA/
+    fi
+  done
+}
+deleted() { mdel -i "$1@@$OFFSET" '::/DCIM/100SIGMA/*'; }
+# where NAME's first byte lies on the card (before it is deleted)
+where() {
+  read -r first cluster < <("$HELP" data-start "$1" "$OFFSET")
+  local start
+  start=$(mshowfat -i "$1@@$OFFSET" "::/DCIM/100SIGMA/$2" | sed -n 's/.*<\([0-9]*\).*/\1/p')
+  echo $((first + (start - 2) * cluster))
+}
+zero4k() { dd if=/dev/zero of="$1" bs=4096 seek=$(($2 / 4096)) count=1 conv=notrunc status=none; }
+
+# name scenario: makes $WORK/NAME.img; DAMAGED lists the photos damaged on purpose
+DAMAGED=()
+scenario() {
+  local image=$WORK/$1.img
+  DAMAGED=()
+  card "$image"
+  case $1 in
+  a) deleted "$image" ;;
+  b) dd if=/dev/zero of="$image" bs=1M count=6 conv=notrunc status=none
+     DAMAGED=(SDIM0001.X3F) ;;
+  c) local f at
+     f=SDIM0003.X3F; at=$(where "$image" $f); zero4k "$image" "$at"                          # header
+     f=SDIM0009.X3F; at=$(where "$image" $f); zero4k "$image" $((at + 65536))                # preview
+     f=SDIM0015.X3F; at=$(where "$image" $f); zero4k "$image" $((at + (7 << 20)))            # raw data
+     f=SDIM0021.X3F; at=$(where "$image" $f)
+     zero4k "$image" $((at + $("$HELP" section "$WORK/files/$f" CAMF)))                      # camera information
+     f=SDIM0027.X3F; at=$(where "$image" $f)
+     zero4k "$image" $((at + $(stat -c %s "$WORK/files/$f") - 1))                              # last block
+     DAMAGED=(SDIM0003.X3F SDIM0009.X3F SDIM0015.X3F SDIM0021.X3F SDIM0027.X3F)
+     deleted "$image" ;;
+  esac
+}
+
+seconds() { /usr/bin/time -f '%e %M' -o "$WORK/time" "$@" >"$WORK/log" 2>&1 || true; tail -1 "$WORK/time"; }
+median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+ROUNDS=${ROUNDS:-3}
+
+echo "| card | tool | X3F files found | byte-identical | of the intact | dcraw -i | exiftool -JpgFromRaw | damaged: readable or preview | time | time / cat | peak memory |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
+for s in a b c; do
+  scenario $s
+  image=$WORK/$s.img
+  cat "$image" >/dev/null
+  load_before=$(load)
+  # cat and the rescue in turn, ROUNDS times each: the medians are compared.
+  cats=() ours=()
+  for round in $(seq 1 "$ROUNDS"); do
+    read -r t _ < <(seconds sh -c "cat '$image' > /dev/null")
+    cats+=("$t")
+    rm -rf "$WORK/ours"
+    read -r t ours_kb < <(seconds nice "$CLI" rescue --camf "$WORK/X3F.CMF" "$image" "$WORK/ours")
+    ours+=("$t")
+  done
+  cat_time=$(median "${cats[@]}")
+  ours_time=$(median "${ours[@]}")
+  cp "$WORK/log" "$WORK/ours-$s.log"
+  read -r found identical intact dcraw exif previews ok < <("$HELP" check "$WORK/files" "$WORK/ours" "${DAMAGED[@]}")
+  echo "| ($s) | tamberlin-cli rescue | $found | $identical | $intact of $((30 - ${#DAMAGED[@]})) | $dcraw | $exif | $ok of ${#DAMAGED[@]} ($previews as preview) | ${ours_time} s | $(echo "scale=2; $ours_time / $cat_time" | bc) | $((ours_kb / 1024)) MiB |"
+
+  rm -rf "$WORK/photorec" && mkdir -p "$WORK/photorec"
+  read -r rec_time rec_kb < <(cd "$WORK" && seconds nice photorec /log /d "$WORK/photorec/recup" /cmd "$image" \
+    partition_none,fileopt,everything,disable,x3f,enable,jpg,enable,search)
+  read -r found identical intact dcraw exif previews ok < <("$HELP" check "$WORK/files" "$WORK/photorec" "${DAMAGED[@]}")
+  echo "| ($s) | photorec | $found | $identical | $intact of $((30 - ${#DAMAGED[@]})) | $dcraw | $exif | $ok of ${#DAMAGED[@]} | ${rec_time} s | $(echo "scale=2; $rec_time / $cat_time" | bc) | $((rec_kb / 1024)) MiB |"
+  echo "| ($s) | cat IMAGE > /dev/null | | | | | | | ${cat_time} s | 1.00 | |"
+  echo "($s) load before: $load_before, after: $(load); rescue times ${ours[*]}, cat times ${cats[*]}; rescue / photorec: $(echo "scale=2; $ours_time / $rec_time" | bc)" >&2
+  [ "${KEEP:-}" = 1 ] || rm -rf "$WORK/ours" "$WORK/photorec" "$image"
+done
+echo
+echo "Targets: (a) 30 of 30 byte-identical; (b) 29 of 29 intact; (c) 25 of 25 untouched byte-identical and 5 of 5"
+echo "damaged readable or a preview; time at most 1.1 times cat and half of PhotoRec's; memory at most 64 MiB."

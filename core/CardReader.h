@@ -1,0 +1,54 @@
+// Reads a card (an image or a device) once from start to end, in large
+// reads where it answers, going down to single sectors only around a
+// failure: an unreadable sector is recorded, zero-filled and passed over,
+// and never read again.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/FileSystem.h"
+
+namespace tamberlin {
+
+// The bytes [first, end) of a card.
+struct ByteRange {
+    uint64_t first = 0;
+    uint64_t end = 0;
+    uint64_t Size() const { return end - first; }
+};
+
+class CardReader {
+public:
+    explicit CardReader(ByteSource& card);
+
+    uint64_t Size() const { return size_; }
+    uint32_t SectorSize() const { return sector_; }
+    // Where the next read starts.
+    uint64_t Position() const { return position_; }
+    bool AtEnd() const { return position_ >= size_; }
+
+    // Reads the next bytes into dest, as many as fit (fewer only at the end
+    // of the card), and returns how many. Sectors that cannot be read are
+    // zeros in dest and are appended to unreadable, next to one another
+    // merged. dest.size() is a multiple of the sector size.
+    size_t ReadNext(std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
+
+    // Reads that failed so far: how hard the card was tried.
+    uint64_t FailedReads() const { return failedReads_; }
+
+private:
+    bool Read(uint64_t at, std::span<uint8_t> dest);
+    void ReadAroundFailure(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
+    void ReadChunkBySectors(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
+    static void Unreadable(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
+
+    ByteSource& card_;
+    uint64_t size_;
+    uint32_t sector_;
+    uint64_t position_ = 0;
+    uint64_t failedReads_ = 0;
+};
+
+} // namespace tamberlin

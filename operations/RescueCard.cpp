@@ -1,0 +1,812 @@
+#include "operations/RescueCard.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/CardReader.h"
+#include "core/FileAccess.h"
+#include "core/Paths.h"
+#include "core/SectionScan.h"
+#include "core/X3FContainer.h"
+#include "operations/RestoreX3F.h"
+
+namespace tamberlin {
+
+namespace {
+
+// One read of the card; a multiple of every sector size.
+constexpr size_t kReadSize = size_t{4} << 20;
+constexpr uint64_t kSmallestRead = 64 * 1024;
+// Bytes read ahead of the scan: what a header's fields or a directory's
+// entries and pointer need beyond the position where they are found.
+constexpr size_t kLookAhead = size_t{16} << 10;
+// A directory with more entries is not an X3F directory: cameras write a
+// handful. 12 bytes each, they fit the look-ahead.
+constexpr uint64_t kMostEntries = 1000;
+// Cameras start every file on a sector of the card.
+constexpr uint64_t kFileAlignment = 512;
+// A file's header and its first fields, up to the image's rotation.
+constexpr size_t kHeaderFields = 40;
+
+// Bounds that keep memory flat whatever the card holds: the identifiers one
+// piece remembers, the unreadable areas it remembers, how many pieces
+// without a directory are followed at once, and how long a piece or a
+// preview may grow. No camera writes an X3F file of a gigabyte.
+constexpr size_t kMostIdentifiers = size_t{1} << 16;
+constexpr size_t kMostAreas = 4096;
+constexpr size_t kOpenPieces = 2;
+constexpr uint64_t kLongestPiece = uint64_t{1} << 30;
+constexpr uint64_t kLongestPreview = uint64_t{64} << 20;
+// A file that may start at an unreadable sector is followed only as far as
+// the largest photos go: most such places start no file at all.
+constexpr uint64_t kLongestBlind = uint64_t{256} << 20;
+// Empty sectors (all zeros, or all ones as erased flash reads) for this
+// long end a piece without a directory: a fresh card's free space would
+// otherwise run into it up to the end of the card.
+constexpr uint64_t kEmptyRun = uint64_t{8} << 20;
+constexpr uint64_t kSector = 512;
+
+uint32_t U32At(const uint8_t* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// "FOVb" and fields a camera could have written: a known major version, an
+// image of some size, a rotation in quarter turns.
+bool IsHeader(const uint8_t* bytes)
+{
+    if (std::memcmp(bytes, "FOVb", 4) != 0) {
+        return false;
+    }
+    const uint32_t version = U32At(bytes + 4);
+    const uint32_t columns = U32At(bytes + 28);
+    const uint32_t rows = U32At(bytes + 32);
+    const uint32_t rotation = U32At(bytes + 36);
+    const uint32_t major = version >> 16;
+    return major >= 1 && major <= 15 && (version & 0xFFFF) < 256 && columns >= 1 && columns <= 65535 && rows >= 1 &&
+           rows <= 65535 && (rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270);
+}
+
+bool IsEmptySector(const uint8_t* bytes)
+{
+    const uint8_t first = bytes[0];
+    if (first != 0 && first != 0xFF) {
+        return false;
+    }
+    uint8_t differ = 0;
+    for (size_t i = 0; i < kSector; ++i) {
+        differ |= static_cast<uint8_t>(bytes[i] ^ first);
+    }
+    return differ == 0;
+}
+
+// The identifier letter a directory entry's type must find at its offset;
+// 0 for types of which any letter will do.
+char LetterOf(const uint8_t* type)
+{
+    if (std::memcmp(type, TypeProperties.data(), 4) == 0) {
+        return SectionProperties;
+    }
+    if (std::memcmp(type, TypeImage.data(), 4) == 0) {
+        return SectionImage;
+    }
+    if (std::memcmp(type, TypeCamf.data(), 4) == 0) {
+        return SectionCamf;
+    }
+    return 0;
+}
+
+uint64_t Overlap(const ByteRange& range, uint64_t first, uint64_t end)
+{
+    const uint64_t from = std::max(range.first, first);
+    const uint64_t to = std::min(range.end, end);
+    return to > from ? to - from : 0;
+}
+
+struct Identifier {
+    uint32_t offset; // from the start of its piece
+    char kind;
+};
+
+// A file being written while the card streams past.
+struct Output {
+    explicit Output(FileSystem& fs, uint64_t at) : out(fs), start(at), written(at) {}
+    virtual ~Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // Bytes of the card it holds that could not be read.
+    virtual void Unread(const ByteRange& part) { unreadable += part.Size(); }
+
+    OutputFile out;
+    uint64_t start;   // where its first byte lies on the card
+    uint64_t written; // the card's bytes up to here are in out
+    uint64_t unreadable = 0;
+};
+
+// From a header on: either its directory turns up and it is a whole file,
+// or it ends at the next header, the next whole file, or empty space, and
+// is restored.
+struct Piece : Output {
+    using Output::Output;
+
+    void Unread(const ByteRange& part) override
+    {
+        unreadable += part.Size();
+        if (!unreadableAreas.empty() && unreadableAreas.back().end == part.first) {
+            unreadableAreas.back().end = part.end;
+        } else if (unreadableAreas.size() < kMostAreas) {
+            unreadableAreas.push_back(part);
+        } else {
+            tooManyAreas = true;
+        }
+    }
+
+    std::vector<Identifier> identifiers;
+    std::vector<ByteRange> unreadableAreas;
+    bool tooManyIdentifiers = false;
+    bool tooManyAreas = false;
+};
+
+// The JPEG data of an image section that no header claims.
+struct Preview : Output {
+    Preview(FileSystem& fs, uint64_t at, uint64_t sectionAt) : Output(fs, at), section(sectionAt) {}
+    uint64_t section;
+};
+
+// Puts finished outputs at free names, in the order they were finished: on
+// a thread of its own when asked, so that waiting for the disk to take each
+// file overlaps reading the card.
+class Committer {
+public:
+    struct Result {
+        RescuedFile file;
+        bool committed = false;
+    };
+
+    Committer(const RescueSettings& settings, bool background) : settings_(settings)
+    {
+        if (background) {
+            thread_ = std::thread([this] { Work(); });
+        }
+    }
+    ~Committer()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    Committer(const Committer&) = delete;
+    Committer& operator=(const Committer&) = delete;
+
+    // Takes a complete output; waits while a few are queued already, so
+    // that a slow disk does not make memory grow.
+    void Add(std::unique_ptr<Output> output, RescuedFile file)
+    {
+        if (!thread_.joinable()) {
+            done_.push_back(CommitNow(*output, std::move(file)));
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return todo_.size() < kQueued; });
+        todo_.push_back({std::move(output), std::move(file)});
+        changed_.notify_all();
+    }
+
+    // What was committed since the last call, in order; with wait, once
+    // everything added is.
+    std::vector<Result> Take(bool wait)
+    {
+        std::unique_lock lock(mutex_);
+        if (wait) {
+            changed_.wait(lock, [this] { return todo_.empty() && !busy_; });
+        }
+        std::vector<Result> results(done_.begin(), done_.end());
+        done_.clear();
+        return results;
+    }
+
+    bool Failed() const { return failed_; }
+
+private:
+    static constexpr size_t kQueued = 4;
+
+    struct Job {
+        std::unique_ptr<Output> output;
+        RescuedFile file;
+    };
+
+    void Work()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return closing_ || !todo_.empty(); });
+            if (todo_.empty()) {
+                return;
+            }
+            Job job = std::move(todo_.front());
+            todo_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            Result result = CommitNow(*job.output, std::move(job.file));
+            job.output.reset();
+            lock.lock();
+            busy_ = false;
+            done_.push_back(std::move(result));
+            changed_.notify_all();
+        }
+    }
+
+    Result CommitNow(Output& output, RescuedFile file)
+    {
+        const char* extension = file.kind == RescueKind::PreviewOnly ? ".JPG" : ".X3F";
+        char number[16];
+        std::snprintf(number, sizeof number, "%04u", number_);
+        // A name that is taken gets a number added; the file there stays.
+        for (unsigned attempt = 1; attempt < 10000; ++attempt) {
+            file.name = settings_.prefix;
+            file.name += number;
+            if (attempt > 1) {
+                file.name += '-';
+                file.name += std::to_string(attempt);
+            }
+            file.name += extension;
+            const NewFileCommit result = output.out.CommitNew(JoinPath(settings_.outFolder, file.name));
+            if (result == NewFileCommit::Committed) {
+                ++number_;
+                return {std::move(file), true};
+            }
+            if (result == NewFileCommit::Failed) {
+                break;
+            }
+        }
+        failed_ = true;
+        return {std::move(file), false};
+    }
+
+    const RescueSettings& settings_;
+    unsigned number_ = 1; // only the committing thread touches it
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> todo_;
+    std::deque<Result> done_;
+    bool busy_ = false;
+    bool closing_ = false;
+    std::atomic<bool> failed_ = false;
+};
+
+class Rescuer {
+public:
+    Rescuer(ByteSource& card, const RescueSettings& settings, RescueListener& listener, FileSystem& fs)
+        : reader_(card), settings_(settings), listener_(listener), fs_(fs),
+          committer_(settings, settings.commitInBackground)
+    {
+    }
+
+    RescueTotals Run();
+
+private:
+    // The buffer: card bytes [start_, start_ + length_).
+    uint64_t End() const { return start_ + length_; }
+    const uint8_t* At(uint64_t position) const { return base_ + (position - start_); }
+    bool Holds(uint64_t position, uint64_t count) const { return position >= start_ && position + count <= End(); }
+    bool InUnreadable(uint64_t position) const
+    {
+        const auto after = std::upper_bound(unreadable_.begin(), unreadable_.end(), position,
+                                            [](uint64_t at, const ByteRange& range) { return at < range.first; });
+        return after != unreadable_.begin() && std::prev(after)->end > position;
+    }
+
+    void Scan(uint64_t from, uint64_t to);
+    void OnHeader(uint64_t at);
+    void OnUnreadable(uint64_t at);
+    void OnIdentifier(uint64_t at, char kind);
+    void TryDirectory(uint64_t at);
+    void ClaimWhole(std::unique_ptr<Piece> whole, uint64_t end);
+    bool SectionsStandWhereListed(const Piece& piece, uint64_t pointer, const uint8_t* entries, uint64_t count) const;
+
+    void AdvanceAll(uint64_t to);
+    bool MoveTo(Output& output, uint64_t to);
+
+    void EndPiecesAt(uint64_t at);
+    std::unique_ptr<Piece> Oldest();
+    void EndPiece(std::unique_ptr<Piece> piece, uint64_t at);
+    void EndPreview(uint64_t at);
+    void Commit(std::unique_ptr<Output> output, RescueKind kind, uint64_t position, uint64_t unreadable);
+    void Deliver(bool wait);
+    void Fail(uint64_t position);
+    bool Failed() const { return totals_.writeFailed || committer_.Failed(); }
+
+    CardReader reader_;
+    const RescueSettings& settings_;
+    RescueListener& listener_;
+    FileSystem& fs_;
+    RescueTotals totals_;
+
+    const uint8_t* base_ = nullptr;
+    uint64_t start_ = 0;
+    size_t length_ = 0;
+    std::vector<ByteRange> unreadable_; // those that reach into the buffer
+
+    std::vector<std::unique_ptr<Piece>> pieces_; // oldest first
+    // A file may start where the card could not be read, its header lost
+    // with the sector: followed until its directory claims it, and dropped
+    // at the next header otherwise.
+    std::unique_ptr<Piece> blind_;
+    std::unique_ptr<Preview> preview_;
+    uint64_t claimedUpTo_ = 0; // the end of the last whole file
+    uint64_t emptyCheckedTo_ = 0;
+    std::optional<uint64_t> emptySince_;
+    Committer committer_;
+};
+
+RescueTotals Rescuer::Run()
+{
+    // Reading ahead on a second thread was tried: on a busy machine of two
+    // cores it cost more than it saved, the bytes being read on one core and
+    // scanned on the other.
+    // A small card gets a small buffer; a multiple of every sector size.
+    const auto readSize = static_cast<size_t>(
+        std::min<uint64_t>(kReadSize, (reader_.Size() + kSmallestRead - 1) / kSmallestRead * kSmallestRead));
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kLookAhead + readSize);
+    std::vector<ByteRange> fresh;
+    while (!reader_.AtEnd() && !Failed()) {
+        if (listener_.StopRequested()) {
+            totals_.stopped = true;
+            break;
+        }
+        // What was not scanned yet stays in front of the new bytes.
+        if (length_ != 0) {
+            std::memmove(buffer.get(), base_, length_);
+        }
+        base_ = buffer.get();
+        fresh.clear();
+        length_ += reader_.ReadNext(std::span(buffer.get() + length_, readSize), fresh);
+        for (const ByteRange& range : fresh) {
+            totals_.unreadable += range.Size();
+            if (unreadable_.empty() || unreadable_.back().end != range.first) {
+                ++totals_.unreadableAreas;
+                unreadable_.push_back(range);
+            } else {
+                unreadable_.back().end = range.end;
+            }
+        }
+        const uint64_t scanned = reader_.AtEnd() ? End() : End() - std::min<uint64_t>(kLookAhead, length_);
+        Scan(start_, scanned);
+        AdvanceAll(scanned);
+        Deliver(false);
+        listener_.Progress(reader_.Position(), reader_.Size(), totals_.Files());
+        base_ = At(scanned);
+        length_ = static_cast<size_t>(End() - scanned);
+        start_ = scanned;
+        std::erase_if(unreadable_, [&](const ByteRange& range) { return range.end <= start_; });
+    }
+    if (!Failed() && !totals_.stopped) {
+        EndPreview(End());
+        EndPiecesAt(End());
+    }
+    pieces_.clear(); // unfinished outputs go
+    blind_.reset();
+    preview_.reset();
+    Deliver(true);
+    return totals_;
+}
+
+void Rescuer::Scan(uint64_t from, uint64_t to)
+{
+    // Headers lie on sectors, identifiers on the 4-byte grid; both are met
+    // in the card's order.
+    uint64_t nextSector = (from + kFileAlignment - 1) / kFileAlignment * kFileAlignment;
+    // Where unreadable areas begin: a file may begin there too.
+    auto area = std::lower_bound(unreadable_.begin(), unreadable_.end(), from,
+                                 [](const ByteRange& range, uint64_t at) { return range.first < at; });
+    const auto headersUpTo = [&](uint64_t end) {
+        for (; nextSector < end && !Failed(); nextSector += kFileAlignment) {
+            if (nextSector < claimedUpTo_) {
+                continue;
+            }
+            if (Holds(nextSector, kHeaderFields) && IsHeader(At(nextSector))) {
+                OnHeader(nextSector);
+            }
+            for (; area != unreadable_.end() && area->first <= nextSector; ++area) {
+                if (area->first == nextSector && blind_ == nullptr && !Failed()) {
+                    OnUnreadable(nextSector);
+                }
+            }
+        }
+    };
+    ForEachIdentifier(At(from), static_cast<size_t>(to - from), from, [&](uint64_t at, char kind) {
+        headersUpTo(at + 1);
+        if (!Failed() && at >= claimedUpTo_) {
+            OnIdentifier(at, kind);
+        }
+    });
+    headersUpTo(to);
+}
+
+void Rescuer::OnUnreadable(uint64_t at)
+{
+    AdvanceAll(at);
+    auto piece = std::make_unique<Piece>(fs_, at);
+    if (!piece->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
+        Fail(at);
+        return;
+    }
+    blind_ = std::move(piece);
+}
+
+void Rescuer::OnHeader(uint64_t at)
+{
+    AdvanceAll(at);
+    EndPreview(at);
+    blind_.reset();
+    if (pieces_.size() == kOpenPieces) {
+        // Two headers on without a directory: the oldest piece's end is lost.
+        const uint64_t next = pieces_[1]->start;
+        EndPiece(Oldest(), next);
+    }
+    if (Failed()) {
+        return;
+    }
+    auto piece = std::make_unique<Piece>(fs_, at);
+    if (!piece->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
+        Fail(at);
+        return;
+    }
+    pieces_.push_back(std::move(piece));
+    emptySince_.reset();
+}
+
+void Rescuer::OnIdentifier(uint64_t at, char kind)
+{
+    const auto note = [&](Piece& piece) {
+        if (piece.identifiers.size() < kMostIdentifiers) {
+            piece.identifiers.push_back({static_cast<uint32_t>(at - piece.start), kind});
+        } else {
+            piece.tooManyIdentifiers = true;
+        }
+    };
+    for (const auto& piece : pieces_) {
+        note(*piece);
+    }
+    if (blind_ != nullptr) {
+        note(*blind_);
+    }
+    const bool section =
+        kind == SectionImage || kind == SectionProperties || kind == SectionCamf || kind == SectionDirectory;
+    if (preview_ != nullptr && section) {
+        // A preview runs up to the next section, as restore's lengths do.
+        AdvanceAll(at);
+        EndPreview(at);
+    }
+    if (kind == SectionDirectory) {
+        TryDirectory(at);
+    }
+    if (kind == SectionImage && pieces_.empty() && preview_ == nullptr && !Failed() && Holds(at, ImageHeaderSize) &&
+        At(at)[DataFormatOffset] == ImageFormatJpeg) {
+        preview_ = std::make_unique<Preview>(fs_, at + ImageHeaderSize, at);
+        if (!preview_->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "preview"))) {
+            Fail(at);
+        }
+        emptySince_.reset();
+    }
+}
+
+bool Rescuer::SectionsStandWhereListed(const Piece& piece, uint64_t pointer, const uint8_t* entries,
+                                       uint64_t count) const
+{
+    size_t seen = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entries + i * DirectoryEntrySize;
+        const uint64_t offset = U32At(entry);
+        const uint64_t length = U32At(entry + 4);
+        // Every section lies before the directory, on the grid.
+        if (offset + length > pointer || offset % 4 != 0) {
+            return false;
+        }
+        const char letter = LetterOf(entry + 8);
+        const auto found = std::lower_bound(piece.identifiers.begin(), piece.identifiers.end(), offset,
+                                            [](const Identifier& id, uint64_t wanted) { return id.offset < wanted; });
+        if (found != piece.identifiers.end() && found->offset == offset) {
+            if (letter != 0 && found->kind != letter) {
+                return false;
+            }
+            ++seen;
+            continue;
+        }
+        // An identifier that could not be read is not held against the
+        // directory; one that was read and is not there is.
+        const uint64_t at = piece.start + offset;
+        const bool unread = std::any_of(piece.unreadableAreas.begin(), piece.unreadableAreas.end(),
+                                        [&](const ByteRange& area) { return Overlap(area, at, at + 4) != 0; });
+        if (!unread || piece.tooManyIdentifiers) {
+            return false;
+        }
+    }
+    return seen != 0;
+}
+
+void Rescuer::TryDirectory(uint64_t at)
+{
+    if (!Holds(at, DirectoryHeaderSize) || U32At(At(at) + 4) != DirectoryFormatVersion) {
+        return;
+    }
+    const uint64_t count = U32At(At(at) + 8);
+    if (count == 0 || count > kMostEntries) {
+        return;
+    }
+    const uint64_t pointerAt = at + DirectoryHeaderSize + DirectoryEntrySize * count;
+    if (!Holds(pointerAt, DirectoryPointerSize)) {
+        return;
+    }
+    const uint64_t pointer = U32At(At(pointerAt));
+    if (pointer > at || (at - pointer) % kFileAlignment != 0) {
+        return;
+    }
+    const uint64_t start = at - pointer;
+    // Unreadable areas up to here count in the check.
+    AdvanceAll(at);
+    if (Failed()) {
+        return;
+    }
+    const auto found = std::find_if(pieces_.begin(), pieces_.end(), [&](const auto& p) { return p->start == start; });
+    if (found == pieces_.end() && blind_ != nullptr && blind_->start == start) {
+        if (SectionsStandWhereListed(*blind_, pointer, At(at) + DirectoryHeaderSize, count)) {
+            ClaimWhole(std::move(blind_), pointerAt + DirectoryPointerSize);
+        }
+        return;
+    }
+    if (found == pieces_.end()) {
+        // A file began at start, though its header is gone: pieces that
+        // began before it end there at the latest.
+        if (start >= claimedUpTo_ && !pieces_.empty() && pieces_.back()->start < start) {
+            EndPiecesAt(start);
+        }
+        return;
+    }
+    if (!SectionsStandWhereListed(**found, pointer, At(at) + DirectoryHeaderSize, count)) {
+        return;
+    }
+    std::unique_ptr<Piece> whole = std::move(*found);
+    pieces_.erase(found);
+    ClaimWhole(std::move(whole), pointerAt + DirectoryPointerSize);
+}
+
+// The file from whole's start to end is whole: written as it is.
+void Rescuer::ClaimWhole(std::unique_ptr<Piece> whole, uint64_t end)
+{
+    const uint64_t start = whole->start;
+    // Headers after its start lay inside it; pieces before it end where it begins.
+    std::erase_if(pieces_, [&](const auto& piece) { return piece->start > start; });
+    if (blind_ != nullptr && blind_->start > start) {
+        blind_.reset();
+    }
+    EndPiecesAt(start);
+    if (Failed() || !MoveTo(*whole, end)) {
+        return;
+    }
+    claimedUpTo_ = end;
+    const uint64_t unreadable = whole->unreadable;
+    Commit(std::move(whole), RescueKind::Whole, start, unreadable);
+}
+
+// Brings the output's bytes up to the card's position to: the buffer's
+// bytes are appended, or the ones past to are cut off again.
+bool Rescuer::MoveTo(Output& output, uint64_t to)
+{
+    if (to > output.written) {
+        for (const ByteRange& range : unreadable_) {
+            if (Overlap(range, output.written, to) != 0) {
+                output.Unread({std::max(range.first, output.written), std::min(range.end, to)});
+            }
+        }
+        output.out.Write(At(output.written), static_cast<size_t>(to - output.written));
+        output.written = to;
+    } else if (to < output.written) {
+        output.out.Truncate(to - output.start);
+        output.written = to;
+    }
+    if (output.out.Failed()) {
+        Fail(output.start);
+        return false;
+    }
+    return true;
+}
+
+void Rescuer::AdvanceAll(uint64_t to)
+{
+    // Empty space ends what has no directory to end it.
+    if (pieces_.empty() && preview_ == nullptr && blind_ == nullptr) {
+        emptySince_.reset();
+        emptyCheckedTo_ = to;
+    } else {
+        uint64_t sector = std::max(emptyCheckedTo_, start_) / kSector * kSector;
+        for (; sector + kSector <= to; sector += kSector) {
+            // Unreadable sectors are zeros too, but are no sign of free space.
+            if (!IsEmptySector(At(sector)) || InUnreadable(sector)) {
+                emptySince_.reset();
+                continue;
+            }
+            if (!emptySince_) {
+                emptySince_ = sector;
+            }
+            if (sector + kSector - *emptySince_ >= kEmptyRun) {
+                const uint64_t since = *emptySince_;
+                EndPreview(since);
+                EndPiecesAt(since);
+                blind_.reset();
+                emptySince_.reset();
+                if (Failed()) {
+                    return;
+                }
+            }
+        }
+        emptyCheckedTo_ = std::max(emptyCheckedTo_, sector);
+    }
+    if (preview_ != nullptr && to > preview_->start && to - preview_->start > kLongestPreview) {
+        EndPreview(preview_->start + kLongestPreview);
+    }
+    while (!pieces_.empty() && to > pieces_.front()->start && to - pieces_.front()->start > kLongestPiece) {
+        const uint64_t end = pieces_.front()->start + kLongestPiece;
+        EndPiece(Oldest(), end);
+    }
+    // Forward only: a preview starts after its section's header.
+    if (blind_ != nullptr && to > blind_->start && to - blind_->start > kLongestBlind) {
+        blind_.reset();
+    }
+    for (const auto& piece : pieces_) {
+        if (Failed() || (to > piece->written && !MoveTo(*piece, to))) {
+            return;
+        }
+    }
+    if (blind_ != nullptr && to > blind_->written && !MoveTo(*blind_, to)) {
+        return;
+    }
+    if (preview_ != nullptr && !Failed() && to > preview_->written) {
+        MoveTo(*preview_, to);
+    }
+}
+
+void Rescuer::EndPiecesAt(uint64_t at)
+{
+    // Each piece ends where the next one begins; the last one at at.
+    while (!pieces_.empty() && !Failed()) {
+        const uint64_t end = std::max(pieces_.size() > 1 ? pieces_[1]->start : at, pieces_.front()->start);
+        EndPiece(Oldest(), end);
+    }
+}
+
+std::unique_ptr<Piece> Rescuer::Oldest()
+{
+    std::unique_ptr<Piece> oldest = std::move(pieces_.front());
+    pieces_.erase(pieces_.begin());
+    return oldest;
+}
+
+void Rescuer::EndPiece(std::unique_ptr<Piece> owned, uint64_t at)
+{
+    Piece& piece = *owned;
+    if (Failed() || !MoveTo(piece, at)) {
+        return;
+    }
+    const uint64_t length = at - piece.start;
+    RestoreScan scan(kMostIdentifiers);
+    for (const Identifier& id : piece.identifiers) {
+        if (id.offset + uint64_t{4} <= length) {
+            scan.Identifier(id.offset, id.kind);
+        }
+    }
+    scan.Settle(length);
+    const std::optional<uint64_t> camf = CameraInfoToAppend(scan, settings_.camfFile, fs_);
+    if (piece.tooManyIdentifiers || !scan.Held() || !camf) {
+        // Written as found, for a restore once camera information is there.
+        Commit(std::move(owned), RescueKind::NotRestored, piece.start, piece.unreadable);
+        return;
+    }
+    uint64_t unreadable = 0;
+    for (const ByteRange& area : piece.unreadableAreas) {
+        unreadable += Overlap(area, piece.start, piece.start + scan.Kept());
+    }
+    if (piece.tooManyAreas) {
+        unreadable = piece.unreadable;
+    }
+    if (!piece.out.Truncate(scan.Kept()) || FinishRestored(piece.out, scan, settings_.camfFile, fs_)) {
+        Fail(piece.start);
+        return;
+    }
+    Commit(std::move(owned), RescueKind::Restored, piece.start, unreadable);
+}
+
+void Rescuer::EndPreview(uint64_t at)
+{
+    if (preview_ == nullptr || Failed()) {
+        return;
+    }
+    std::unique_ptr<Preview> preview = std::move(preview_);
+    if (at <= preview->start || !MoveTo(*preview, at)) {
+        return; // nothing of it: no file
+    }
+    const uint64_t section = preview->section, unreadable = preview->unreadable;
+    Commit(std::move(preview), RescueKind::PreviewOnly, section, unreadable);
+}
+
+void Rescuer::Commit(std::unique_ptr<Output> output, RescueKind kind, uint64_t position, uint64_t unreadable)
+{
+    committer_.Add(std::move(output), {position, {}, kind, unreadable});
+    Deliver(false);
+}
+
+// Tells the listener of the files now in place, in order.
+void Rescuer::Deliver(bool wait)
+{
+    for (Committer::Result& result : committer_.Take(wait)) {
+        if (!result.committed) {
+            Fail(result.file.position);
+            continue;
+        }
+        const RescueKind kind = result.file.kind;
+        ++(kind == RescueKind::Whole         ? totals_.whole
+           : kind == RescueKind::Restored    ? totals_.restored
+           : kind == RescueKind::PreviewOnly ? totals_.previews
+                                             : totals_.notRestored);
+        listener_.Rescued(result.file);
+    }
+}
+
+void Rescuer::Fail(uint64_t position)
+{
+    if (!totals_.writeFailed) {
+        totals_.writeFailed = true;
+        listener_.WriteFailed(position);
+    }
+}
+
+} // namespace
+
+RescueTotals RescueCard(ByteSource& card, const RescueSettings& settings, RescueListener& listener, FileSystem& fs)
+{
+    Rescuer rescuer(card, settings, listener, fs);
+    return rescuer.Run();
+}
+
+RescueRun Rescue(const std::string& cardPath, const RescueSettings& settings, RescueListener& listener, FileSystem& fs)
+{
+    RescueRun run;
+    OpenedCard card = fs.OpenCard(cardPath);
+    if (card.source == nullptr) {
+        run.refused = card.failure == CardFailure::NotAllowed ? RescueRefusal::CardNotAllowed
+                      : card.failure == CardFailure::NotACard ? RescueRefusal::NotACard
+                                                              : RescueRefusal::CardMissing;
+        return run;
+    }
+    // Before anything is read or made: a folder made on a failing card
+    // already writes to it.
+    if (fs.FolderLiesOn(settings.outFolder, cardPath)) {
+        run.refused = RescueRefusal::FolderOnCard;
+        return run;
+    }
+    if (!fs.MakeFolders(settings.outFolder)) {
+        run.refused = RescueRefusal::FolderNotMade;
+        return run;
+    }
+    run.totals = RescueCard(*card.source, settings, listener, fs);
+    return run;
+}
+
+} // namespace tamberlin

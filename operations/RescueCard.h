@@ -1,0 +1,88 @@
+// Finds every X3F photo on a card whose file table is gone (deleted,
+// formatted, or no longer mounting) and writes each back: whole, by its
+// directory; restored, when only its header was found; or its preview only.
+// The card is read once, from start to end, and never written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/FileSystem.h"
+
+namespace tamberlin {
+
+enum class RescueKind {
+    Whole,       // exactly the bytes the camera wrote, found by its directory
+    Restored,    // a header without a directory, restored as restore does
+    NotRestored, // the same, written as found: it needs camera information first
+    PreviewOnly, // the JPEG preview of a photo that could not be made whole
+};
+
+struct RescuedFile {
+    uint64_t position = 0; // of its first byte on the card (a preview: of its image section)
+    std::string name;      // in the output folder
+    RescueKind kind = RescueKind::Whole;
+    uint64_t unreadable = 0; // bytes of it that could not be read, zeros in the output
+};
+
+struct RescueTotals {
+    size_t whole = 0, restored = 0, notRestored = 0, previews = 0;
+    uint64_t unreadable = 0;      // bytes of the card that could not be read
+    uint64_t unreadableAreas = 0; // in how many separate places
+    bool writeFailed = false;     // an output could not be written; the rescue stopped there
+    bool stopped = false;         // the listener asked to stop
+
+    size_t X3FFiles() const { return whole + restored + notRestored; }
+    size_t Files() const { return X3FFiles() + previews; }
+};
+
+// What a rescue tells as it goes: the command line prints it, a window
+// shows it.
+class RescueListener {
+public:
+    virtual ~RescueListener() = default;
+    // The output is complete, on the disk and at its name.
+    virtual void Rescued(const RescuedFile& file) = 0;
+    // The output of the file at position could not be written; nothing of
+    // it is left, and the rescue ends.
+    virtual void WriteFailed(uint64_t position) = 0;
+    // After every read: bytes read of the card's size, and files written.
+    virtual void Progress(uint64_t /*read*/, uint64_t /*size*/, size_t /*files*/) {}
+    // Asked after every read: true ends the rescue; what was written stays,
+    // the outputs not yet complete are removed.
+    virtual bool StopRequested() { return false; }
+};
+
+struct RescueSettings {
+    std::string outFolder;           // exists, and does not lie on the card
+    std::string camfFile;            // camera information for restored pieces
+    std::string prefix = "rescued-"; // outputs are prefix, a number, ".X3F" or ".JPG"
+    // Each output is synced and named on a thread of its own while the card
+    // is read on. The file system must then take calls from two threads.
+    bool commitInBackground = false;
+};
+
+// Scans card and writes what it finds into settings.outFolder, never over a
+// file that is there.
+RescueTotals RescueCard(ByteSource& card, const RescueSettings& settings, RescueListener& listener, FileSystem& fs);
+
+// Why a rescue did not start.
+enum class RescueRefusal {
+    CardMissing,    // SOURCE does not exist
+    CardNotAllowed, // the user may not read SOURCE
+    NotACard,       // SOURCE is a folder or something else that is not read by position
+    FolderOnCard,   // OUTDIR lies on SOURCE: writing there could destroy what is to be rescued
+    FolderNotMade,  // OUTDIR could not be made
+};
+
+struct RescueRun {
+    std::optional<RescueRefusal> refused; // set when nothing was read
+    RescueTotals totals;
+};
+
+// Opens cardPath read-only, refuses an output folder that lies on it before
+// reading anything, makes the folder, and rescues.
+RescueRun Rescue(const std::string& cardPath, const RescueSettings& settings, RescueListener& listener, FileSystem& fs);
+
+} // namespace tamberlin

@@ -1,0 +1,359 @@
+// The card rescue on card images built byte by byte: photos placed at
+// sectors and clusters with old data around them, photos that lost their
+// end or their start, unreadable sectors, an output folder on the card, and
+// names that are taken already.
+#include <gtest/gtest.h>
+
+#include "operations/RescueCard.h"
+#include "support/CardImage.h"
+#include "support/FaultyFileSystem.h"
+#include "support/MemoryFileSystem.h"
+#include "support/RestoreModel.h"
+
+namespace tamberlin::test {
+namespace {
+
+const std::string kCard = "/card.img";
+const std::string kOut = "/photos";
+const std::string kCamf = "/data/X3F.CMF";
+
+class RecordingRescue final : public RescueListener {
+public:
+    void Rescued(const RescuedFile& file) override { files.push_back(file); }
+    void WriteFailed(uint64_t position) override { failedAt.push_back(position); }
+    std::vector<RescuedFile> files;
+    std::vector<uint64_t> failedAt;
+};
+
+struct Rescued {
+    RescueRun run;
+    std::vector<RescuedFile> files;
+    std::vector<uint64_t> failedAt;
+    MemoryFileSystem* fs = nullptr;
+
+    const Bytes& Output(size_t i) const { return fs->Get(kOut + "/" + files.at(i).name); }
+};
+
+class RescueCardTest : public ::testing::Test {
+protected:
+    // Rescues the card in memory, through faults when given.
+    Rescued Run(const Bytes& card, std::optional<Faults> faults = std::nullopt)
+    {
+        memory.Put(kCard, card);
+        RecordingRescue listener;
+        RescueSettings settings;
+        settings.outFolder = kOut;
+        settings.camfFile = kCamf;
+        Rescued result;
+        if (faults) {
+            FaultyFileSystem faulty(memory, *faults);
+            result.run = Rescue(kCard, settings, listener, faulty);
+            failedReads = faulty.FailedReads();
+            reads = faulty.Reads();
+        } else {
+            result.run = Rescue(kCard, settings, listener, memory);
+        }
+        result.files = listener.files;
+        result.failedAt = listener.failedAt;
+        result.fs = &memory;
+        EXPECT_EQ(memory.Get(kCard), card) << "the card was written";
+        return result;
+    }
+
+    // The names in the output folder: only the outputs, nothing left behind.
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (const FolderEntry& entry : memory.ListFolder(kOut).entries) {
+            names.push_back(entry.Name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    MemoryFileSystem memory;
+    size_t failedReads = 0;
+    size_t reads = 0;
+};
+
+// Two photos on the first two clusters of a small card.
+Bytes TwoPhotos(const CameraFile& a, const CameraFile& b)
+{
+    CardImage card(0x8000);
+    card.Place(0, a.bytes);
+    card.Place(0x4000, b.bytes);
+    return card.Get();
+}
+
+Bytes Range(const Bytes& bytes, uint64_t from, uint64_t to)
+{
+    return Slice(bytes, static_cast<size_t>(from), static_cast<size_t>(to - from));
+}
+
+TEST_F(RescueCardTest, WholeFilesComeBackByteForByteWhateverLiesAroundThem)
+{
+    // Photos on clusters and on odd sectors, the rest of their last cluster
+    // full of old data, a deleted JPEG between them, and a "SECd" by chance
+    // in one photo's image data that even points back at a sector.
+    CardImage card(96 * 1024);
+    card.Scatter(0, card.Get().size(), 7);
+    std::vector<std::pair<uint64_t, CameraFile>> placed;
+    uint32_t seed = 1;
+    for (const uint64_t at : {0x0000ull, 0x4000ull, 0x6200ull, 0xA000ull, 0xD000ull, 0x10200ull, 0x14000ull}) {
+        ++seed;
+        CameraFile photo = Photo(seed, 4000 + 700 * seed);
+        if (seed == 4) {
+            const uint32_t chance = photo.raw + 1024;
+            const Bytes fake = {'S',
+                                'E',
+                                'C',
+                                'd',
+                                0,
+                                0,
+                                2,
+                                0,
+                                1,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                4,
+                                0,
+                                0,
+                                0,
+                                'I',
+                                'M',
+                                'A',
+                                '2',
+                                static_cast<uint8_t>(chance),
+                                static_cast<uint8_t>(chance >> 8),
+                                0,
+                                0};
+            std::copy(fake.begin(), fake.end(), photo.bytes.begin() + chance);
+        }
+        card.Place(at, photo.bytes);
+        placed.push_back({at, photo});
+    }
+    card.Place(0x9000, Concat({Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0}, Noise(3000, 9)}));
+
+    const Rescued r = Run(card.Get());
+    ASSERT_FALSE(r.run.refused);
+    ASSERT_EQ(r.files.size(), placed.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_EQ(r.files[i].position, placed[i].first);
+        EXPECT_EQ(r.files[i].kind, RescueKind::Whole) << i;
+        EXPECT_EQ(r.files[i].unreadable, 0u);
+        EXPECT_EQ(r.files[i].name, "rescued-000" + std::to_string(i + 1) + ".X3F");
+        EXPECT_EQ(r.Output(i), placed[i].second.bytes) << r.files[i].name;
+    }
+    EXPECT_EQ(r.run.totals.whole, placed.size());
+    EXPECT_EQ(Names().size(), placed.size()) << "nothing else is left in the folder";
+}
+
+TEST_F(RescueCardTest, TwoCardsBackToBackGiveEveryPhotoOfBoth)
+{
+    // As an image of two cards in one file, or a card cloned onto another.
+    const CameraFile a = Photo(1);
+    const CameraFile b = Photo(2);
+    const Bytes one = TwoPhotos(a, b);
+    const Rescued r = Run(Concat({one, one}));
+    ASSERT_EQ(r.files.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.files[i].position, 0x4000u * i);
+        EXPECT_EQ(r.files[i].kind, RescueKind::Whole);
+        EXPECT_EQ(r.Output(i), i % 2 == 0 ? a.bytes : b.bytes);
+    }
+}
+
+// The bytes a piece without a directory holds: from its header up to where
+// it ends.
+struct LostEnd {
+    const char* name;
+    bool camfFile;   // a camera-info file exists
+    bool keepsCamf;  // the piece still holds its camera information
+    bool zerosAfter; // empty space follows, as on a fresh card, instead of the next photo
+    RescueKind expected;
+};
+
+TEST_F(RescueCardTest, AFileWhoseEndIsLostIsRestoredAsRestoreDoes)
+{
+    const Bytes savedCamf = Photo(40).Camf();
+    const LostEnd cases[] = {
+        {"directory lost, camera information kept", false, true, false, RescueKind::Restored},
+        {"cut off before its camera information", true, false, false, RescueKind::Restored},
+        {"cut off, no camera-info file", false, false, false, RescueKind::NotRestored},
+        {"directory lost, empty space after it", false, true, true, RescueKind::Restored},
+    };
+    for (const LostEnd& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory = MemoryFileSystem();
+        if (c.camfFile) {
+            memory.Put(kCamf, savedCamf);
+        }
+        const CameraFile lost = Photo(1, 9000);
+        const CameraFile next = Photo(2);
+        const uint64_t nextAt = c.zerosAfter ? 0x1000000 : 0x4000;
+        CardImage card(nextAt + 0x4000);
+        card.Place(0x200, lost.bytes);
+        // Old data over its end, from its directory or its camera information on.
+        const uint64_t cut = 0x200 + (c.keepsCamf ? lost.directory : lost.camf);
+        if (!c.zerosAfter) {
+            card.Scatter(cut, nextAt, 3);
+        } else {
+            card.Fill(cut, 0x200 + lost.bytes.size(), 0);
+        }
+        card.Place(nextAt, next.bytes);
+
+        const Rescued r = Run(card.Get());
+        ASSERT_EQ(r.files.size(), 2u);
+        EXPECT_EQ(r.files[0].position, 0x200u);
+        EXPECT_EQ(r.files[0].kind, c.expected);
+        // The piece runs to the next header, or stops where empty space begins.
+        const uint64_t pieceEnd = c.zerosAfter ? (cut + 511) / 512 * 512 : nextAt;
+        const Bytes piece = Range(card.Get(), 0x200, pieceEnd);
+        if (c.expected == RescueKind::Restored) {
+            const std::optional<Bytes> camf = c.camfFile ? std::optional(savedCamf) : std::nullopt;
+            EXPECT_EQ(r.Output(0), *ModelRestore(piece, camf));
+        } else {
+            EXPECT_EQ(r.Output(0), piece) << "written as found, for restore later";
+        }
+        EXPECT_EQ(r.files[1].kind, RescueKind::Whole);
+        EXPECT_EQ(r.Output(1), next.bytes);
+    }
+}
+
+TEST_F(RescueCardTest, AFileWhoseStartIsLostGivesItsPreviewAndSpillsIntoNoNeighbour)
+{
+    const CameraFile before = Photo(1);
+    const CameraFile headless = Photo(2, 6000, 1500, 600);
+    const CameraFile after = Photo(3);
+    CardImage card = AroundAHeadlessPhoto(before, headless, after);
+
+    const Rescued r = Run(card.Get());
+    ASSERT_EQ(r.files.size(), 3u);
+    EXPECT_EQ(r.files[0].kind, RescueKind::Whole);
+    EXPECT_EQ(r.Output(0), before.bytes);
+    EXPECT_EQ(r.files[1].kind, RescueKind::PreviewOnly);
+    EXPECT_EQ(r.files[1].position, 0x4000u + headless.preview);
+    EXPECT_EQ(r.files[1].name, "rescued-0002.JPG");
+    EXPECT_EQ(r.Output(1), headless.Jpeg());
+    EXPECT_EQ(r.files[2].kind, RescueKind::Whole);
+    EXPECT_EQ(r.Output(2), after.bytes);
+    EXPECT_EQ(r.run.totals.previews, 1u);
+}
+
+TEST_F(RescueCardTest, UnreadableSectorsAreSkippedZeroFilledAndCounted)
+{
+    const CameraFile first = Photo(1, 20000);
+    const CameraFile second = Photo(2, 9000);
+    const CameraFile third = Photo(3);
+    CardImage card(0x40000);
+    card.Place(0x0000, first.bytes);
+    card.Place(0x8000, second.bytes);
+    card.Place(0x20000, third.bytes);
+    struct Case {
+        uint32_t sectorSize;
+        std::vector<std::pair<uint64_t, uint64_t>> bad;
+        uint64_t firstUnreadable; // of the first photo, after narrowing to the sector size
+        RescueKind secondKind;    // the second lost its directory, or not
+    };
+    const uint64_t inRaw = first.raw + 3000;
+    const uint64_t secondDirectory = 0x8000 + second.directory;
+    const Case cases[] = {
+        // One bad byte costs its sector; a run of sectors, exactly its sectors.
+        {512, {{inRaw, inRaw + 1}}, 512, RescueKind::Whole},
+        {512, {{4096, 4096 + 3 * 512}, {secondDirectory, secondDirectory + 8}}, 3 * 512, RescueKind::Restored},
+        {4096, {{inRaw, inRaw + 1}}, 4096, RescueKind::Whole},
+        // A long dead stretch after the first photo: the scan goes on past it.
+        {512, {{inRaw, inRaw + 1}, {0x10000, 0x1C000}}, 512, RescueKind::Whole},
+        // The second photo's header cannot be read: its directory still finds it.
+        {512, {{inRaw, inRaw + 1}, {0x8000, 0x8001}}, 512, RescueKind::Whole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bad from " << c.bad.back().first << ", sectors of " << c.sectorSize);
+        memory = MemoryFileSystem();
+        memory.Put(kCamf, first.Camf());
+        Faults faults = Faults::BadRanges(c.bad);
+        faults.sectorSize = c.sectorSize;
+        const Rescued r = Run(card.Get(), faults);
+        ASSERT_EQ(r.files.size(), 3u);
+        EXPECT_EQ(r.files[0].kind, RescueKind::Whole);
+        EXPECT_EQ(r.files[0].unreadable, c.firstUnreadable);
+        Bytes expected = first.bytes;
+        for (const auto& [from, to] : c.bad) {
+            const uint64_t sector = c.sectorSize;
+            for (uint64_t at = from / sector * sector; at < (to + sector - 1) / sector * sector; ++at) {
+                if (at < expected.size()) {
+                    expected[at] = 0;
+                }
+            }
+        }
+        EXPECT_EQ(r.Output(0), expected);
+        EXPECT_EQ(r.files[1].kind, c.secondKind);
+        EXPECT_EQ(r.files[2].kind, RescueKind::Whole);
+        EXPECT_EQ(r.Output(2), third.bytes);
+        // Narrowing reads around each failure, not every sector of the card.
+        EXPECT_LE(failedReads, 40u);
+        EXPECT_LE(reads, 400u);
+    }
+}
+
+TEST_F(RescueCardTest, AnOutputFolderOnTheCardIsRefusedBeforeAnythingIsRead)
+{
+    memory.PlaceFolderOn("/media/card", kCard);
+    RecordingRescue listener;
+    RescueSettings settings;
+    settings.outFolder = "/media/card/rescued";
+    memory.Put(kCard, Photo(1).bytes);
+    FaultyFileSystem counting(memory, Faults::BadRanges({{1ull << 40, (1ull << 40) + 1}}));
+    const RescueRun run = Rescue(kCard, settings, listener, counting);
+    EXPECT_EQ(run.refused, RescueRefusal::FolderOnCard);
+    EXPECT_EQ(counting.Reads(), 0u);
+    EXPECT_TRUE(memory.ListFolder("/media/card/rescued").failure) << "the folder was made on the card";
+
+    settings.outFolder = "/media/other";
+    EXPECT_FALSE(Rescue(kCard, settings, listener, counting).refused);
+    EXPECT_EQ(Rescue("/no/such.img", settings, listener, counting).refused, RescueRefusal::CardMissing);
+}
+
+TEST_F(RescueCardTest, ANameThatIsTakenGetsANumberAddedAndStaysAsItWas)
+{
+    const CameraFile a = Photo(1);
+    const CameraFile b = Photo(2);
+    const Bytes card = TwoPhotos(a, b);
+    memory.Put(kOut + "/rescued-0001.X3F", {1, 2, 3});
+    memory.Put(kOut + "/rescued-0002-2.X3F", {4});
+    memory.Put(kOut + "/rescued-0002.X3F", {5});
+
+    const Rescued r = Run(card);
+    ASSERT_EQ(r.files.size(), 2u);
+    EXPECT_EQ(r.files[0].name, "rescued-0001-2.X3F");
+    EXPECT_EQ(r.files[1].name, "rescued-0002-3.X3F");
+    EXPECT_EQ(r.Output(0), a.bytes);
+    EXPECT_EQ(r.Output(1), b.bytes);
+    EXPECT_EQ(memory.Get(kOut + "/rescued-0001.X3F"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(memory.Get(kOut + "/rescued-0002-2.X3F"), Bytes{4});
+    EXPECT_EQ(memory.Get(kOut + "/rescued-0002.X3F"), Bytes{5});
+}
+
+TEST_F(RescueCardTest, AFullDiskEndsTheRescueWithNothingHalfWritten)
+{
+    const CameraFile a = Photo(1);
+    const Bytes card = TwoPhotos(a, Photo(2));
+    for (const Faults& faults : {Faults::WriteFailsAt(100), Faults::CommitFails()}) {
+        memory = MemoryFileSystem();
+        const Rescued r = Run(card, faults);
+        EXPECT_TRUE(r.run.totals.writeFailed);
+        ASSERT_EQ(r.failedAt.size(), 1u);
+        EXPECT_EQ(Names().size(), r.files.size()) << "only whole outputs are in the folder";
+        for (size_t i = 0; i < r.files.size(); ++i) {
+            EXPECT_EQ(r.Output(i), a.bytes);
+        }
+    }
+}
+
+} // namespace
+} // namespace tamberlin::test
