@@ -180,7 +180,7 @@ TEST(ExtractDirectory, ReportsEachBatchOnceItIsOnTheDiskInListOrder)
     EXPECT_EQ(committed, 147u);
     EXPECT_EQ(record.JpegCount, 147);
     EXPECT_EQ(memory.Get("/card/IMG1149.JPG"), Bytes(6, 149));
-    EXPECT_EQ(record.ListSourcePath, "/card/IMG1149.X3F");
+    EXPECT_EQ(record.ListSourcePath, JoinPath("/card", "IMG1149.X3F"));
 }
 
 TEST(ExtractDirectory, TwoNamesThatGiveOneJpegFileWriteItOnce)
