@@ -14,7 +14,7 @@ namespace tamberlin::test {
 
 class GatedFileSystem final : public FileSystem {
 public:
-    explicit GatedFileSystem(FileSystem& inner) : inner_(inner) {}
+    explicit GatedFileSystem(FileSystem& inner, uint64_t gateAt = 0) : inner_(inner), gateAt_(gateAt) {}
     // Lets every waiting read through, and returns once they have left.
     ~GatedFileSystem() override
     {
@@ -59,7 +59,9 @@ private:
         std::string Key() const override { return inner_->Key(); }
         bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
         {
-            fs_.Pass();
+            if (pos >= fs_.gateAt_ || pos + dest.size() > fs_.gateAt_) {
+                fs_.Pass();
+            }
             return inner_->ReadAt(pos, dest, got);
         }
 
@@ -78,6 +80,7 @@ private:
     }
 
     FileSystem& inner_;
+    uint64_t gateAt_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;

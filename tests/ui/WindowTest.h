@@ -3,6 +3,8 @@
 // program starts in; the file chooser stood in for; and small camera files.
 #pragma once
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,6 +15,9 @@
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
 #include "ui/Form1.h"
+#include "ui/RescueForm.h"
+#include "ui/RescueSummary.h"
+#include "ui/RescueWork.h"
 #include "ui/StartUp.h"
 #include "ui/SuccessBox.h"
 #include "ui/toolkit/FileControls.h"
@@ -42,6 +47,17 @@ inline Bytes SmallCameraFile(bool withCamf, bool withPreview = true)
 
 // The preview every small camera file carries.
 inline const Bytes kJpeg = SmallCamera(true).Jpeg();
+
+// Every name in a folder, sorted: what a command left there.
+inline std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Drives and folders as the system gives them, but one drive only, and the
 // test's folder as the one the program started in.
@@ -81,6 +97,11 @@ protected:
         ExDirForm = nullptr;
         SuccessBox = nullptr;
         FailBox = nullptr;
+        RescueForm = nullptr;
+        RescueSummary = nullptr;
+        UseCardLister(nullptr);
+        UseDiskService(nullptr);
+        ui::testing::SetFolderOpener(nullptr);
         UseWindowsFileSystem(nullptr);
         ui::UseFolderSource(nullptr);
     }
