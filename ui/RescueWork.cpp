@@ -28,7 +28,10 @@ void UseDiskService(DiskServiceOpener opener) { diskService = std::move(opener);
 OpenedCard CardAccess::OpenCard(const std::string& path)
 {
     OpenedCard card = inner_.OpenCard(path);
-    if (card.source != nullptr || card.failure != CardFailure::NotAllowed) {
+    // The disk service hands out devices only: an image the user may not
+    // read is theirs to give themselves.
+    const bool device = path.rfind("/dev/", 0) == 0 || path.rfind("\\\\.\\", 0) == 0;
+    if (card.source != nullptr || card.failure != CardFailure::NotAllowed || !device) {
         return card;
     }
     DiskServiceCard given = diskService ? diskService(path) : OpenCardThroughDiskService(path);
@@ -105,7 +108,10 @@ std::string RefusalText(RescueRefusal refusal, const std::string& card, const st
     case RescueRefusal::CardMissing:
         return card + " is not there. Is the card still in its reader?";
     case RescueRefusal::CardNotAllowed:
-        if (!service || service->failure == DiskServiceFailure::NoService) {
+        if (!service) {
+            return "You may not read " + card + ". To rescue it, " + asAdministrator + ".";
+        }
+        if (service->failure == DiskServiceFailure::NoService) {
             return "Only an administrator may read " + card +
                    ", and there is no disk service here to ask for access. To rescue it, " + asAdministrator + orImage;
         }

@@ -29,8 +29,8 @@ void UseCardLister(CardLister lister);
 using DiskServiceOpener = std::function<tamberlin::DiskServiceCard(const std::string& device)>;
 void UseDiskService(DiskServiceOpener opener);
 
-// A file system whose cards, when the user may not open them, are asked of
-// the disk service; everything else is inner's. What the service said is
+// A file system whose card devices, when the user may not open them, are
+// asked of the disk service; everything else is inner's. What the service said is
 // kept for the message.
 class CardAccess final : public tamberlin::FileSystem {
 public:

@@ -168,25 +168,29 @@ TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplaine
 {
     struct Case {
         const char* name;
+        std::string card;                          // the reader's device, or an image
         std::optional<DiskServiceFailure> failure; // nullopt: the service gives the card
         const char* reason;
         bool system;          // the system's own service, over a bus that is not there
         const char* expected; // in the message, or in the summary
     };
     const Case cases[] = {
-        {"no service", DiskServiceFailure::NoService, "", true,
+        {"no service", "/dev/sdz", DiskServiceFailure::NoService, "", true,
          "there is no disk service here to ask for access. To rescue it, run  sudo tamberlin-cli rescue /dev/sdz "
          "/photos, or make an image of the card first (ddrescue)"},
-        {"refused", DiskServiceFailure::Refused, "Not authorized to perform operation", false,
+        {"refused", "/dev/sdz", DiskServiceFailure::Refused, "Not authorized to perform operation", false,
          "Reading /dev/sdz was not allowed: Not authorized to perform operation."},
-        {"given", std::nullopt, "", false, "1 file rescued."},
+        {"given", "/dev/sdz", std::nullopt, "", false, "1 file rescued."},
+        // The service hands out devices, not the user's own files.
+        {"an image", "/cards/card.img", DiskServiceFailure::Failed, "", false,
+         "You may not read /cards/card.img. To rescue it, run  sudo tamberlin-cli rescue /cards/card.img /photos."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryFileSystem memory;
         const Bytes photo = Photo(1).bytes;
-        memory.Put("/dev/sdz", photo);
-        FaultyFileSystem notAllowed(memory, Faults::Unreadable("/dev/sdz"));
+        memory.Put(c.card, photo);
+        FaultyFileSystem notAllowed(memory, Faults::Unreadable(c.card));
         UseWindowsFileSystem(&notAllowed);
         std::string asked;
         ASSERT_EQ(::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tamberlin-test-bus", 1), 0);
@@ -203,8 +207,9 @@ TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplaine
         };
         UseDiskService(c.system ? nullptr : service);
 
+        const bool device = c.card == kReader.device;
         ModalDriver driver;
-        driver.Expect("RescueForm", Choose("", "/photos", 0));
+        driver.Expect("RescueForm", Choose(device ? "" : c.card, "/photos", device ? 0 : -1));
         std::string message, summary;
         std::vector<ui::ListView::Row> rows;
         if (c.failure) {
@@ -214,7 +219,7 @@ TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplaine
         }
         Run(Form1->RescueItem, driver);
 
-        EXPECT_EQ(asked, c.system ? "" : "/dev/sdz");
+        EXPECT_EQ(asked, c.system || !device ? "" : c.card);
         // The message is broken into the window's lines.
         std::replace(message.begin(), message.end(), '\n', ' ');
         EXPECT_NE((message + summary).find(c.expected), std::string::npos) << message << summary;
