@@ -8,6 +8,7 @@ BUILD_PACKAGES=(
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
+  dbus-daemon
 )
 # Sanitizer builds and libFuzzer: clang and its runtime libraries.
 SANITIZER_PACKAGES=(
