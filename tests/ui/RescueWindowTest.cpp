@@ -3,6 +3,7 @@
 // window and its summary; a folder on the card refused, the user stopping
 // part-way, and a card the user may not read.
 #include <cstdlib>
+#include <functional>
 
 #include "support/CardImage.h"
 #include "support/FaultyFileSystem.h"
@@ -122,46 +123,74 @@ TEST_F(RescueWindowTest, AFolderOnTheCardIsRefusedWithTheReasonAndNothingIsMadeT
     EXPECT_TRUE(memory.ListFolder("/media/card/photos").failure) << "the folder was made on the card";
 }
 
-TEST_F(RescueWindowTest, StoppingPartWayKeepsTheFilesWrittenAndLeavesNothingHalfWritten)
-{
-    // Reads are 4 MiB: the first holds a whole photo and the start of a
-    // long one, which the stop finds unfinished.
-    constexpr uint64_t kRead = 4 << 20;
-    const CameraFile first = Photo(1);
-    const CameraFile longOne = Photo(2, 10 << 20);
-    CardImage card(3 * kRead);
-    card.Place(0, first.bytes);
-    card.Place(0x10000, longOne.bytes);
-    WriteFile(dir_ / "card.img", card.Get());
-    const std::string out = dir_ / "out";
-    GatedFileSystem gated(RealFileSystem(), kRead);
-    UseWindowsFileSystem(&gated);
+// Reads are 4 MiB: the first holds a whole photo and the start of a long
+// one; the card then stands still until the user has stopped the rescue,
+// which finds the long one unfinished.
+class StoppedRescueTest : public RescueWindowTest {
+protected:
+    static constexpr uint64_t kRead = 4 << 20;
 
+    void SetUp() override
+    {
+        RescueWindowTest::SetUp();
+        CardImage card(3 * kRead);
+        card.Place(0, first_.bytes);
+        card.Place(0x10000, Photo(2, 10 << 20).bytes);
+        WriteFile(dir_ / "card.img", card.Get());
+        UseWindowsFileSystem(&gated_);
+    }
+
+    // Runs the rescue, stopped by stop once the card stands still.
+    void RunStoppedBy(const std::function<void()>& stop, ModalDriver& driver)
+    {
+        ui::Timer stopper;
+        stopper.Start(
+            10,
+            [&] {
+                if (gated_.Waiting()) {
+                    stopper.Stop();
+                    EXPECT_TRUE(Form1->StopButton->Showing());
+                    EXPECT_FALSE(Form1->FileMenu->Enabled()) << "a second rescue could start";
+                    stop();
+                    gated_.Open();
+                }
+            },
+            true);
+        Run(Form1->RescueItem, driver);
+        EXPECT_EQ(NamesIn(out_), (std::vector<std::string>{"rescued-0001.X3F"}));
+        EXPECT_EQ(ReadFile(out_ + "/rescued-0001.X3F"), first_.bytes);
+    }
+
+    const CameraFile first_ = Photo(1);
+    const std::string out_ = dir_ / "out";
+    GatedFileSystem gated_{RealFileSystem(), kRead};
+};
+
+TEST_F(StoppedRescueTest, TheStopButtonKeepsTheFilesWrittenAndLeavesNothingHalfWritten)
+{
     ModalDriver driver;
-    driver.Expect("RescueForm", Choose(dir_ / "card.img", out));
+    driver.Expect("RescueForm", Choose(dir_ / "card.img", out_));
     std::vector<ui::ListView::Row> rows;
     std::string summary;
     driver.Expect("RescueSummary", NoteSummary(&rows, &summary));
-    ui::Timer stop;
-    stop.Start(
-        10,
-        [&] {
-            if (gated.Waiting()) {
-                EXPECT_TRUE(Form1->StopButton->Showing());
-                EXPECT_FALSE(Form1->FileMenu->Enabled()) << "a second rescue could start";
-                Form1->StopButton->Click();
-                gated.Open();
-                stop.Stop();
-            }
-        },
-        true);
-    Run(Form1->RescueItem, driver);
+    RunStoppedBy([] { Form1->StopButton->Click(); }, driver);
 
     EXPECT_EQ(rows, (std::vector<ui::ListView::Row>{{"rescued-0001.X3F", "whole"}}));
     EXPECT_NE(summary.find("Stopped"), std::string::npos) << summary;
-    EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"rescued-0001.X3F"}));
-    EXPECT_EQ(ReadFile(out + "/rescued-0001.X3F"), first.bytes);
     EXPECT_FALSE(Form1->StopButton->Showing());
+}
+
+TEST_F(StoppedRescueTest, ClosingTheMainWindowAsksThenStopsLikewise)
+{
+    ModalDriver driver;
+    driver.Expect("RescueForm", Choose(dir_ / "card.img", out_));
+    driver.Expect("Tamberlin", [](ModalDriver::ModalWindow& box) {
+        EXPECT_EQ(box.Text(), kStopQuestion);
+        box.Answer(ModalResult::OK);
+    });
+    // Returns once the question is answered.
+    RunStoppedBy([] { ui::testing::PressCloseBox(*Form1); }, driver);
+    EXPECT_FALSE(Form1->Showing());
 }
 
 TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplained)
