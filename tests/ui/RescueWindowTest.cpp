@@ -37,7 +37,11 @@ protected:
             if (row < 0) {
                 RescueForm->ImageButton->Click();
             } else {
-                RescueForm->CardList->Select(row);
+                // With the keyboard, as a user may: each Down moves one row on.
+                for (int i = 0; i <= row; ++i) {
+                    ui::testing::PressKey(*RescueForm->CardList, ui::testing::Key::Down);
+                }
+                EXPECT_EQ(RescueForm->CardList->ItemIndex(), row);
             }
             RescueForm->FolderButton->Click();
             RescueForm->RescueButton->Click();

@@ -21,8 +21,13 @@ void ListView::SetRows(std::vector<Row> rows, int selected)
 
 void ListView::Select(int index)
 {
+    backend::SelectLine(Native(), index >= 0 && index < Count() ? index : -1);
+    NativeSelect(index);
+}
+
+void ListView::NativeSelect(int index)
+{
     const int now = index >= 0 && index < Count() ? index : -1;
-    backend::SelectLine(Native(), now);
     if (now == selected_) {
         return;
     }

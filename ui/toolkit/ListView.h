@@ -35,7 +35,7 @@ public:
     Handler OnChange;
 
 private:
-    void NativeSelect(int index) override { Select(index); }
+    void NativeSelect(int index) override;
     std::vector<ListColumn> columns_;
     std::vector<Row> rows_;
     int selected_ = -1;
