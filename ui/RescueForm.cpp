@@ -1,5 +1,6 @@
 #include "ui/RescueForm.h"
 
+#include "core/Paths.h"
 #include "ui/RescueWork.h"
 
 using namespace tamberlin;
@@ -96,7 +97,7 @@ void TRescueForm::ShowSources(const std::string& select)
 {
     sources_.clear();
     if (!image_.empty()) {
-        sources_.push_back({image_, {"Card image", "", image_, ""}});
+        sources_.push_back({image_, {std::string(LastPathComponent(image_)) + " (image)", "", image_, ""}});
     }
     for (const RemovableCard& card : ListCards()) {
         std::string mounted;

@@ -54,6 +54,6 @@ void TRescueSummary::SetResult(const std::vector<RescuedFile>& files, const Resc
 void TRescueSummary::OpenButtonClick()
 {
     if (!OpenFolderInFileManager(folder_)) {
-        SummaryText->SetCaption("No file manager could be started to show\n" + folder_);
+        SummaryText->SetCaption("No file manager could be started; the files are in\n" + folder_);
     }
 }
