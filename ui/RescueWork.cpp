@@ -54,7 +54,8 @@ std::string ShortSize(uint64_t bytes)
     }
     char text[32];
     if (unit == 0) {
-        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+        std::snprintf(text, sizeof text, bytes == 1 ? "%llu byte" : "%llu bytes",
+                      static_cast<unsigned long long>(bytes));
     } else {
         std::snprintf(text, sizeof text, value < 10 ? "%.1f %s" : "%.0f %s", value, units[unit]);
     }

@@ -262,4 +262,24 @@ TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplaine
     }
 }
 
+TEST(RescueProgress, ThePanelSaysWhatWasReadWhatWasFoundAndHowLongIsLeft)
+{
+    using std::chrono::seconds;
+    const struct {
+        uint64_t read, size;
+        size_t files;
+        std::optional<seconds> left;
+        const char* text;
+    } cases[] = {
+        {0, 7'948'206'080, 0, std::nullopt, "0 bytes of 7.9 GB read\n0 files found"},
+        {512'000, 64'000'000, 1, seconds(59), "512 KB of 64 MB read, less than a minute left\n1 file found"},
+        {3'210'000'000, 7'948'206'080, 41, seconds(89), "3.2 GB of 7.9 GB read, about 1 minute left\n41 files found"},
+        {1, 2, 2, seconds(89 * 60 + 29), "1 byte of 2 bytes read, about 89 minutes left\n2 files found"},
+        {1, 2'000'000'000'000, 0, seconds(90 * 60), "1 byte of 2.0 TB read, about 2 hours left\n0 files found"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RescueProgressText(c.read, c.size, c.files, c.left), c.text);
+    }
+}
+
 } // namespace
