@@ -7,6 +7,7 @@
 // platform's code converts; elsewhere, the bytes the file system holds.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,5 +53,27 @@ enum class StandardStream { Output, Error };
 // ended as Windows ends them (CR LF); elsewhere the bytes go as they are.
 // False when it could not all be written.
 bool WriteStandard(StandardStream stream, std::string_view text);
+// Why the system's disk service gave no card (OpenCardThroughDiskService).
+enum class DiskServiceFailure {
+    NoService, // no such service here, or it could not be reached
+    Refused,   // the user, or the system's rules, said no
+    Failed,    // the service answered with another error
+};
+
+struct DiskServiceCard {
+    std::unique_ptr<ByteSource> source; // read-only; nullptr when not given
+    DiskServiceFailure failure = DiskServiceFailure::NoService;
+    std::string reason; // the service's own words about a failure, when it gave some
+};
+
+// A card's device that the user may not open (whole disks belong to root
+// and the disk group on Linux, to administrators on Windows) read the way
+// desktop disk utilities read it: the system's disk service (udisks2 on
+// Linux) is asked for a read-only handle, and asks for an administrator's
+// password first where its rules say so. Nothing is ever written through
+// the handle. Blocks until the service answers, which takes as long as the
+// user takes over the password: never call it on a window's thread. Where
+// a platform has no such service, it answers NoService at once.
+DiskServiceCard OpenCardThroughDiskService(const std::string& device);
 
 } // namespace tamberlin

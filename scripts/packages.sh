@@ -4,9 +4,11 @@ BUILD_PACKAGES=(
   libcli11-dev
   qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev
   fonts-dejavu-core
+  libsystemd-dev
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
+  dbus-daemon
 )
 # Sanitizer builds and libFuzzer: clang and its runtime libraries.
 SANITIZER_PACKAGES=(

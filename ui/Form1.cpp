@@ -1,6 +1,7 @@
 #include "ui/Form1.h"
 
 #include "core/CameraInfoLocation.h"
+#include "core/Paths.h"
 #include "core/Platform.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"
@@ -8,6 +9,9 @@
 #include "operations/RestoreX3F.h"
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
+#include "ui/RescueForm.h"
+#include "ui/RescueSummary.h"
+#include "ui/RescueWork.h"
 #include "ui/SuccessBox.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Background.h"
@@ -34,6 +38,7 @@ TForm1::TForm1() : MainForm("Form1", "Tamberlin", {543, 311}, Font{11, false})
     FileMenu = MainMenu1->Add("FileMenu", "File");
     RestoreFile = FileMenu->Add("RestoreFile", "Restore", [this] { RestoreFileClick(); });
     ExtractFile = FileMenu->Add("ExtractFile", "Extract Jpeg", [this] { ExtractFileClick(); });
+    RescueItem = FileMenu->Add("RescueItem", "Rescue Card...", [this] { RescueItemClick(); });
     Sep = FileMenu->AddSeparator("Sep");
     Sep->SetEnabled(false);
     FileExit = FileMenu->Add("FileExit", "Exit", [this] { FileExitClick(); });
@@ -51,6 +56,10 @@ TForm1::TForm1() : MainForm("Form1", "Tamberlin", {543, 311}, Font{11, false})
     Bar1->SetBounds({24, 112, 369, 57});
     BarText = new StaticText(*BarPanel, "BarText", Alignment::Center, Font{13, true});
     BarText->SetBounds({8, 49, 401, 40});
+    StopButton = new Button(*BarPanel, "StopButton", "Stop");
+    StopButton->SetBounds({171, 173, 75, 24});
+    StopButton->SetVisible(false);
+    StopButton->OnClick = [this] { StopButtonClick(); };
 }
 
 bool TForm1::RunOperation(const std::function<void(FileSystem&)>& operation)
@@ -63,7 +72,16 @@ bool TForm1::RunOperation(const std::function<void(FileSystem&)>& operation)
     return false;
 }
 
-bool TForm1::FormCloseQuery() { return work_.AllowClose(); }
+bool TForm1::FormCloseQuery()
+{
+    // A rescue stops as its Stop button stops it: the photos it finished
+    // are still being put on the disk, and failing every write would lose
+    // them.
+    if (rescue_ != nullptr) {
+        return work_.AllowClose([this] { rescue_->Stop(); });
+    }
+    return work_.AllowClose();
+}
 
 void TForm1::RestoreFileClick()
 {
@@ -103,6 +121,61 @@ void TForm1::ExtractFileClick()
     });
     if (finished) {
         SuccessBox->ShowModal();
+    }
+}
+
+void TForm1::RescueItemClick()
+{
+    RescueForm->SetMessage("");
+    while (RescueForm->ShowModal() == ModalResult::OK) {
+        const std::string card = RescueForm->CardPath();
+        const std::string folder(TrimTrailingSeparators(RescueForm->OutFolder()));
+        WindowRescue listener([](const std::string& text, int percent) {
+            Form1->SetProgressCaption(text);
+            Form1->SetProgress(percent);
+        });
+        RescueRun run;
+        std::optional<DiskServiceCard> service;
+        SetProgressCaption("Opening " + card);
+        SetProgress(0);
+        StopButton->SetCaption("Stop");
+        StopButton->SetEnabled(true);
+        StopButton->SetVisible(true);
+        ShowProgressPanel();
+        rescue_ = &listener;
+        const bool finished = RunOperation([&](FileSystem& fs) {
+            // Asking the disk service for the card may wait on the user's
+            // password: on the worker too.
+            CardAccess access(fs);
+            RescueSettings settings;
+            settings.outFolder = folder;
+            settings.camfFile = CamfFile;
+            settings.commitInBackground = true;
+            run = Rescue(card, settings, listener, access);
+            service = std::move(access.ServiceAnswer());
+        });
+        rescue_ = nullptr;
+        StopButton->SetVisible(false);
+        if (!finished) {
+            return;
+        }
+        HideProgressPanel();
+        if (run.refused) {
+            RescueForm->SetMessage(RefusalText(*run.refused, card, folder, service));
+            continue;
+        }
+        RescueSummary->SetResult(listener.Files(), run.totals, folder);
+        RescueSummary->ShowModal();
+        return;
+    }
+}
+
+void TForm1::StopButtonClick()
+{
+    if (rescue_ != nullptr) {
+        rescue_->Stop();
+        StopButton->SetEnabled(false);
+        StopButton->SetCaption("Stopping");
     }
 }
 

@@ -15,6 +15,8 @@
 #include "ui/toolkit/OpenDialog.h"
 #include "ui/StoppableWork.h"
 
+class WindowRescue;
+
 class TForm1 : public tamberlin::ui::MainForm {
 public:
     TForm1();
@@ -23,6 +25,7 @@ public:
     tamberlin::ui::MenuItem* FileMenu;         // "File"
     tamberlin::ui::MenuItem* RestoreFile;      // "Restore"
     tamberlin::ui::MenuItem* ExtractFile;      // "Extract Jpeg"
+    tamberlin::ui::MenuItem* RescueItem;       // "Rescue Card..."
     tamberlin::ui::MenuItem* DirectoryMenu;    // "Directory"
     tamberlin::ui::MenuItem* ExtractDirectory; // "Extract Jpegs"
     tamberlin::ui::MenuItem* AcquireMenu;      // "Acquire"
@@ -33,9 +36,12 @@ public:
     tamberlin::ui::Panel* BarPanel;
     tamberlin::ui::ProgressBar* Bar1;
     tamberlin::ui::StaticText* BarText;
+    tamberlin::ui::Button* StopButton; // "Stop": shown while a card is rescued
 
     void RestoreFileClick();
     void ExtractFileClick();
+    void RescueItemClick();
+    void StopButtonClick();
     void ExtractDirectoryClick();
     void AcquireCAMFClick();
     void FileExitClick();
@@ -58,6 +64,7 @@ private:
     bool RunOperation(const std::function<void(tamberlin::FileSystem&)>& operation);
 
     StoppableWork work_;
+    WindowRescue* rescue_ = nullptr; // while a card is rescued
 };
 
 extern TForm1* Form1;

@@ -24,7 +24,7 @@ bool StoppableWork::Run(const std::function<void(tamberlin::FileSystem&)>& work,
     return !stopped_;
 }
 
-bool StoppableWork::AllowClose()
+bool StoppableWork::AllowClose(const std::function<void()>& stop)
 {
     if (!Running()) {
         return true;
@@ -32,7 +32,11 @@ bool StoppableWork::AllowClose()
     // The work may end while the question is up; the answer still counts.
     if (tamberlin::ui::AskYesNo(kStopQuestion) && fs_ != nullptr) {
         stopped_ = true;
-        fs_->Stop();
+        if (stop) {
+            stop();
+        } else {
+            fs_->Stop();
+        }
     }
     return false;
 }

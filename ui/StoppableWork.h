@@ -22,8 +22,11 @@ public:
 
     // For the window's close query: true when nothing runs; else asks the
     // user, stops the work when they agree, and answers false: the window
-    // closes once the work has ended.
-    bool AllowClose();
+    // closes once the work has ended. Work that can stop in its own way,
+    // keeping what it has finished (a rescue's photos, still being put on
+    // the disk), gives that way as stop; other work stops at once, every
+    // read and write failing from then on.
+    bool AllowClose(const std::function<void()>& stop = {});
 
 private:
     tamberlin::StoppableFileSystem* fs_ = nullptr;

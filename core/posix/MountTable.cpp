@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -160,25 +161,125 @@ DeviceFacts ReadDeviceFacts(const std::vector<std::string>& sources)
     return facts;
 }
 
-std::vector<std::string> Sources(std::string_view mountinfo)
+struct Mount {
+    std::string source; // as mountinfo names it: /dev/sdb1, server:/photos
+    std::string root;   // where it is mounted
+};
+
+std::vector<Mount> Mounts(std::string_view mountinfo)
 {
-    std::vector<std::string> sources;
+    std::vector<Mount> mounts;
     std::istringstream lines{std::string(mountinfo)};
     for (std::string line; std::getline(lines, line);) {
         const auto dash = line.find(" - ");
         if (dash == std::string::npos) {
             continue;
         }
+        std::istringstream head(line.substr(0, dash));
+        std::string id, parent, device, inner, mountPoint;
         std::istringstream fields(line.substr(dash + 3));
         std::string type, source;
-        if (fields >> type >> source) {
-            sources.push_back(Unescaped(source));
+        if (head >> id >> parent >> device >> inner >> mountPoint && fields >> type >> source) {
+            mounts.push_back({Unescaped(source), Unescaped(mountPoint)});
         }
+    }
+    return mounts;
+}
+
+std::vector<std::string> Sources(std::string_view mountinfo)
+{
+    std::vector<std::string> sources;
+    for (const Mount& mount : Mounts(mountinfo)) {
+        sources.push_back(mount.source);
     }
     return sources;
 }
 
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Trimmed(std::string text)
+{
+    const auto first = text.find_first_not_of(" \t\n");
+    const auto last = text.find_last_not_of(" \t\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// The disk's partitions, as /sys lists them inside its folder: sdb1, mmcblk0p1.
+std::vector<std::string> Partitions(const std::string& disk, const std::string& name)
+{
+    std::vector<std::string> partitions;
+    if (DIR* dir = ::opendir(disk.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string part = entry->d_name;
+            if (part.size() > name.size() && part.compare(0, name.size(), name) == 0 && IsFolder(disk + "/" + part)) {
+                partitions.push_back(part);
+            }
+        }
+        ::closedir(dir);
+    }
+    std::sort(partitions.begin(), partitions.end());
+    return partitions;
+}
+
 } // namespace
+
+std::vector<RemovableCard> RemovableCardsFrom(const std::string& sysBlock, std::string_view mountinfo,
+                                              const DeviceFacts& devices)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(sysBlock.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] != '.') {
+                names.emplace_back(entry->d_name);
+            }
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    const std::vector<Mount> mounts = Mounts(mountinfo);
+    std::vector<RemovableCard> cards;
+    for (const std::string& name : names) {
+        const std::string disk = sysBlock + "/" + name;
+        const bool sdCard = name.rfind("mmcblk", 0) == 0 && name.find("boot") == std::string::npos &&
+                            name.find("rpmb") == std::string::npos;
+        if (!sdCard && ReadWhole((disk + "/removable").c_str()).rfind('1', 0) != 0) {
+            continue;
+        }
+        // In 512-byte units whatever the sector size; 0 for a reader without a card.
+        const unsigned long long units = std::strtoull(ReadWhole((disk + "/size").c_str()).c_str(), nullptr, 10);
+        if (units == 0 || units > UINT64_MAX / 512) {
+            continue;
+        }
+        RemovableCard card{"/dev/" + name, {}, units * 512, {}};
+        std::vector<std::string> volumes = {card.device};
+        for (const std::string& part : Partitions(disk, name)) {
+            volumes.push_back("/dev/" + part);
+        }
+        for (const std::string& volume : volumes) {
+            if (const auto label = devices.labels.find(volume); label != devices.labels.end()) {
+                card.label += (card.label.empty() ? "" : ", ") + label->second;
+            }
+            for (const Mount& mount : mounts) {
+                if (mount.source == volume) {
+                    card.mountedAt.push_back(mount.root);
+                }
+            }
+        }
+        if (card.label.empty()) {
+            card.label = Trimmed(Trimmed(ReadWhole((disk + "/device/vendor").c_str())) + " " +
+                                 Trimmed(ReadWhole((disk + "/device/model").c_str())));
+        }
+        if (card.label.empty()) {
+            card.label = sdCard ? "SD card" : "Removable disk";
+        }
+        cards.push_back(card);
+    }
+    return cards;
+}
 
 } // namespace tamberlin::posix
 
@@ -188,6 +289,12 @@ std::vector<Drive> ListDrives()
 {
     const std::string table = posix::ReadWhole("/proc/self/mountinfo");
     return posix::DrivesFromMountTable(table, posix::ReadDeviceFacts(posix::Sources(table)));
+}
+
+std::vector<RemovableCard> ListRemovableCards()
+{
+    const std::string table = posix::ReadWhole("/proc/self/mountinfo");
+    return posix::RemovableCardsFrom("/sys/block", table, posix::ReadDeviceFacts({}));
 }
 
 } // namespace tamberlin

@@ -24,4 +24,11 @@ struct DeviceFacts {
 // top mount.
 std::vector<Drive> DrivesFromMountTable(std::string_view mountinfo, const DeviceFacts& devices);
 
+// The removable disks of sysBlock (/sys/block: one folder per disk, with
+// its "removable" flag, its "size" in 512-byte units and a folder per
+// partition), their volumes named by devices.labels and their mounts found
+// in mountinfo. SD cards in a built-in reader count, though they say 0.
+std::vector<RemovableCard> RemovableCardsFrom(const std::string& sysBlock, std::string_view mountinfo,
+                                              const DeviceFacts& devices);
+
 } // namespace tamberlin::posix

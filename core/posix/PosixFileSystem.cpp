@@ -19,6 +19,7 @@
 
 #include "core/Paths.h"
 #include "core/Platform.h"
+#include "core/posix/CardDescriptor.h"
 #include "core/posix/DeviceTree.h"
 #include "core/posix/PosixFileSystem.h"
 #include "core/posix/UnfinishedOutputs.h"
@@ -465,6 +466,43 @@ std::optional<EntryKind> KindOfEntry(const dirent& entry, const std::string& pat
     return KindOfMode(st.st_mode);
 }
 
+} // namespace
+
+namespace posix {
+
+OpenedCard CardFromDescriptor(int fd)
+{
+    OpenedCard card;
+    card.failure = CardFailure::NotACard;
+    struct stat st {};
+    uint64_t size = 0;
+    uint32_t sector = 512;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return card;
+    }
+    if (S_ISREG(st.st_mode)) {
+        size = static_cast<uint64_t>(st.st_size);
+    } else if (S_ISBLK(st.st_mode) && DeviceGeometry(fd, size, sector)) {
+    } else {
+        ::close(fd);
+        return card;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    // Read once from start to end: the kernel reads ahead, and keeps
+    // little of what was read.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    card.source = std::make_unique<PosixSource>(fd, st, size, sector);
+    return card;
+}
+
+} // namespace posix
+
+namespace {
+
 class PosixFileSystem final : public FileSystem {
 public:
     std::unique_ptr<ByteSource> OpenRead(const std::string& path) override
@@ -497,30 +535,7 @@ public:
                                                                                : CardFailure::NotACard;
             return card;
         }
-        card.failure = CardFailure::NotACard;
-        struct stat st {};
-        uint64_t size = 0;
-        uint32_t sector = 512;
-        if (::fstat(fd, &st) != 0) {
-            ::close(fd);
-            return card;
-        }
-        if (S_ISREG(st.st_mode)) {
-            size = static_cast<uint64_t>(st.st_size);
-        } else if (S_ISBLK(st.st_mode) && DeviceGeometry(fd, size, sector)) {
-        } else {
-            ::close(fd);
-            return card;
-        }
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0) {
-            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        }
-        // Read once from start to end: the kernel reads ahead, and keeps
-        // little of what was read.
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        card.source = std::make_unique<PosixSource>(fd, st, size, sector);
-        return card;
+        return posix::CardFromDescriptor(fd);
     }
 
     bool FolderLiesOn(const std::string& folder, const std::string& card) override

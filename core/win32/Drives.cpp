@@ -144,4 +144,17 @@ std::vector<Drive> ListDrives()
     return drives;
 }
 
+// The removable drives, by the names ListDrives has learnt: each read as
+// its volume's device, \\.\E:, whose size only opening it would tell.
+std::vector<RemovableCard> ListRemovableCards()
+{
+    std::vector<RemovableCard> cards;
+    for (const Drive& drive : ListDrives()) {
+        if (drive.removable && drive.root.size() >= 2) {
+            cards.push_back({"\\\\.\\" + drive.root.substr(0, 2), drive.label, 0, {drive.root}});
+        }
+    }
+    return cards;
+}
+
 } // namespace tamberlin

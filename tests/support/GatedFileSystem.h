@@ -14,7 +14,7 @@ namespace tamberlin::test {
 
 class GatedFileSystem final : public ForwardingFileSystem {
 public:
-    explicit GatedFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
+    explicit GatedFileSystem(FileSystem& inner, uint64_t gateAt = 0) : ForwardingFileSystem(inner), gateAt_(gateAt) {}
     // Lets every waiting read through, and returns once they have left.
     ~GatedFileSystem() override
     {
@@ -51,7 +51,9 @@ private:
         std::string Key() const override { return inner_->Key(); }
         bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
         {
-            fs_.Pass();
+            if (pos >= fs_.gateAt_ || pos + dest.size() > fs_.gateAt_) {
+                fs_.Pass();
+            }
             return inner_->ReadAt(pos, dest, got);
         }
 
@@ -69,6 +71,7 @@ private:
         changed_.notify_all();
     }
 
+    uint64_t gateAt_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;

@@ -8,6 +8,9 @@
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
 #include "ui/Form1.h"
+#include "ui/RescueForm.h"
+#include "ui/RescueSummary.h"
+#include "ui/RescueWork.h"
 #include "ui/StartUp.h"
 #include "ui/SuccessBox.h"
 #include "ui/toolkit/Application.h"
@@ -87,6 +90,43 @@ int main(int argc, char** argv)
     ExDirForm->FileListBox1->Select(1);
     Save(*ExDirForm, out, "batch-window");
     ExDirForm->Hide();
+
+    // File > Rescue Card: a card in its reader and the folder chosen, the
+    // rescue under way, and what it found.
+    UseCardLister([] {
+        return std::vector<RemovableCard>{
+            {"/dev/sdb", "EOS_DIGITAL", 7'948'206'080, {"/media/photographer/EOS_DIGITAL"}},
+            {"/dev/mmcblk0", "SD card", 31'914'983'424, {}}};
+    });
+    RescueForm->FolderDialog1->SetChooser([](const ui::FolderDialog&) { return "/home/photographer/Rescued"; });
+    RescueForm->FolderButtonClick();
+    RescueForm->Show();
+    RescueForm->CardList->Select(0);
+    Save(*RescueForm, out, "rescue-window");
+    RescueForm->Hide();
+
+    Form1->ShowProgressPanel();
+    Form1->StopButton->SetVisible(true);
+    Form1->SetProgressCaption(RescueProgressText(3'210'000'000, 7'948'206'080, 41, std::chrono::seconds(170)));
+    Form1->SetProgress(40);
+    Save(*Form1, out, "main-window-rescuing");
+    Form1->StopButton->SetVisible(false);
+    Form1->HideProgressPanel();
+
+    std::vector<RescuedFile> files;
+    const RescueKind kinds[] = {RescueKind::Whole, RescueKind::Whole,       RescueKind::Restored,
+                                RescueKind::Whole, RescueKind::PreviewOnly, RescueKind::Whole};
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        const bool preview = kinds[i] == RescueKind::PreviewOnly;
+        files.push_back({0, "rescued-000" + std::to_string(i + 1) + (preview ? ".JPG" : ".X3F"), kinds[i], 0});
+    }
+    RescueTotals totals;
+    totals.whole = 4;
+    totals.restored = 1;
+    totals.previews = 1;
+    RescueSummary->SetResult(files, totals, "/home/photographer/Rescued");
+    Save(*RescueSummary, out, "rescue-summary");
+    RescueSummary->Hide();
 
     delete Form1;
     ui::UseFolderSource(nullptr);

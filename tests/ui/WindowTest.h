@@ -3,6 +3,8 @@
 // program starts in; the file chooser stood in for; and small camera files.
 #pragma once
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,6 +15,9 @@
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
 #include "ui/Form1.h"
+#include "ui/RescueForm.h"
+#include "ui/RescueSummary.h"
+#include "ui/RescueWork.h"
 #include "ui/StartUp.h"
 #include "ui/SuccessBox.h"
 #include "ui/toolkit/FileControls.h"
@@ -86,6 +91,11 @@ protected:
         ExDirForm = nullptr;
         SuccessBox = nullptr;
         FailBox = nullptr;
+        RescueForm = nullptr;
+        RescueSummary = nullptr;
+        UseCardLister(nullptr);
+        UseDiskService(nullptr);
+        ui::testing::SetFolderOpener(nullptr);
         UseWindowsFileSystem(nullptr);
         ui::UseFolderSource(nullptr);
     }

@@ -134,7 +134,7 @@ TEST_F(WindowTest, TheMenuHasItsItemsInOrder)
             seen.push_back(item->Caption());
         }
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"File:", "Restore", "Extract Jpeg", "-", "Exit",
+    EXPECT_EQ(seen, (std::vector<std::string>{"File:", "Restore", "Extract Jpeg", "Rescue Card...", "-", "Exit",
                                               "Directory:", "Extract Jpegs", "Acquire:", "Camera info"}));
     EXPECT_FALSE(Form1->Sep->Enabled());
     EXPECT_TRUE(Form1->Sep->IsSeparator());

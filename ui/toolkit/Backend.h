@@ -16,6 +16,7 @@
 
 #include "ui/toolkit/FileControls.h"
 #include "ui/toolkit/Forms.h"
+#include "ui/toolkit/ListView.h"
 #include "ui/toolkit/Testing.h"
 #include "ui/toolkit/Types.h"
 
@@ -37,6 +38,7 @@ enum class Kind {
     DriveCombo,
     DirectoryList,
     FileList,
+    ListView, // rows under titled columns
 };
 
 // The platform reports what the user did through these; the toolkit's
@@ -67,7 +69,10 @@ void SetHint(Widget* widget, const std::string& hint);
 void SetProgress(Widget* widget, int position);
 void SetDrives(Widget* combo, const std::vector<DriveInfo>& drives, int selected);
 void SetLines(Widget* list, const std::vector<ListLine>& lines, int selected, int itemHeight);
+// A list, a drop-down list or a list view.
 void SelectLine(Widget* list, int selected);
+void SetColumns(Widget* listView, const std::vector<ListColumn>& columns);
+void SetRows(Widget* listView, const std::vector<ListView::Row>& rows, int selected);
 int TextWidth(Font font, const std::string& text);
 std::string ElideMiddle(Font font, const std::string& text, int width);
 
@@ -111,6 +116,12 @@ bool AskYesNo(const std::string& title, const std::string& text);
 std::optional<std::string> ChooseFile(Widget* owner, const std::string& description,
                                       const std::vector<std::string>& patterns, const std::string& defaultExtension,
                                       const std::string& lastName);
+// The platform's dialog for choosing a folder, starting in start (when
+// given); nullopt for a cancel.
+std::optional<std::string> ChooseFolder(Widget* owner, const std::string& title, const std::string& start);
+// Shows a folder in the system's file manager, without waiting for it;
+// false when none could be started.
+bool OpenFolder(const std::string& folder);
 
 // Threads and time
 bool OnGuiThread();

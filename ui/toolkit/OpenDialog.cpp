@@ -4,6 +4,7 @@
 
 #include "ui/toolkit/Backend.h"
 #include "ui/toolkit/PathNames.h"
+#include "ui/toolkit/Testing.h"
 
 namespace tamberlin::ui {
 
@@ -90,6 +91,30 @@ bool OpenDialog::Execute()
     }
     fileName_ = ResolveExtensionCase(*chosen, defaultExtension_);
     return true;
+}
+
+FolderDialog::FolderDialog(Window& owner, std::string name, std::string title)
+    : owner_(owner), name_(std::move(name)), title_(std::move(title))
+{
+}
+
+bool FolderDialog::Execute()
+{
+    const std::optional<std::string> chosen =
+        chooser_ ? chooser_(*this) : backend::ChooseFolder(owner_.Native(), title_, folderName_);
+    if (!chosen || chosen->empty()) {
+        return false;
+    }
+    folderName_ = *chosen;
+    return true;
+}
+
+bool OpenFolderInFileManager(const std::string& folder)
+{
+    if (const auto& opener = testing::detail::TheFolderOpener()) {
+        return opener(folder);
+    }
+    return backend::OpenFolder(folder);
 }
 
 } // namespace tamberlin::ui

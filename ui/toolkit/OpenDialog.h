@@ -42,6 +42,39 @@ private:
     Chooser chooser_;
 };
 
+// The dialog for choosing a folder, which the user may make in it; the
+// folder chosen last offered again next time.
+class FolderDialog {
+public:
+    FolderDialog(Window& owner, std::string name, std::string title);
+
+    // Asks for a folder; true when one was chosen, which FolderName then holds.
+    bool Execute();
+    const std::string& FolderName() const { return folderName_; }
+    // Where the dialog starts next time.
+    void SetFolderName(std::string folder) { folderName_ = std::move(folder); }
+
+    const std::string& Name() const { return name_; }
+    const std::string& Title() const { return title_; }
+
+    // Stands in for the user at the dialog (tests).
+    using Chooser = std::function<std::optional<std::string>(const FolderDialog&)>;
+    void SetChooser(Chooser chooser) { chooser_ = std::move(chooser); }
+
+private:
+    Window& owner_;
+    std::string name_;
+    std::string title_;
+    std::string folderName_;
+    Chooser chooser_;
+};
+
+// Shows a folder in the system's file manager (on Linux whichever the
+// desktop has chosen, on Windows Explorer) and returns without waiting for
+// it; false when none could be started. Tests catch it with
+// testing::SetFolderOpener.
+bool OpenFolderInFileManager(const std::string& folder);
+
 // "*.X3F" gives "*.x3f", "*.x3F", ... "*.X3F": every case of the letters.
 std::vector<std::string> AnyCasePatterns(const std::string& pattern);
 

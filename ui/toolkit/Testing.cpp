@@ -25,7 +25,17 @@ std::vector<ModalWindow*>& Modals()
     return modals;
 }
 
+FolderOpener& Opener()
+{
+    static FolderOpener opener;
+    return opener;
+}
+
 } // namespace
+
+void SetFolderOpener(FolderOpener opener) { Opener() = std::move(opener); }
+
+const FolderOpener& detail::TheFolderOpener() { return Opener(); }
 
 void SetModalWatcher(ModalWatcher watcher) { Watcher() = std::move(watcher); }
 

@@ -57,6 +57,12 @@ std::string LineHint(Control& list, int index);
 // How wide a drop-down list opens, in designed pixels.
 int DropDownWidth(Control& combo);
 
+// Takes the place of the file manager that OpenFolderInFileManager starts:
+// opener gets the folder and answers whether it opened; nullptr puts the
+// system's back.
+using FolderOpener = std::function<bool(const std::string& folder)>;
+void SetFolderOpener(FolderOpener opener);
+
 // Writes a picture of the window, as on the screen, to a PNG file.
 bool SaveImage(Window& window, const std::string& pngPath);
 
@@ -64,6 +70,7 @@ namespace detail {
 // Backends and forms report modal windows here.
 void ModalStarted(ModalWindow& window);
 void ModalEnded(ModalWindow& window);
+const FolderOpener& TheFolderOpener();
 } // namespace detail
 
 } // namespace tamberlin::ui::testing

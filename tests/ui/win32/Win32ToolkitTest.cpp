@@ -17,6 +17,7 @@
 #include "support/TempDir.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Background.h"
+#include "ui/toolkit/ListView.h"
 #include "ui/toolkit/PathNames.h"
 #include "ui/toolkit/Testing.h"
 #include "ui/toolkit/win32/Win32Backend.h"
@@ -439,4 +440,38 @@ TEST(Win32Dpi, DesignedSizesSurviveTheWayToTheScreenAndBack)
             ASSERT_EQ(ui::win32::Unscale(ui::win32::Scale(designed, dpi), dpi), designed) << dpi;
         }
     }
+}
+
+TEST_F(Win32Test, AListViewShowsItsRowsUnderItsColumnsAndTellsTheUsersChoice)
+{
+    ui::Form form(*forms_->main, "Rows", "Rows", {300, 200}, ui::SizeOf::Client, ui::kDialogFrame, ui::Font{11, false});
+    auto* list = new ui::ListView(form, "List", {{"Card", 120}, {"Size", 60}});
+    list->SetBounds({8, 8, 284, 184});
+    int changes = 0;
+    list->OnChange = [&] { ++changes; };
+    list->SetRows({{"EOS_DIGITAL", "7.9 GB"}, {"SD card", "32 GB"}}, 1);
+    form.Show();
+    ui::testing::ProcessEvents();
+
+    const HWND hwnd = Handle(*list);
+    ASSERT_EQ(SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0), 2);
+    wchar_t text[64] = {};
+    LVITEMW cell{};
+    cell.iSubItem = 1;
+    cell.pszText = text;
+    cell.cchTextMax = 64;
+    SendMessageW(hwnd, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&cell));
+    EXPECT_EQ(std::wstring(text), L"7.9 GB");
+    EXPECT_EQ(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_EQ(changes, 0) << "rows set by the program are no choice of the user";
+
+    // The user picks the first row, as a click does.
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(hwnd, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+    EXPECT_EQ(list->ItemIndex(), 0);
+    EXPECT_GE(changes, 1);
+    form.Hide();
 }

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QUrl>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
@@ -191,6 +193,18 @@ std::optional<std::string> ChooseFile(Widget* owner, const std::string& descript
     }
     return Held(dialog.selectedFiles().constFirst());
 }
+
+std::optional<std::string> ChooseFolder(Widget* owner, const std::string& title, const std::string& start)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(owner ? owner->widget.data() : nullptr, Shown(title),
+                                                             Shown(start), QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    return Held(chosen);
+}
+
+bool OpenFolder(const std::string& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Shown(folder))); }
 
 bool OnGuiThread() { return application != nullptr && QThread::currentThread() == application->thread(); }
 

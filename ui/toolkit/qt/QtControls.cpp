@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QHeaderView>
+#include <QTreeWidget>
 
 #include "ui/toolkit/qt/QtBackend.h"
 
@@ -107,6 +109,25 @@ private:
     Control& owner_;
 };
 
+class RowList final : public QTreeWidget {
+public:
+    RowList(QWidget* parent, Control& owner) : QTreeWidget(parent), owner_(owner)
+    {
+        setRootIsDecorated(false);
+        setUniformRowHeights(true);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setTextElideMode(Qt::ElideMiddle);
+        header()->setStretchLastSection(true);
+        connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
+            const auto selected = selectedItems();
+            Notify::Select(owner_, selected.isEmpty() ? -1 : indexOfTopLevelItem(selected.first()));
+        });
+    }
+
+private:
+    Control& owner_;
+};
+
 class DriveList final : public QComboBox {
 public:
     DriveList(QWidget* parent, Control& owner) : QComboBox(parent), owner_(owner)
@@ -178,6 +199,8 @@ QWidget* MakeWidget(Kind kind, QWidget* parent, Control& owner)
         return new DriveList(parent, owner);
     case Kind::DirectoryList:
         return new List(parent, owner);
+    case Kind::ListView:
+        return new RowList(parent, owner);
     case Kind::FileList: {
         auto* list = new List(parent, owner);
         // Two long names that share their start are told apart by their end.
@@ -344,7 +367,53 @@ void SelectLine(Widget* list, int selected)
     } else if (auto* box = As<QComboBox>(list)) {
         const QSignalBlocker quiet(box);
         box->setCurrentIndex(selected);
+    } else if (auto* rows = As<QTreeWidget>(list)) {
+        const QSignalBlocker quiet(rows);
+        if (QTreeWidgetItem* item = rows->topLevelItem(selected)) {
+            rows->setCurrentItem(item);
+            rows->scrollToItem(item);
+        } else {
+            rows->setCurrentItem(nullptr);
+            rows->clearSelection();
+        }
     }
+}
+
+void SetColumns(Widget* listView, const std::vector<ListColumn>& columns)
+{
+    auto* rows = As<QTreeWidget>(listView);
+    if (rows == nullptr) {
+        return;
+    }
+    QStringList titles;
+    for (const ListColumn& column : columns) {
+        titles << Shown(column.title);
+    }
+    rows->setColumnCount(static_cast<int>(columns.size()));
+    rows->setHeaderLabels(titles);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        rows->setColumnWidth(static_cast<int>(i), columns[i].width);
+    }
+}
+
+void SetRows(Widget* listView, const std::vector<ListView::Row>& rows, int selected)
+{
+    auto* view = As<QTreeWidget>(listView);
+    if (view == nullptr) {
+        return;
+    }
+    {
+        const QSignalBlocker quiet(view);
+        view->clear();
+        for (const ListView::Row& row : rows) {
+            auto* item = new QTreeWidgetItem(view);
+            for (size_t i = 0; i < row.size(); ++i) {
+                item->setText(static_cast<int>(i), Shown(row[i]));
+                item->setToolTip(static_cast<int>(i), Shown(row[i]));
+            }
+        }
+    }
+    SelectLine(listView, selected);
 }
 
 int TextWidth(Font font, const std::string& text)

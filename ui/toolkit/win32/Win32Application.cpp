@@ -8,6 +8,7 @@
 #include "ui/toolkit/PathNames.h"
 #include "ui/toolkit/win32/Win32Backend.h"
 
+#include <shellapi.h>
 #include <shobjidl.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -423,6 +424,29 @@ bool AskYesNo(const std::string& title, const std::string& text)
     return RunBox(title, text, MB_YESNO | MB_ICONQUESTION, true) == IDYES;
 }
 
+namespace {
+
+// Shows the dialog and gives the path chosen; releases the dialog.
+std::optional<std::string> ShowForPath(IFileOpenDialog* dialog, Widget* owner)
+{
+    std::optional<std::string> chosen;
+    if (SUCCEEDED(dialog->Show(owner != nullptr ? owner->hwnd : nullptr))) {
+        IShellItem* item = nullptr;
+        if (SUCCEEDED(dialog->GetResult(&item))) {
+            PWSTR path = nullptr;
+            if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+                chosen = Narrow(path);
+                CoTaskMemFree(path);
+            }
+            item->Release();
+        }
+    }
+    dialog->Release();
+    return chosen;
+}
+
+} // namespace
+
 std::optional<std::string> ChooseFile(Widget* owner, const std::string& description,
                                       const std::vector<std::string>& patterns, const std::string& defaultExtension,
                                       const std::string& lastName)
@@ -458,20 +482,35 @@ std::optional<std::string> ChooseFile(Widget* owner, const std::string& descript
         }
         dialog->SetFileName(last.filename().c_str());
     }
-    std::optional<std::string> chosen;
-    if (SUCCEEDED(dialog->Show(owner != nullptr ? owner->hwnd : nullptr))) {
-        IShellItem* item = nullptr;
-        if (SUCCEEDED(dialog->GetResult(&item))) {
-            PWSTR path = nullptr;
-            if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-                chosen = Narrow(path);
-                CoTaskMemFree(path);
-            }
-            item->Release();
+    return ShowForPath(dialog, owner);
+}
+
+std::optional<std::string> ChooseFolder(Widget* owner, const std::string& title, const std::string& start)
+{
+    IFileOpenDialog* dialog = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog)))) {
+        return std::nullopt;
+    }
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_PATHMUSTEXIST | FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR);
+    dialog->SetTitle(Wide(title).c_str());
+    if (!start.empty()) {
+        IShellItem* folder = nullptr;
+        if (SUCCEEDED(SHCreateItemFromParsingName(ToPath(start).c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
+            dialog->SetFolder(folder);
+            folder->Release();
         }
     }
-    dialog->Release();
-    return chosen;
+    return ShowForPath(dialog, owner);
+}
+
+bool OpenFolder(const std::string& folder)
+{
+    // Explorer opens on the folder; ShellExecute's answer above 32 is success.
+    const auto answer = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"explore", ToPath(folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return answer > 32;
 }
 
 bool OnGuiThread() { return guiThread != 0 && GetCurrentThreadId() == guiThread; }

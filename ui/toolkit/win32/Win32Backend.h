@@ -67,6 +67,11 @@ struct Widget {
 
     // OK and Cancel.
     HIMAGELIST glyph = nullptr;
+
+    // A list view: its columns, and whether the selection is being set by
+    // the program (no notification then).
+    std::vector<ListColumn> columns;
+    bool quiet = false;
 };
 
 struct Menu {

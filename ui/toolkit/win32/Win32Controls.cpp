@@ -487,6 +487,22 @@ bool ChildNotification(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         result = 0;
         return true;
     }
+    case WM_NOTIFY: {
+        const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+        Widget* child = WidgetOf(header.hwndFrom);
+        if (child == nullptr || child->kind != Kind::ListView || child->owner == nullptr || child->quiet ||
+            header.code != LVN_ITEMCHANGED) {
+            return false;
+        }
+        const auto& change = *reinterpret_cast<const NMLISTVIEW*>(lParam);
+        if ((change.uChanged & LVIF_STATE) != 0 && ((change.uNewState ^ change.uOldState) & LVIS_SELECTED) != 0) {
+            const auto selected =
+                static_cast<int>(SendMessageW(child->hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+            Guarded([&] { Notify::Select(*child->owner, selected); });
+        }
+        result = 0;
+        return true;
+    }
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         const Widget* child = WidgetOf(item.hwndItem);
@@ -585,6 +601,12 @@ void Layout(Widget* widget)
         // through its item height below.
         place.bottom = place.top + Scale(widget->bounds.height + (kIconSize + 2) * kDropLines, dpi);
         break;
+    case Kind::ListView:
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        for (size_t i = 0; i < widget->columns.size(); ++i) {
+            SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, i, Scale(widget->columns[i].width, dpi));
+        }
+        break;
     case Kind::ProgressBar:
         break;
     default:
@@ -681,6 +703,11 @@ Widget* CreateControl(Kind kind, Widget* parent, Control& owner)
         style |= WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
         exStyle = WS_EX_CLIENTEDGE;
         break;
+    case Kind::ListView:
+        windowClass = WC_LISTVIEWW;
+        style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
+        exStyle = WS_EX_CLIENTEDGE;
+        break;
     }
     const bool own = windowClass == kPanelClass || windowClass == kBevelClass || windowClass == kTextClass;
     widget->hwnd = CreateWindowExW(exStyle, windowClass, L"", style, 0, 0, 0, 0, parentWindow, id,
@@ -700,6 +727,10 @@ Widget* CreateControl(Kind kind, Widget* parent, Control& owner)
     }
     if (kind == Kind::ProgressBar) {
         SendMessageW(widget->hwnd, PBM_SETRANGE32, 0, 100);
+    }
+    if (kind == Kind::ListView) {
+        const LPARAM look = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP;
+        SendMessageW(widget->hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, static_cast<WPARAM>(look), look);
     }
     if (IsList(widget)) {
         widget->lineTip = MakeLineTip(widget->hwnd);
@@ -839,7 +870,62 @@ void SelectLine(Widget* list, int selected)
         SendMessageW(list->hwnd, LB_SETCURSEL, static_cast<WPARAM>(list->selected), 0);
     } else if (list->kind == Kind::DriveCombo) {
         SendMessageW(list->hwnd, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    } else if (list->kind == Kind::ListView) {
+        list->quiet = true;
+        LVITEMW state{};
+        state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(list->hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+        if (selected >= 0) {
+            state.state = LVIS_SELECTED | LVIS_FOCUSED;
+            SendMessageW(list->hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&state));
+            SendMessageW(list->hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(selected), FALSE);
+        }
+        list->quiet = false;
     }
+}
+
+void SetColumns(Widget* listView, const std::vector<ListColumn>& columns)
+{
+    if (listView == nullptr || listView->kind != Kind::ListView) {
+        return;
+    }
+    listView->columns = columns;
+    const UINT dpi = DpiOf(listView->hwnd);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        std::wstring title = Wide(columns[i].title);
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        column.pszText = title.data();
+        column.cx = Scale(columns[i].width, dpi);
+        column.iSubItem = static_cast<int>(i);
+        SendMessageW(listView->hwnd, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+    }
+}
+
+void SetRows(Widget* listView, const std::vector<ListView::Row>& rows, int selected)
+{
+    if (listView == nullptr || listView->kind != Kind::ListView) {
+        return;
+    }
+    const HWND hwnd = listView->hwnd;
+    listView->quiet = true;
+    SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(hwnd, LVM_DELETEALLITEMS, 0, 0);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t c = 0; c < rows[r].size() && c < listView->columns.size(); ++c) {
+            std::wstring text = Wide(rows[r][c]);
+            LVITEMW item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = static_cast<int>(r);
+            item.iSubItem = static_cast<int>(c);
+            item.pszText = text.data();
+            SendMessageW(hwnd, c == 0 ? LVM_INSERTITEMW : LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        }
+    }
+    listView->quiet = false;
+    SelectLine(listView, selected);
+    SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 int TextWidth(Font font, const std::string& text)

@@ -1,0 +1,156 @@
+// udisks2 over the system bus, as desktop disk utilities ask it: the block
+// device's object is found by its path, and its OpenDevice (OpenForBackup
+// on udisks before 2.10) hands over a read-only descriptor once polkit has
+// had the user's password, where its rules ask for one.
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <systemd/sd-bus.h>
+
+#include "core/Paths.h"
+#include "core/Platform.h"
+#include "core/posix/CardDescriptor.h"
+
+namespace tamberlin {
+
+namespace {
+
+constexpr const char* kService = "org.freedesktop.UDisks2";
+// The user may take a while over the password; after this the question is
+// given up and the answer treated as a refusal.
+constexpr uint64_t kAnswerWithinMicroseconds = 10ULL * 60 * 1000 * 1000;
+
+// sd-bus's objects, released with the scope.
+struct Bus {
+    sd_bus* bus = nullptr;
+    ~Bus() { sd_bus_flush_close_unref(bus); }
+};
+struct Message {
+    sd_bus_message* message = nullptr;
+    ~Message() { sd_bus_message_unref(message); }
+};
+struct Error {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    ~Error() { sd_bus_error_free(&error); }
+    bool Is(const char* name) const { return sd_bus_error_has_name(&error, name) != 0; }
+    std::string Reason() const { return error.message != nullptr ? error.message : ""; }
+};
+
+bool ServiceMissing(const Error& error)
+{
+    return error.Is(SD_BUS_ERROR_SERVICE_UNKNOWN) || error.Is(SD_BUS_ERROR_NAME_HAS_NO_OWNER) ||
+           error.Is(SD_BUS_ERROR_NO_SERVER) || error.Is(SD_BUS_ERROR_DISCONNECTED);
+}
+
+DiskServiceCard FailureFrom(const Error& error)
+{
+    DiskServiceCard card;
+    card.reason = error.Reason();
+    const std::string name = error.error.name != nullptr ? error.error.name : "";
+    if (ServiceMissing(error)) {
+        card.failure = DiskServiceFailure::NoService;
+    } else if (name.rfind("org.freedesktop.UDisks2.Error.NotAuthorized", 0) == 0 ||
+               error.Is(SD_BUS_ERROR_ACCESS_DENIED) || error.Is(SD_BUS_ERROR_INTERACTIVE_AUTHORIZATION_REQUIRED) ||
+               error.Is(SD_BUS_ERROR_NO_REPLY)) {
+        card.failure = DiskServiceFailure::Refused;
+    } else {
+        card.failure = DiskServiceFailure::Failed;
+    }
+    return card;
+}
+
+// The block device's object: asked of the service by the device's path;
+// from the kernel's name of the device where the service is too old to say.
+std::optional<std::string> BlockObject(sd_bus* bus, const std::string& device, Error& error)
+{
+    Message reply;
+    const int asked = sd_bus_call_method(bus, kService, "/org/freedesktop/UDisks2/Manager",
+                                         "org.freedesktop.UDisks2.Manager", "ResolveDevice", &error.error,
+                                         &reply.message, "a{sv}a{sv}", 1, "path", "s", device.c_str(), 0);
+    if (asked < 0) {
+        if (!error.Is(SD_BUS_ERROR_UNKNOWN_METHOD)) {
+            return std::nullopt;
+        }
+        sd_bus_error_free(&error.error);
+        char resolved[PATH_MAX];
+        const std::string real = ::realpath(device.c_str(), resolved) != nullptr ? resolved : device;
+        return "/org/freedesktop/UDisks2/block_devices/" + std::string(LastPathComponent(real));
+    }
+    const char* object = nullptr;
+    if (sd_bus_message_enter_container(reply.message, 'a', "o") < 0 ||
+        sd_bus_message_read(reply.message, "o", &object) <= 0 || object == nullptr) {
+        sd_bus_error_set(&error.error, "org.freedesktop.UDisks2.Error.NotFound",
+                         ("The disk service does not know " + device + ".").c_str());
+        return std::nullopt;
+    }
+    return std::string(object);
+}
+
+// One of the two methods that open a device; its descriptor, or -1.
+int Open(sd_bus* bus, const std::string& object, bool forBackup, Error& error)
+{
+    Message call;
+    if (sd_bus_message_new_method_call(bus, &call.message, kService, object.c_str(), "org.freedesktop.UDisks2.Block",
+                                       forBackup ? "OpenForBackup" : "OpenDevice") < 0) {
+        return -1;
+    }
+    // The password question is what makes a normal user's read possible.
+    sd_bus_message_set_allow_interactive_authorization(call.message, 1);
+    const int appended = forBackup ? sd_bus_message_append(call.message, "a{sv}", 0)
+                                   : sd_bus_message_append(call.message, "sa{sv}", "r", 1, "flags", "i", O_RDONLY);
+    if (appended < 0) {
+        return -1;
+    }
+    Message reply;
+    if (sd_bus_call(bus, call.message, kAnswerWithinMicroseconds, &error.error, &reply.message) < 0) {
+        return -1;
+    }
+    int fd = -1;
+    if (sd_bus_message_read(reply.message, "h", &fd) <= 0 || fd < 0) {
+        return -1;
+    }
+    // The message owns the descriptor it carried.
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+
+} // namespace
+
+DiskServiceCard OpenCardThroughDiskService(const std::string& device)
+{
+    Bus bus;
+    if (sd_bus_open_system(&bus.bus) < 0) {
+        return {};
+    }
+    Error error;
+    const auto object = BlockObject(bus.bus, device, error);
+    if (!object) {
+        return FailureFrom(error);
+    }
+    int fd = Open(bus.bus, *object, false, error);
+    if (fd < 0 && error.Is(SD_BUS_ERROR_UNKNOWN_METHOD)) {
+        sd_bus_error_free(&error.error);
+        fd = Open(bus.bus, *object, true, error);
+    }
+    if (fd < 0) {
+        if (!sd_bus_error_is_set(&error.error)) {
+            DiskServiceCard card;
+            card.failure = DiskServiceFailure::Failed;
+            return card;
+        }
+        return FailureFrom(error);
+    }
+    DiskServiceCard card;
+    card.source = posix::CardFromDescriptor(fd).source;
+    if (card.source == nullptr) {
+        card.failure = DiskServiceFailure::Failed;
+        card.reason = "The disk service gave something that is not a disk.";
+    }
+    return card;
+}
+
+} // namespace tamberlin

@@ -1,0 +1,15 @@
+// Windows has no disk service that hands a user a device to read: opening
+// \\.\E: needs a program run as administrator.
+#include "core/Platform.h"
+
+namespace tamberlin {
+
+DiskServiceCard OpenCardThroughDiskService(const std::string&)
+{
+    DiskServiceCard card;
+    card.failure = DiskServiceFailure::NoService;
+    card.reason = "Reading a card's drive directly needs administrator rights.";
+    return card;
+}
+
+} // namespace tamberlin

@@ -1,0 +1,285 @@
+// File > Rescue Card as a user meets it: a card image or a card from the
+// list of readers chosen, a folder chosen, the rescue run from the main
+// window and its summary; a folder on the card refused, the user stopping
+// part-way, and a card the user may not read.
+#include <cstdlib>
+#include <functional>
+
+#include "support/CardImage.h"
+#include "support/FaultyFileSystem.h"
+#include "support/GatedFileSystem.h"
+#include "support/MemoryFileSystem.h"
+#include "WindowTest.h"
+
+using namespace tamberlin;
+using namespace tamberlin::test;
+using ui::ModalResult;
+
+namespace {
+
+const RemovableCard kReader{"/dev/sdz", "EOS_DIGITAL", 7'948'206'080, {"/media/ann/EOS_DIGITAL"}};
+
+class RescueWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        UseCardLister([] { return std::vector<RemovableCard>{kReader}; });
+    }
+
+    // The rescue window's answer: the card image or the reader at row,
+    // the folder, then Rescue.
+    static ModalDriver::Answer Choose(const std::string& image, const std::string& folder, int row = -1)
+    {
+        return [image, folder, row](ModalDriver::ModalWindow&) {
+            RescueForm->OpenDialog1->SetChooser([image](const ui::OpenDialog&) { return image; });
+            RescueForm->FolderDialog1->SetChooser([folder](const ui::FolderDialog&) { return folder; });
+            if (row < 0) {
+                RescueForm->ImageButton->Click();
+            } else {
+                // With the keyboard, as a user may: each Down moves one row on.
+                for (int i = 0; i <= row; ++i) {
+                    ui::testing::PressKey(*RescueForm->CardList, ui::testing::Key::Down);
+                }
+                EXPECT_EQ(RescueForm->CardList->ItemIndex(), row);
+            }
+            RescueForm->FolderButton->Click();
+            RescueForm->RescueButton->Click();
+        };
+    }
+
+    // The rescue window shown again with a message: note it, and cancel.
+    static ModalDriver::Answer NoteMessage(std::string* message)
+    {
+        return [message](ModalDriver::ModalWindow& window) {
+            *message = RescueForm->MessageText->Caption();
+            window.Answer(ModalResult::Cancel);
+        };
+    }
+
+    // The summary: note its rows and line, and press OK.
+    static ModalDriver::Answer NoteSummary(std::vector<ui::ListView::Row>* rows, std::string* text)
+    {
+        return [rows, text](ModalDriver::ModalWindow& window) {
+            *rows = RescueSummary->FileList->Rows();
+            *text = RescueSummary->SummaryText->Caption();
+            window.Answer(ModalResult::OK);
+        };
+    }
+};
+
+TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatWasFound)
+{
+    const CameraFile before = Photo(1);
+    const CameraFile headless = Photo(2, 6000, 1500, 600);
+    const CameraFile after = Photo(3);
+    WriteFile(dir_ / "card.img", AroundAHeadlessPhoto(before, headless, after).Get());
+    const std::string out = dir_ / "rescued photos";
+    std::string opened;
+    ui::testing::SetFolderOpener([&](const std::string& folder) {
+        opened = folder;
+        return true;
+    });
+
+    ModalDriver driver;
+    driver.Expect("RescueForm", [&](ModalDriver::ModalWindow& window) {
+        // The reader is listed with its label and size before any image.
+        ASSERT_EQ(RescueForm->CardList->Count(), 1);
+        EXPECT_EQ(RescueForm->CardList->Rows()[0],
+                  (ui::ListView::Row{"EOS_DIGITAL", "7.9 GB", "/dev/sdz", "/media/ann/EOS_DIGITAL"}));
+        Choose(dir_ / "card.img", out + "/")(window);
+    });
+    std::vector<ui::ListView::Row> rows;
+    std::string summary;
+    driver.Expect("RescueSummary", [&](ModalDriver::ModalWindow& window) {
+        RescueSummary->OpenButton->Click();
+        NoteSummary(&rows, &summary)(window);
+    });
+    Run(Form1->RescueItem, driver);
+
+    EXPECT_EQ(rows,
+              (std::vector<ui::ListView::Row>{
+                  {"rescued-0001.X3F", "whole"}, {"rescued-0002.JPG", "preview only"}, {"rescued-0003.X3F", "whole"}}));
+    EXPECT_EQ(summary, "3 files rescued.");
+    EXPECT_EQ(opened, out);
+    EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"rescued-0001.X3F", "rescued-0002.JPG", "rescued-0003.X3F"}));
+    EXPECT_EQ(ReadFile(out + "/rescued-0001.X3F"), before.bytes);
+    EXPECT_EQ(ReadFile(out + "/rescued-0002.JPG"), headless.Jpeg());
+    EXPECT_EQ(ReadFile(out + "/rescued-0003.X3F"), after.bytes);
+    EXPECT_FALSE(Form1->BarPanel->Visible());
+    EXPECT_TRUE(Form1->RescueItem->Enabled());
+}
+
+TEST_F(RescueWindowTest, AFolderOnTheCardIsRefusedWithTheReasonAndNothingIsMadeThere)
+{
+    MemoryFileSystem memory;
+    memory.Put("/card.img", Photo(1).bytes);
+    memory.PlaceFolderOn("/media/card", "/card.img");
+    UseWindowsFileSystem(&memory);
+
+    ModalDriver driver;
+    driver.Expect("RescueForm", Choose("/card.img", "/media/card/photos"));
+    std::string message;
+    driver.Expect("RescueForm", NoteMessage(&message));
+    Run(Form1->RescueItem, driver);
+
+    EXPECT_NE(message.find("/media/card/photos lies on the card being rescued"), std::string::npos) << message;
+    EXPECT_TRUE(memory.ListFolder("/media/card/photos").failure) << "the folder was made on the card";
+}
+
+// Reads are 4 MiB: the first holds a whole photo and the start of a long
+// one; the card then stands still until the user has stopped the rescue,
+// which finds the long one unfinished.
+class StoppedRescueTest : public RescueWindowTest {
+protected:
+    static constexpr uint64_t kRead = 4 << 20;
+
+    void SetUp() override
+    {
+        RescueWindowTest::SetUp();
+        CardImage card(3 * kRead);
+        card.Place(0, first_.bytes);
+        card.Place(0x10000, Photo(2, 10 << 20).bytes);
+        WriteFile(dir_ / "card.img", card.Get());
+        UseWindowsFileSystem(&gated_);
+    }
+
+    // Runs the rescue, stopped by stop once the card stands still.
+    void RunStoppedBy(const std::function<void()>& stop, ModalDriver& driver)
+    {
+        ui::Timer stopper;
+        stopper.Start(
+            10,
+            [&] {
+                if (gated_.Waiting()) {
+                    stopper.Stop();
+                    EXPECT_TRUE(Form1->StopButton->Showing());
+                    EXPECT_FALSE(Form1->FileMenu->Enabled()) << "a second rescue could start";
+                    stop();
+                    gated_.Open();
+                }
+            },
+            true);
+        Run(Form1->RescueItem, driver);
+        EXPECT_EQ(NamesIn(out_), (std::vector<std::string>{"rescued-0001.X3F"}));
+        EXPECT_EQ(ReadFile(out_ + "/rescued-0001.X3F"), first_.bytes);
+    }
+
+    const CameraFile first_ = Photo(1);
+    const std::string out_ = dir_ / "out";
+    GatedFileSystem gated_{RealFileSystem(), kRead};
+};
+
+TEST_F(StoppedRescueTest, TheStopButtonKeepsTheFilesWrittenAndLeavesNothingHalfWritten)
+{
+    ModalDriver driver;
+    driver.Expect("RescueForm", Choose(dir_ / "card.img", out_));
+    std::vector<ui::ListView::Row> rows;
+    std::string summary;
+    driver.Expect("RescueSummary", NoteSummary(&rows, &summary));
+    RunStoppedBy([] { Form1->StopButton->Click(); }, driver);
+
+    EXPECT_EQ(rows, (std::vector<ui::ListView::Row>{{"rescued-0001.X3F", "whole"}}));
+    EXPECT_NE(summary.find("Stopped"), std::string::npos) << summary;
+    EXPECT_FALSE(Form1->StopButton->Showing());
+}
+
+TEST_F(StoppedRescueTest, ClosingTheMainWindowAsksThenStopsLikewise)
+{
+    ModalDriver driver;
+    driver.Expect("RescueForm", Choose(dir_ / "card.img", out_));
+    driver.Expect("Tamberlin", [](ModalDriver::ModalWindow& box) {
+        EXPECT_EQ(box.Text(), kStopQuestion);
+        box.Answer(ModalResult::OK);
+    });
+    // Returns once the question is answered.
+    RunStoppedBy([] { ui::testing::PressCloseBox(*Form1); }, driver);
+    EXPECT_FALSE(Form1->Showing());
+}
+
+TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplained)
+{
+    struct Case {
+        const char* name;
+        std::string card;                          // the reader's device, or an image
+        std::optional<DiskServiceFailure> failure; // nullopt: the service gives the card
+        const char* reason;
+        bool system;          // the system's own service, over a bus that is not there
+        const char* expected; // in the message, or in the summary
+    };
+    const Case cases[] = {
+        {"no service", "/dev/sdz", DiskServiceFailure::NoService, "", true,
+         "there is no disk service here to ask for access. To rescue it, run  sudo tamberlin-cli rescue /dev/sdz "
+         "/photos, or make an image of the card first (ddrescue)"},
+        {"refused", "/dev/sdz", DiskServiceFailure::Refused, "Not authorized to perform operation", false,
+         "Reading /dev/sdz was not allowed: Not authorized to perform operation."},
+        {"given", "/dev/sdz", std::nullopt, "", false, "1 file rescued."},
+        // The service hands out devices, not the user's own files.
+        {"an image", "/cards/card.img", DiskServiceFailure::Failed, "", false,
+         "You may not read /cards/card.img. To rescue it, run  sudo tamberlin-cli rescue /cards/card.img /photos."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileSystem memory;
+        const Bytes photo = Photo(1).bytes;
+        memory.Put(c.card, photo);
+        FaultyFileSystem notAllowed(memory, Faults::Unreadable(c.card));
+        UseWindowsFileSystem(&notAllowed);
+        std::string asked;
+        ASSERT_EQ(::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tamberlin-test-bus", 1), 0);
+        const DiskServiceOpener service = [&](const std::string& device) {
+            asked = device;
+            DiskServiceCard answer;
+            if (c.failure) {
+                answer.failure = *c.failure;
+                answer.reason = c.reason;
+            } else {
+                answer.source = memory.OpenCard(device).source;
+            }
+            return answer;
+        };
+        UseDiskService(c.system ? nullptr : service);
+
+        const bool device = c.card == kReader.device;
+        ModalDriver driver;
+        driver.Expect("RescueForm", Choose(device ? "" : c.card, "/photos", device ? 0 : -1));
+        std::string message, summary;
+        std::vector<ui::ListView::Row> rows;
+        if (c.failure) {
+            driver.Expect("RescueForm", NoteMessage(&message));
+        } else {
+            driver.Expect("RescueSummary", NoteSummary(&rows, &summary));
+        }
+        Run(Form1->RescueItem, driver);
+
+        EXPECT_EQ(asked, c.system || !device ? "" : c.card);
+        // The message is broken into the window's lines.
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        EXPECT_NE((message + summary).find(c.expected), std::string::npos) << message << summary;
+        if (!c.failure) {
+            EXPECT_EQ(memory.Get("/photos/rescued-0001.X3F"), photo);
+        }
+    }
+}
+
+TEST(RescueProgress, ThePanelSaysWhatWasReadWhatWasFoundAndHowLongIsLeft)
+{
+    using std::chrono::seconds;
+    const struct {
+        uint64_t read, size;
+        size_t files;
+        std::optional<seconds> left;
+        const char* text;
+    } cases[] = {
+        {0, 7'948'206'080, 0, std::nullopt, "0 bytes of 7.9 GB read\n0 files found"},
+        {512'000, 64'000'000, 1, seconds(59), "512 KB of 64 MB read, less than a minute left\n1 file found"},
+        {3'210'000'000, 7'948'206'080, 41, seconds(89), "3.2 GB of 7.9 GB read, about 1 minute left\n41 files found"},
+        {1, 2, 2, seconds(89 * 60 + 29), "1 byte of 2 bytes read, about 89 minutes left\n2 files found"},
+        {1, 2'000'000'000'000, 0, seconds(90 * 60), "1 byte of 2.0 TB read, about 2 hours left\n0 files found"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RescueProgressText(c.read, c.size, c.files, c.left), c.text);
+    }
+}
+
+} // namespace

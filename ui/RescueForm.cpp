@@ -1,0 +1,166 @@
+#include "ui/RescueForm.h"
+
+#include "core/Paths.h"
+#include "ui/RescueWork.h"
+
+using namespace tamberlin;
+using namespace tamberlin::ui;
+
+TRescueForm* RescueForm = nullptr;
+
+namespace {
+
+constexpr Size kClient{520, 368};
+constexpr int kFolderWidth = 380;
+constexpr int kMessageWidth = 496;
+
+// Breaks text into lines no wider than width at its spaces; a word wider
+// than a line stands on its own.
+std::string Wrapped(const Font& font, const std::string& text, int width)
+{
+    std::string out, line;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of(" \n", start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string word = text.substr(start, end - start);
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && TextWidth(font, longer) > width) {
+            out += line + "\n";
+            line = word;
+        } else {
+            line = longer;
+        }
+        if (end < text.size() && text[end] == '\n') {
+            out += line + "\n";
+            line.clear();
+        }
+        start = end + 1;
+    }
+    return out + line;
+}
+
+} // namespace
+
+TRescueForm::TRescueForm(Window& owner)
+    : Form(owner, "RescueForm", "Rescue Card", kClient, SizeOf::Client, FrameStyle{false, true, false, false},
+           Font{11, false})
+{
+    Label1 = new Label(*this, "Label1", Alignment::Left);
+    Label1->SetBounds({12, 12, 300, 16});
+    Label1->SetCaption("Card to rescue:");
+    CardList = new ListView(*this, "CardList", {{"Card", 190}, {"Size", 70}, {"Device", 110}, {"Mounted at", 120}});
+    CardList->SetBounds({12, 30, 496, 140});
+    ImageButton = new Button(*this, "ImageButton", "Card Image File...");
+    ImageButton->SetBounds({12, 178, 130, 25});
+    ImageButton->OnClick = [this] { ImageButtonClick(); };
+    RefreshButton = new Button(*this, "RefreshButton", "Look Again");
+    RefreshButton->SetBounds({150, 178, 90, 25});
+    RefreshButton->OnClick = [this] { RefreshButtonClick(); };
+
+    Label2 = new Label(*this, "Label2", Alignment::Left);
+    Label2->SetBounds({12, 216, 300, 16});
+    Label2->SetCaption("Save the photos in:");
+    Bevel1 = new Bevel(*this, "Bevel1");
+    Bevel1->SetBounds({12, 234, 392, 25});
+    FolderText = new StaticText(*this, "FolderText", Alignment::Left);
+    FolderText->SetBounds({18, 239, kFolderWidth, 18});
+    FolderButton = new Button(*this, "FolderButton", "Choose...");
+    FolderButton->SetBounds({412, 234, 96, 25});
+    FolderButton->OnClick = [this] { FolderButtonClick(); };
+
+    MessageText = new StaticText(*this, "MessageText", Alignment::Left, Font{11, true});
+    MessageText->SetBounds({12, 268, kMessageWidth, 56});
+
+    RescueButton = new Button(*this, "RescueButton", "Rescue");
+    RescueButton->SetBounds({332, 330, 85, 27});
+    RescueButton->OnClick = [this] { RescueButtonClick(); };
+    BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Cancel);
+    BitBtn1->SetBounds({423, 330, 85, 27});
+
+    OpenDialog1 = new OpenDialog(*this, "OpenDialog1", "Card images", "*", "");
+    FolderDialog1 = new FolderDialog(*this, "FolderDialog1", "Save the rescued photos in");
+}
+
+void TRescueForm::FormShow()
+{
+    const std::string chosen = CardPath();
+    ShowSources(chosen);
+    ShowFolder();
+    // A message is set just before the showing it is meant for.
+    SetMessage(Wrapped(MessageText->GetFont(), MessageText->Caption(), kMessageWidth));
+}
+
+void TRescueForm::ShowSources(const std::string& select)
+{
+    sources_.clear();
+    if (!image_.empty()) {
+        sources_.push_back({image_, {std::string(LastPathComponent(image_)) + " (image)", "", image_, ""}});
+    }
+    for (const RemovableCard& card : ListCards()) {
+        std::string mounted;
+        for (const std::string& at : card.mountedAt) {
+            mounted += (mounted.empty() ? "" : ", ") + at;
+        }
+        sources_.push_back(
+            {card.device, {card.label, card.size != 0 ? ShortSize(card.size) : "", card.device, mounted}});
+    }
+    std::vector<ListView::Row> rows;
+    int selected = -1;
+    for (const Source& source : sources_) {
+        if (source.path == select) {
+            selected = static_cast<int>(rows.size());
+        }
+        rows.push_back(source.row);
+    }
+    CardList->SetRows(std::move(rows), selected);
+}
+
+void TRescueForm::ShowFolder()
+{
+    const Font font = FolderText->GetFont();
+    FolderText->SetCaption(folder_);
+    if (TextWidth(font, folder_) > kFolderWidth) {
+        FolderText->ShowShortened(ElideMiddle(font, folder_, kFolderWidth));
+    }
+}
+
+std::string TRescueForm::CardPath() const
+{
+    const int index = CardList->ItemIndex();
+    return index >= 0 && index < static_cast<int>(sources_.size()) ? sources_[static_cast<size_t>(index)].path
+                                                                   : std::string();
+}
+
+void TRescueForm::ImageButtonClick()
+{
+    if (OpenDialog1->Execute()) {
+        image_ = OpenDialog1->FileName();
+        ShowSources(image_);
+    }
+}
+
+void TRescueForm::RefreshButtonClick() { ShowSources(CardPath()); }
+
+void TRescueForm::FolderButtonClick()
+{
+    if (FolderDialog1->Execute()) {
+        folder_ = FolderDialog1->FolderName();
+        ShowFolder();
+    }
+}
+
+void TRescueForm::RescueButtonClick()
+{
+    const Font font = MessageText->GetFont();
+    if (CardPath().empty()) {
+        SetMessage(Wrapped(font, "Choose the card to rescue, or an image of it with Card Image File.", kMessageWidth));
+    } else if (folder_.empty()) {
+        SetMessage(Wrapped(font, "Choose the folder the photos are saved in.", kMessageWidth));
+    } else {
+        SetMessage("");
+        Close(ModalResult::OK);
+    }
+}

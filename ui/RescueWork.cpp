@@ -1,0 +1,163 @@
+#include "ui/RescueWork.h"
+
+#include <cstdio>
+
+#include "ui/toolkit/Background.h"
+
+using namespace tamberlin;
+
+namespace {
+
+CardLister cardLister;
+DiskServiceOpener diskService;
+
+// Until this much of the card is read, and for this long, the rate is not
+// yet the card's: the first reads come from the reader's cache.
+constexpr auto kEstimateAfter = std::chrono::seconds(3);
+
+const int kProgressKey = 0;
+
+} // namespace
+
+std::vector<RemovableCard> ListCards() { return cardLister ? cardLister() : ListRemovableCards(); }
+
+void UseCardLister(CardLister lister) { cardLister = std::move(lister); }
+
+void UseDiskService(DiskServiceOpener opener) { diskService = std::move(opener); }
+
+OpenedCard CardAccess::OpenCard(const std::string& path)
+{
+    OpenedCard card = inner_.OpenCard(path);
+    // The disk service hands out devices only: an image the user may not
+    // read is theirs to give themselves.
+    const bool device = path.rfind("/dev/", 0) == 0 || path.rfind("\\\\.\\", 0) == 0;
+    if (card.source != nullptr || card.failure != CardFailure::NotAllowed || !device) {
+        return card;
+    }
+    DiskServiceCard given = diskService ? diskService(path) : OpenCardThroughDiskService(path);
+    if (given.source != nullptr) {
+        card.source = std::move(given.source);
+        return card;
+    }
+    answer_ = std::move(given);
+    return card;
+}
+
+std::string ShortSize(uint64_t bytes)
+{
+    const char* units[] = {"bytes", "KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes);
+    size_t unit = 0;
+    while (value >= 1000 && unit + 1 < std::size(units)) {
+        value /= 1000;
+        ++unit;
+    }
+    char text[32];
+    if (unit == 0) {
+        std::snprintf(text, sizeof text, bytes == 1 ? "%llu byte" : "%llu bytes",
+                      static_cast<unsigned long long>(bytes));
+    } else {
+        std::snprintf(text, sizeof text, value < 10 ? "%.1f %s" : "%.0f %s", value, units[unit]);
+    }
+    return text;
+}
+
+std::string RescueProgressText(uint64_t read, uint64_t size, size_t files, std::optional<std::chrono::seconds> left)
+{
+    std::string first = ShortSize(read) + " of " + ShortSize(size) + " read";
+    if (left) {
+        const long long seconds = left->count();
+        if (seconds < 60) {
+            first += ", less than a minute left";
+        } else if (seconds < 90 * 60) {
+            const long long minutes = (seconds + 30) / 60;
+            first += ", about " + std::to_string(minutes) + (minutes == 1 ? " minute left" : " minutes left");
+        } else {
+            const long long hours = (seconds + 1800) / 3600;
+            first += ", about " + std::to_string(hours) + (hours == 1 ? " hour left" : " hours left");
+        }
+    }
+    return first + "\n" + std::to_string(files) + (files == 1 ? " file found" : " files found");
+}
+
+std::string KindText(RescueKind kind)
+{
+    switch (kind) {
+    case RescueKind::Whole:
+        return "whole";
+    case RescueKind::Restored:
+        return "restored";
+    case RescueKind::NotRestored:
+        return "needs camera info";
+    case RescueKind::PreviewOnly:
+        return "preview only";
+    }
+    return {};
+}
+
+std::string RefusalText(RescueRefusal refusal, const std::string& card, const std::string& folder,
+                        const std::optional<DiskServiceCard>& service)
+{
+#ifdef _WIN32
+    const std::string asAdministrator = "run Tamberlin as administrator";
+#else
+    const std::string asAdministrator = "run  sudo tamberlin-cli rescue " + card + " " + folder;
+#endif
+    const std::string orImage =
+        ", or make an image of the card first (ddrescue) and rescue the image: that also spares a failing card.";
+    switch (refusal) {
+    case RescueRefusal::CardMissing:
+        return card + " is not there. Is the card still in its reader?";
+    case RescueRefusal::CardNotAllowed:
+        if (!service) {
+            return "You may not read " + card + ". To rescue it, " + asAdministrator + ".";
+        }
+        if (service->failure == DiskServiceFailure::NoService) {
+            return "Only an administrator may read " + card +
+                   ", and there is no disk service here to ask for access. To rescue it, " + asAdministrator + orImage;
+        }
+        if (service->failure == DiskServiceFailure::Refused) {
+            return "Reading " + card + " was not allowed" + (service->reason.empty() ? "" : ": " + service->reason) +
+                   ". To rescue it without the disk service, " + asAdministrator + orImage;
+        }
+        return "The disk service could not open " + card + (service->reason.empty() ? "" : ": " + service->reason) +
+               ". To rescue it, " + asAdministrator + orImage;
+    case RescueRefusal::NotACard:
+        return card + " is neither a card nor a card image.";
+    case RescueRefusal::FolderOnCard:
+        return folder + " lies on the card being rescued: writing there could destroy what is left on it. Choose "
+                        "a folder on another disk.";
+    case RescueRefusal::FolderNotMade:
+        return folder + " could not be made. Choose another folder.";
+    }
+    return {};
+}
+
+WindowRescue::WindowRescue(std::function<void(const std::string&, int)> show) : show_(std::move(show)) {}
+
+void WindowRescue::Rescued(const RescuedFile& file)
+{
+    std::lock_guard lock(mutex_);
+    files_.push_back(file);
+}
+
+void WindowRescue::WriteFailed(uint64_t) {}
+
+void WindowRescue::Progress(uint64_t read, uint64_t size, size_t files)
+{
+    std::optional<std::chrono::seconds> left;
+    const auto elapsed = Clock::now() - start_;
+    if (elapsed >= kEstimateAfter && read > 0 && read < size) {
+        const double rest = static_cast<double>(size - read) / static_cast<double>(read);
+        left = std::chrono::duration_cast<std::chrono::seconds>(elapsed * rest);
+    }
+    const int percent = size == 0 ? 100 : static_cast<int>(static_cast<double>(read) * 100 / static_cast<double>(size));
+    ui::PostToGui([show = show_, text = RescueProgressText(read, size, files, left), percent] { show(text, percent); },
+                  &kProgressKey);
+}
+
+std::vector<RescuedFile> WindowRescue::Files() const
+{
+    std::lock_guard lock(mutex_);
+    return files_;
+}

@@ -1,0 +1,96 @@
+// What a card rescue started from the main window needs besides the
+// windows: the card opened through the system's disk service when the user
+// may not open it, the rescue's progress turned into the panel's words, and
+// the reasons a rescue did not start put as a user can act on them.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Drives.h"
+#include "core/FileSystem.h"
+#include "core/Platform.h"
+#include "operations/RescueCard.h"
+
+// The removable cards the rescue window offers; tests put a list of their
+// own here (nullptr: the system's).
+using CardLister = std::function<std::vector<tamberlin::RemovableCard>()>;
+std::vector<tamberlin::RemovableCard> ListCards();
+void UseCardLister(CardLister lister);
+
+// How a card the user may not open is opened instead; tests put a service
+// of their own here (nullptr: the system's). Called on the worker.
+using DiskServiceOpener = std::function<tamberlin::DiskServiceCard(const std::string& device)>;
+void UseDiskService(DiskServiceOpener opener);
+
+// A file system whose card devices, when the user may not open them, are
+// asked of the disk service; everything else is inner's. What the service said is
+// kept for the message.
+class CardAccess final : public tamberlin::FileSystem {
+public:
+    explicit CardAccess(tamberlin::FileSystem& inner) : inner_(inner) {}
+
+    // Set when the service was asked and gave no card.
+    std::optional<tamberlin::DiskServiceCard>& ServiceAnswer() { return answer_; }
+
+    tamberlin::OpenedCard OpenCard(const std::string& path) override;
+    std::unique_ptr<tamberlin::ByteSource> OpenRead(const std::string& path) override { return inner_.OpenRead(path); }
+    bool FolderLiesOn(const std::string& folder, const std::string& card) override
+    {
+        return inner_.FolderLiesOn(folder, card);
+    }
+    std::unique_ptr<tamberlin::ByteSink> Create(const std::string& path) override { return inner_.Create(path); }
+    std::optional<std::string> KeyOf(const std::string& path) override { return inner_.KeyOf(path); }
+    bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
+    bool MakeFolders(const std::string& path) override { return inner_.MakeFolders(path); }
+    tamberlin::FolderContents ListFolder(const std::string& path) override { return inner_.ListFolder(path); }
+
+private:
+    tamberlin::FileSystem& inner_;
+    std::optional<tamberlin::DiskServiceCard> answer_;
+};
+
+// The panel's two lines while a card is read: bytes read of the card's
+// size with the time left, and the files found so far.
+std::string RescueProgressText(uint64_t read, uint64_t size, size_t files, std::optional<std::chrono::seconds> left);
+// "1.2 GB", "512 KB": sizes as the file manager shows them (powers of 1000).
+std::string ShortSize(uint64_t bytes);
+// What a rescued file is, in the summary's words.
+std::string KindText(tamberlin::RescueKind kind);
+
+// Why the rescue of card into folder did not start, and what to do.
+std::string RefusalText(tamberlin::RescueRefusal refusal, const std::string& card, const std::string& folder,
+                        const std::optional<tamberlin::DiskServiceCard>& service);
+
+// The rescue's listener on the worker: each file kept for the summary,
+// progress posted to the main window as the screen can show it, and the
+// user's stop asked after every read.
+class WindowRescue final : public tamberlin::RescueListener {
+public:
+    using Clock = std::chrono::steady_clock;
+    // show runs on the GUI thread with the panel's text and the bar's position.
+    explicit WindowRescue(std::function<void(const std::string& text, int percent)> show);
+
+    void Rescued(const tamberlin::RescuedFile& file) override;
+    void WriteFailed(uint64_t position) override;
+    void Progress(uint64_t read, uint64_t size, size_t files) override;
+    bool StopRequested() override { return stop_; }
+
+    // From any thread: end the rescue after the read in hand.
+    void Stop() { stop_ = true; }
+    // After the rescue: every file written, in the order written.
+    std::vector<tamberlin::RescuedFile> Files() const;
+
+private:
+    std::function<void(const std::string&, int)> show_;
+    Clock::time_point start_ = Clock::now();
+    mutable std::mutex mutex_;
+    std::vector<tamberlin::RescuedFile> files_;
+    std::atomic<bool> stop_ = false;
+};
