@@ -169,6 +169,9 @@ public:
         case RescueKind::Whole:
             how = "whole";
             break;
+        case RescueKind::Rebuilt:
+            how = "rebuilt from " + std::to_string(file.pieces) + " pieces";
+            break;
         case RescueKind::Restored:
             how = "restored";
             break;
@@ -181,10 +184,23 @@ public:
                   JoinPath(outFolder_, file.name);
             break;
         }
+        if (file.piecesAmbiguous) {
+            how += " (its directory was found further on, but its pieces can be joined in more than one way)";
+        }
         if (file.unreadable != 0) {
             how += ", " + std::to_string(file.unreadable) + " unreadable bytes zero-filled";
         }
         std::cout << Position(file.position) << ": " << file.name << ' ' << how << '\n' << std::flush;
+    }
+
+    void NotJoined(uint64_t position, size_t fits) override
+    {
+        ClearProgress();
+        std::cout << Position(position) << ": the directory of a photo in pieces; "
+                  << (fits == 0 ? std::string("no way of joining its pieces fits")
+                                : std::to_string(fits) + " ways of joining its pieces fit")
+                  << ", so nothing was made of it\n"
+                  << std::flush;
     }
 
     void WriteFailed(uint64_t position) override
@@ -254,8 +270,9 @@ std::string Counted(size_t count, const char* one, const char* many)
 std::string RescueSummary(const RescueTotals& totals)
 {
     std::string kinds;
-    for (const auto& [count, word] : {std::pair{totals.whole, "whole"}, std::pair{totals.restored, "restored"},
-                                      std::pair{totals.notRestored, "not restored"}}) {
+    for (const auto& [count, word] :
+         {std::pair{totals.whole, "whole"}, std::pair{totals.rebuilt, "rebuilt"},
+          std::pair{totals.restored, "restored"}, std::pair{totals.notRestored, "not restored"}}) {
         if (count != 0) {
             kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + word;
         }

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "core/CardLayout.h"
 #include "core/CardReader.h"
 #include "core/FileAccess.h"
 #include "core/Paths.h"
@@ -54,6 +56,19 @@ constexpr uint64_t kLongestBlind = uint64_t{256} << 20;
 // otherwise run into it up to the end of the card.
 constexpr uint64_t kEmptyRun = uint64_t{8} << 20;
 constexpr uint64_t kSector = 512;
+// Pieces without a directory kept aside until the card's end, in case a
+// directory found later joins them to pieces further on.
+constexpr size_t kPendingPieces = 16;
+// Directories found apart from their file's start; whole files found (their
+// places on the card); more are not joined.
+constexpr size_t kMostLoose = 256;
+constexpr size_t kMostClaims = size_t{1} << 18;
+// Cameras write a file in one piece where the card has room; a file in
+// more pieces than this is not joined.
+constexpr size_t kMostPieces = 4096;
+// Files start on clusters; the largest cluster taken when inferring it.
+constexpr uint64_t kLargestCluster = uint64_t{1} << 20;
+constexpr size_t kCopySize = size_t{1} << 20;
 
 uint32_t U32At(const uint8_t* bytes)
 {
@@ -132,6 +147,8 @@ struct Output {
     uint64_t start;   // where its first byte lies on the card
     uint64_t written; // the card's bytes up to here are in out
     uint64_t unreadable = 0;
+    std::string name;    // the card's file table's, when it gives one
+    unsigned number = 0; // otherwise: its number among the outputs
 };
 
 // From a header on: either its directory turns up and it is a whole file,
@@ -156,6 +173,23 @@ struct Piece : Output {
     std::vector<ByteRange> unreadableAreas;
     bool tooManyIdentifiers = false;
     bool tooManyAreas = false;
+    bool piecesAmbiguous = false; // a directory found later fits it more than one way
+};
+
+// A directory whose file does not begin where it says, with its entries:
+// the file lies in pieces (or lost its start).
+struct LooseDirectory {
+    uint64_t position = 0;
+    uint64_t pointer = 0; // where it says it lies in its file
+    std::vector<uint8_t> entries;
+    size_t fits = 0;    // the ways its file's pieces could be joined
+    bool tried = false; // a piece kept aside lay before it
+    bool joined = false;
+
+    uint64_t Count() const { return entries.size() / DirectoryEntrySize; }
+    // The file's length, and where on the card its last byte is followed.
+    uint64_t FileLength() const { return pointer + DirectoryHeaderSize + entries.size() + DirectoryPointerSize; }
+    uint64_t End() const { return position + DirectoryHeaderSize + entries.size() + DirectoryPointerSize; }
 };
 
 // The JPEG data of an image section that no header claims.
@@ -254,13 +288,20 @@ private:
 
     Result CommitNow(Output& output, RescuedFile file)
     {
-        const char* extension = file.kind == RescueKind::PreviewOnly ? ".JPG" : ".X3F";
-        char number[16];
-        std::snprintf(number, sizeof number, "%04u", number_);
+        std::string stem, extension;
+        if (!output.name.empty()) {
+            const size_t dot = output.name.rfind('.');
+            stem = output.name.substr(0, dot);
+            extension = dot == std::string::npos ? "" : output.name.substr(dot);
+        } else {
+            char number[16];
+            std::snprintf(number, sizeof number, "%04u", output.number);
+            stem = settings_.prefix + number;
+            extension = file.kind == RescueKind::PreviewOnly ? ".JPG" : ".X3F";
+        }
         // A name that is taken gets a number added; the file there stays.
         for (unsigned attempt = 1; attempt < 10000; ++attempt) {
-            file.name = settings_.prefix;
-            file.name += number;
+            file.name = stem;
             if (attempt > 1) {
                 file.name += '-';
                 file.name += std::to_string(attempt);
@@ -268,7 +309,6 @@ private:
             file.name += extension;
             const NewFileCommit result = output.out.CommitNew(JoinPath(settings_.outFolder, file.name));
             if (result == NewFileCommit::Committed) {
-                ++number_;
                 return {std::move(file), true};
             }
             if (result == NewFileCommit::Failed) {
@@ -280,7 +320,6 @@ private:
     }
 
     const RescueSettings& settings_;
-    unsigned number_ = 1; // only the committing thread touches it
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -327,8 +366,19 @@ private:
     void EndPiecesAt(uint64_t at);
     std::unique_ptr<Piece> Oldest();
     void EndPiece(std::unique_ptr<Piece> piece, uint64_t at);
+    void FinishPiece(std::unique_ptr<Piece> piece);
     void EndPreview(uint64_t at);
-    void Commit(std::unique_ptr<Output> output, RescueKind kind, uint64_t position, uint64_t unreadable);
+    void Commit(std::unique_ptr<Output> output, RescuedFile file);
+
+    void OnSector(uint64_t at);
+    void Claim(uint64_t first, uint64_t end);
+    void NameFromTable(Output& output, RescueKind kind, uint64_t length);
+    void JoinPieces();
+    std::vector<ByteRange> ClaimedClusters(uint64_t origin, uint64_t cluster) const;
+    std::optional<std::vector<ByteRange>> Walk(uint64_t first, uint64_t length, uint64_t cluster,
+                                               const std::vector<ByteRange>& claimed) const;
+    bool SectionsStandIn(const std::vector<ByteRange>& pieces, const LooseDirectory& loose);
+    bool WriteJoined(std::unique_ptr<Piece> start, const std::vector<ByteRange>& pieces, const LooseDirectory& loose);
     void Deliver(bool wait);
     void Fail(uint64_t position);
     bool Failed() const { return totals_.writeFailed || committer_.Failed(); }
@@ -353,6 +403,19 @@ private:
     uint64_t claimedUpTo_ = 0; // the end of the last whole file
     uint64_t emptyCheckedTo_ = 0;
     std::optional<uint64_t> emptySince_;
+
+    // What the card's file system tells, once its boot sector has passed.
+    std::optional<CardLayout> layout_;
+    std::optional<FileTableReader> table_;
+    std::unordered_multimap<uint64_t, size_t> byCluster_; // table entries by first cluster
+    size_t indexed_ = 0;
+    // The bytes that files found so far take, in the order found.
+    std::vector<ByteRange> claims_;
+    bool claimsFull_ = false;
+    std::vector<LooseDirectory> loose_;
+    // Pieces without a directory, oldest first, each with its number.
+    std::vector<std::unique_ptr<Piece>> pending_;
+    unsigned nextNumber_ = 1;
     Committer committer_;
 };
 
@@ -400,7 +463,14 @@ RescueTotals Rescuer::Run()
     if (!Failed() && !totals_.stopped) {
         EndPreview(End());
         EndPiecesAt(End());
+        JoinPieces();
+        while (!pending_.empty() && !Failed()) {
+            std::unique_ptr<Piece> oldest = std::move(pending_.front());
+            pending_.erase(pending_.begin());
+            FinishPiece(std::move(oldest));
+        }
     }
+    pending_.clear();
     pieces_.clear(); // unfinished outputs go
     blind_.reset();
     preview_.reset();
@@ -418,6 +488,7 @@ void Rescuer::Scan(uint64_t from, uint64_t to)
                                  [](const ByteRange& range, uint64_t at) { return range.first < at; });
     const auto headersUpTo = [&](uint64_t end) {
         for (; nextSector < end && !Failed(); nextSector += kFileAlignment) {
+            OnSector(nextSector);
             if (nextSector < claimedUpTo_) {
                 continue;
             }
@@ -565,14 +636,24 @@ void Rescuer::TryDirectory(uint64_t at)
     if (Failed()) {
         return;
     }
+    const uint8_t* entries = At(at) + DirectoryHeaderSize;
+    // Kept for the card's end, where the pieces of its file are looked for.
+    const auto loose = [&] {
+        if (loose_.size() < kMostLoose) {
+            loose_.push_back({at, pointer, std::vector<uint8_t>(entries, entries + count * DirectoryEntrySize)});
+        }
+    };
     const auto found = std::find_if(pieces_.begin(), pieces_.end(), [&](const auto& p) { return p->start == start; });
     if (found == pieces_.end() && blind_ != nullptr && blind_->start == start) {
-        if (SectionsStandWhereListed(*blind_, pointer, At(at) + DirectoryHeaderSize, count)) {
+        if (SectionsStandWhereListed(*blind_, pointer, entries, count)) {
             ClaimWhole(std::move(blind_), pointerAt + DirectoryPointerSize);
+        } else {
+            loose();
         }
         return;
     }
     if (found == pieces_.end()) {
+        loose();
         // A file began at start, though its header is gone: pieces that
         // began before it end there at the latest.
         if (start >= claimedUpTo_ && !pieces_.empty() && pieces_.back()->start < start) {
@@ -580,7 +661,8 @@ void Rescuer::TryDirectory(uint64_t at)
         }
         return;
     }
-    if (!SectionsStandWhereListed(**found, pointer, At(at) + DirectoryHeaderSize, count)) {
+    if (!SectionsStandWhereListed(**found, pointer, entries, count)) {
+        loose();
         return;
     }
     std::unique_ptr<Piece> whole = std::move(*found);
@@ -602,8 +684,10 @@ void Rescuer::ClaimWhole(std::unique_ptr<Piece> whole, uint64_t end)
         return;
     }
     claimedUpTo_ = end;
+    Claim(start, end);
     const uint64_t unreadable = whole->unreadable;
-    Commit(std::move(whole), RescueKind::Whole, start, unreadable);
+    NameFromTable(*whole, RescueKind::Whole, end - start);
+    Commit(std::move(whole), {start, {}, RescueKind::Whole, unreadable});
 }
 
 // Brings the output's bytes up to the card's position to: the buffer's
@@ -699,13 +783,33 @@ std::unique_ptr<Piece> Rescuer::Oldest()
     return oldest;
 }
 
+// The piece ends at at: kept aside, in case a directory further on joins it
+// to other pieces, up to a few; the oldest is finished when they are more.
 void Rescuer::EndPiece(std::unique_ptr<Piece> owned, uint64_t at)
 {
-    Piece& piece = *owned;
-    if (Failed() || !MoveTo(piece, at)) {
+    if (Failed() || !MoveTo(*owned, at)) {
         return;
     }
-    const uint64_t length = at - piece.start;
+    owned->number = nextNumber_++; // its place in card order, whenever it is written
+    pending_.push_back(std::move(owned));
+    if (pending_.size() > kPendingPieces) {
+        std::unique_ptr<Piece> oldest = std::move(pending_.front());
+        pending_.erase(pending_.begin());
+        FinishPiece(std::move(oldest));
+    }
+}
+
+// Restores the piece as restore does, or writes it as found.
+void Rescuer::FinishPiece(std::unique_ptr<Piece> owned)
+{
+    Piece& piece = *owned;
+    if (Failed()) {
+        return;
+    }
+    const uint64_t length = piece.written - piece.start;
+    NameFromTable(piece, RescueKind::Restored, length);
+    RescuedFile file{piece.start, {}, RescueKind::NotRestored, piece.unreadable};
+    file.piecesAmbiguous = piece.piecesAmbiguous;
     RestoreScan scan(kMostIdentifiers);
     for (const Identifier& id : piece.identifiers) {
         if (id.offset + uint64_t{4} <= length) {
@@ -716,7 +820,7 @@ void Rescuer::EndPiece(std::unique_ptr<Piece> owned, uint64_t at)
     const std::optional<uint64_t> camf = CameraInfoToAppend(scan, settings_.camfFile, fs_);
     if (piece.tooManyIdentifiers || scan.Overflowed() || !camf) {
         // Written as found, for a restore once camera information is there.
-        Commit(std::move(owned), RescueKind::NotRestored, piece.start, piece.unreadable);
+        Commit(std::move(owned), file);
         return;
     }
     uint64_t unreadable = 0;
@@ -730,7 +834,9 @@ void Rescuer::EndPiece(std::unique_ptr<Piece> owned, uint64_t at)
         Fail(piece.start);
         return;
     }
-    Commit(std::move(owned), RescueKind::Restored, piece.start, unreadable);
+    file.kind = RescueKind::Restored;
+    file.unreadable = unreadable;
+    Commit(std::move(owned), file);
 }
 
 void Rescuer::EndPreview(uint64_t at)
@@ -743,12 +849,16 @@ void Rescuer::EndPreview(uint64_t at)
         return; // nothing of it: no file
     }
     const uint64_t section = preview->section, unreadable = preview->unreadable;
-    Commit(std::move(preview), RescueKind::PreviewOnly, section, unreadable);
+    Commit(std::move(preview), {section, {}, RescueKind::PreviewOnly, unreadable});
 }
 
-void Rescuer::Commit(std::unique_ptr<Output> output, RescueKind kind, uint64_t position, uint64_t unreadable)
+void Rescuer::Commit(std::unique_ptr<Output> output, RescuedFile file)
 {
-    committer_.Add(std::move(output), {position, {}, kind, unreadable});
+    if (output->name.empty() && output->number == 0) {
+        output->number = nextNumber_++;
+    }
+    file.nameFromTable = !output->name.empty();
+    committer_.Add(std::move(output), std::move(file));
     Deliver(false);
 }
 
@@ -762,10 +872,311 @@ void Rescuer::Deliver(bool wait)
         }
         const RescueKind kind = result.file.kind;
         ++(kind == RescueKind::Whole         ? totals_.whole
+           : kind == RescueKind::Rebuilt     ? totals_.rebuilt
            : kind == RescueKind::Restored    ? totals_.restored
            : kind == RescueKind::PreviewOnly ? totals_.previews
                                              : totals_.notRestored);
         listener_.Rescued(result.file);
+    }
+}
+
+void Rescuer::OnSector(uint64_t at)
+{
+    if (!Holds(at, kBootSectorSize)) {
+        return;
+    }
+    const uint8_t* bytes = At(at);
+    if (table_) {
+        table_->Sector(bytes, at);
+    } else if (bytes[510] == 0x55 && bytes[511] == 0xAA) {
+        // The first file system on the card gives the allocation unit.
+        if (const std::optional<CardLayout> layout = ReadBootSector(bytes, at, reader_.Size())) {
+            layout_ = layout;
+            table_.emplace(*layout);
+        }
+    }
+}
+
+void Rescuer::Claim(uint64_t first, uint64_t end)
+{
+    if (claims_.size() < kMostClaims) {
+        claims_.push_back({first, end});
+    } else {
+        claimsFull_ = true;
+    }
+}
+
+bool IsX3FName(const std::string& name)
+{
+    return name.size() > 4 && (name.ends_with(".X3F") || name.ends_with(".x3f"));
+}
+
+// The name the card's file table gives the file that starts at output's
+// start: an entry whose first cluster is there and whose size is the file's
+// length (a file found without its end: the one X3F entry there).
+void Rescuer::NameFromTable(Output& output, RescueKind kind, uint64_t length)
+{
+    if (!table_) {
+        return;
+    }
+    const std::vector<TableEntry>& entries = table_->Entries();
+    for (; indexed_ < entries.size(); ++indexed_) {
+        byCluster_.emplace(entries[indexed_].firstCluster, indexed_);
+    }
+    const std::optional<uint64_t> cluster = layout_->ClusterOf(output.start);
+    if (!cluster) {
+        return;
+    }
+    std::string exact, only;
+    size_t exactNames = 0, names = 0;
+    for (auto [it, end] = byCluster_.equal_range(*cluster); it != end; ++it) {
+        const TableEntry& entry = entries[it->second];
+        if (!IsX3FName(entry.name)) {
+            continue;
+        }
+        if (only != entry.name) {
+            ++names;
+        }
+        only = entry.name;
+        if (entry.size == length && exact != entry.name) {
+            ++exactNames;
+            exact = entry.name;
+        }
+    }
+    const bool lengthKnown = kind == RescueKind::Whole || kind == RescueKind::Rebuilt;
+    const std::string& name = exactNames == 1 ? exact : !lengthKnown && names == 1 ? only : std::string();
+    output.name = SafeFileName(name);
+}
+
+// The clusters (of size cluster, counted from origin) that files found so
+// far take, and those the file table gives files other than photos, in
+// card order and merged.
+std::vector<ByteRange> Rescuer::ClaimedClusters(uint64_t origin, uint64_t cluster) const
+{
+    const auto down = [&](uint64_t at) { return at < origin ? at : origin + (at - origin) / cluster * cluster; };
+    const auto up = [&](uint64_t at) {
+        return at < origin ? at : origin + (at - origin + cluster - 1) / cluster * cluster;
+    };
+    std::vector<ByteRange> claimed;
+    for (const ByteRange& range : claims_) {
+        claimed.push_back({down(range.first), up(range.end)});
+    }
+    if (table_ && layout_->dataStart == origin && layout_->clusterSize == cluster) {
+        for (const TableEntry& entry : table_->Entries()) {
+            const std::optional<uint64_t> at = layout_->ClusterAt(entry.firstCluster);
+            if (at && !IsX3FName(entry.name)) {
+                claimed.push_back({*at, std::min(reader_.Size(), up(*at + entry.size))});
+            }
+        }
+    }
+    std::sort(claimed.begin(), claimed.end(), [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });
+    std::vector<ByteRange> merged;
+    for (const ByteRange& range : claimed) {
+        if (!merged.empty() && range.first <= merged.back().end) {
+            merged.back().end = std::max(merged.back().end, range.end);
+        } else {
+            merged.push_back(range);
+        }
+    }
+    return merged;
+}
+
+// The pieces that a file of length bytes from first on takes, out of the
+// clusters nothing claims, in card order: the first clusters of the other
+// pieces kept aside (each a file's start) are claimed too.
+std::optional<std::vector<ByteRange>> Rescuer::Walk(uint64_t first, uint64_t length, uint64_t cluster,
+                                                    const std::vector<ByteRange>& claimed) const
+{
+    std::vector<ByteRange> pieces;
+    uint64_t at = first;
+    uint64_t left = length;
+    auto next = claimed.begin();
+    while (left != 0) {
+        while (next != claimed.end() && next->end <= at) {
+            ++next;
+        }
+        ByteRange blocked = next != claimed.end() ? *next : ByteRange{reader_.Size(), reader_.Size()};
+        for (const auto& piece : pending_) {
+            if (piece->start != first && piece->start + cluster > at && piece->start < blocked.first) {
+                blocked = {piece->start, piece->start + cluster};
+            }
+        }
+        if (blocked.first <= at) {
+            if (pieces.empty() || blocked.end >= reader_.Size()) {
+                return std::nullopt;
+            }
+            at = blocked.end;
+            continue;
+        }
+        const uint64_t take = std::min(std::min(blocked.first, reader_.Size()) - at, left);
+        if (take == 0 || pieces.size() == kMostPieces) {
+            return std::nullopt;
+        }
+        pieces.push_back({at, at + take});
+        left -= take;
+        at += take;
+    }
+    return pieces;
+}
+
+// Whether every section the directory lists begins, in the joined pieces,
+// with its identifier: read from the card by position.
+bool Rescuer::SectionsStandIn(const std::vector<ByteRange>& pieces, const LooseDirectory& loose)
+{
+    uint8_t sector[kSector];
+    std::vector<ByteRange> unreadable;
+    for (uint64_t i = 0; i < loose.Count(); ++i) {
+        const uint8_t* entry = loose.entries.data() + i * DirectoryEntrySize;
+        const uint64_t offset = U32At(entry);
+        const uint64_t length = U32At(entry + 4);
+        if (offset + length > loose.pointer || offset % 4 != 0) {
+            return false;
+        }
+        uint64_t before = 0;
+        uint64_t at = reader_.Size();
+        for (const ByteRange& piece : pieces) {
+            if (offset < before + piece.Size()) {
+                at = piece.first + (offset - before);
+                break;
+            }
+            before += piece.Size();
+        }
+        const uint64_t sectorAt = at / kSector * kSector;
+        if (at + 4 > reader_.Size() || at + 4 > sectorAt + kSector) {
+            return false;
+        }
+        const auto count = static_cast<size_t>(std::min<uint64_t>(kSector, reader_.Size() - sectorAt));
+        unreadable.clear();
+        reader_.ReadAt(sectorAt, std::span(sector, count), unreadable);
+        const uint8_t* identifier = sector + (at - sectorAt);
+        const char letter = LetterOf(entry + 8);
+        if (!unreadable.empty() || !section_scan::IsIdentifier(identifier) ||
+            (letter != 0 && static_cast<char>(identifier[3]) != letter)) {
+            return false;
+        }
+    }
+    return loose.Count() != 0;
+}
+
+// Writes the file that starts with start's header, from the pieces.
+bool Rescuer::WriteJoined(std::unique_ptr<Piece> start, const std::vector<ByteRange>& pieces,
+                          const LooseDirectory& loose)
+{
+    auto joined = std::make_unique<Output>(fs_, start->start);
+    if (!joined->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
+        Fail(start->start);
+        return false;
+    }
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kCopySize);
+    std::vector<ByteRange> unreadable;
+    for (const ByteRange& piece : pieces) {
+        for (uint64_t at = piece.first; at < piece.end;) {
+            const auto count = static_cast<size_t>(std::min<uint64_t>(kCopySize, piece.end - at));
+            reader_.ReadAt(at, std::span(buffer.get(), count), unreadable);
+            joined->out.Write(buffer.get(), count);
+            if (joined->out.Failed()) {
+                Fail(start->start);
+                return false;
+            }
+            at += count;
+        }
+        Claim(piece.first, piece.end);
+    }
+    RescuedFile file{start->start, {}, RescueKind::Rebuilt, 0};
+    for (const ByteRange& range : unreadable) {
+        file.unreadable += range.Size();
+    }
+    file.pieces = pieces.size();
+    joined->number = start->number;
+    NameFromTable(*joined, RescueKind::Rebuilt, loose.FileLength());
+    Commit(std::move(joined), file);
+    return true;
+}
+
+// At the card's end: each directory that found no file starting where it
+// says may belong to a file in pieces. Its file is joined from a piece kept
+// aside (its header) onwards, out of the clusters no file claims, in card
+// order, and taken only when it is the one way that puts every section's
+// identifier where the directory says and ends exactly with the directory.
+void Rescuer::JoinPieces()
+{
+    if (loose_.empty() || claimsFull_) {
+        return;
+    }
+    // The allocation unit: the boot sector's, or the largest that every
+    // file's start lies on, and then each smaller one in turn.
+    std::vector<uint64_t> clusters;
+    uint64_t origin = 0;
+    if (layout_) {
+        clusters.push_back(layout_->clusterSize);
+        origin = layout_->dataStart;
+    } else {
+        std::vector<uint64_t> starts;
+        for (const ByteRange& range : claims_) {
+            starts.push_back(range.first);
+        }
+        for (const auto& piece : pending_) {
+            starts.push_back(piece->start);
+        }
+        uint64_t differ = 0;
+        for (const uint64_t at : starts) {
+            differ |= at ^ starts.front();
+        }
+        uint64_t cluster = kLargestCluster;
+        while (cluster > kFileAlignment && (differ & (cluster - 1)) != 0) {
+            cluster /= 2;
+        }
+        for (; cluster >= kFileAlignment; cluster /= 2) {
+            clusters.push_back(cluster);
+        }
+        origin = starts.empty() ? 0 : starts.front() % clusters.front();
+    }
+    for (bool joinedOne = true; joinedOne && !Failed();) {
+        joinedOne = false;
+        for (LooseDirectory& loose : loose_) {
+            for (const uint64_t cluster : clusters) {
+                if (loose.joined || Failed()) {
+                    break;
+                }
+                const std::vector<ByteRange> claimed = ClaimedClusters(origin, cluster);
+                std::vector<std::pair<size_t, std::vector<ByteRange>>> fits;
+                for (size_t i = 0; i < pending_.size(); ++i) {
+                    const uint64_t first = pending_[i]->start;
+                    if (first >= loose.position || first < origin || (first - origin) % cluster != 0 ||
+                        loose.FileLength() > LargestX3FSize) {
+                        continue;
+                    }
+                    loose.tried = true;
+                    std::optional<std::vector<ByteRange>> pieces = Walk(first, loose.FileLength(), cluster, claimed);
+                    if (pieces && pieces->back().end == loose.End() && pieces->back().first <= loose.position &&
+                        SectionsStandIn(*pieces, loose)) {
+                        fits.emplace_back(i, std::move(*pieces));
+                    }
+                }
+                loose.fits = fits.size();
+                if (fits.size() == 1) {
+                    std::unique_ptr<Piece> start = std::move(pending_[fits[0].first]);
+                    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(fits[0].first));
+                    loose.joined = WriteJoined(std::move(start), fits[0].second, loose);
+                    joinedOne = loose.joined;
+                }
+                for (const auto& fit : fits) {
+                    if (fits.size() > 1) {
+                        pending_[fit.first]->piecesAmbiguous = true;
+                    }
+                }
+                if (!fits.empty()) {
+                    break;
+                }
+            }
+        }
+    }
+    for (const LooseDirectory& loose : loose_) {
+        // A directory with no piece before it lost its file's start: its
+        // preview, when found, has a line of its own.
+        if (loose.tried && !loose.joined && !Failed()) {
+            listener_.NotJoined(loose.position, loose.fits);
+        }
     }
 }
 

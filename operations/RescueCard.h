@@ -1,7 +1,9 @@
 // Finds every X3F photo on a card whose file table is gone (deleted,
 // formatted, or no longer mounting) and writes each back: whole, by its
-// directory; restored, when only its header was found; or its preview only.
-// The card is read once, from start to end, and never written.
+// directory; rebuilt, when its directory found its pieces; restored, when
+// only its header was found; or its preview only. The card is read once,
+// from start to end, and never written; the pieces of a file found earlier
+// are read again by their position.
 #pragma once
 
 #include <cstdint>
@@ -17,23 +19,29 @@ enum class RescueKind {
     Restored,    // a header without a directory, restored as restore does
     NotRestored, // the same, written as found: it needs camera information first
     PreviewOnly, // the JPEG preview of a photo that could not be made whole
+    Rebuilt,     // its pieces, joined as its directory says
 };
 
 struct RescuedFile {
     uint64_t position = 0; // of its first byte on the card (a preview: of its image section)
     std::string name;      // in the output folder
     RescueKind kind = RescueKind::Whole;
-    uint64_t unreadable = 0; // bytes of it that could not be read, zeros in the output
+    uint64_t unreadable = 0;    // bytes of it that could not be read, zeros in the output
+    size_t pieces = 1;          // Rebuilt: from how many pieces of the card
+    bool nameFromTable = false; // the name is the one the card's file table gives
+    // Restored or NotRestored: its directory was found, but its pieces can
+    // be joined in more than one way, so none was taken.
+    bool piecesAmbiguous = false;
 };
 
 struct RescueTotals {
-    size_t whole = 0, restored = 0, notRestored = 0, previews = 0;
+    size_t whole = 0, rebuilt = 0, restored = 0, notRestored = 0, previews = 0;
     uint64_t unreadable = 0;      // bytes of the card that could not be read
     uint64_t unreadableAreas = 0; // in how many separate places
     bool writeFailed = false;     // an output could not be written; the rescue stopped there
     bool stopped = false;         // the listener asked to stop
 
-    size_t X3FFiles() const { return whole + restored + notRestored; }
+    size_t X3FFiles() const { return whole + rebuilt + restored + notRestored; }
     size_t Files() const { return X3FFiles() + previews; }
 };
 
@@ -52,6 +60,10 @@ public:
     // Asked after every read: true ends the rescue; what was written stays,
     // the outputs not yet complete are removed.
     virtual bool StopRequested() { return false; }
+    // The directory at position lists a file that lies in pieces, which
+    // could not be joined: fits ways fit (0: none). Nothing is made of it;
+    // its start, when found, has a line of its own.
+    virtual void NotJoined(uint64_t /*position*/, size_t /*fits*/) {}
 };
 
 struct RescueSettings {

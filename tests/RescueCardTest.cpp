@@ -21,14 +21,17 @@ class RecordingRescue final : public RescueListener {
 public:
     void Rescued(const RescuedFile& file) override { files.push_back(file); }
     void WriteFailed(uint64_t position) override { failedAt.push_back(position); }
+    void NotJoined(uint64_t position, size_t fits) override { notJoined.push_back({position, fits}); }
     std::vector<RescuedFile> files;
     std::vector<uint64_t> failedAt;
+    std::vector<std::pair<uint64_t, size_t>> notJoined;
 };
 
 struct Rescued {
     RescueRun run;
     std::vector<RescuedFile> files;
     std::vector<uint64_t> failedAt;
+    std::vector<std::pair<uint64_t, size_t>> notJoined;
     MemoryFileSystem* fs = nullptr;
 
     const Bytes& Output(size_t i) const { return fs->Get(kOut + "/" + files.at(i).name); }
@@ -54,7 +57,12 @@ protected:
             result.run = Rescue(kCard, settings, listener, memory);
         }
         result.files = listener.files;
+        // Pieces without a directory are written at the card's end, in
+        // case a directory further on joins them: in card order here.
+        std::stable_sort(result.files.begin(), result.files.end(),
+                         [](const RescuedFile& x, const RescuedFile& y) { return x.position < y.position; });
         result.failedAt = listener.failedAt;
+        result.notJoined = listener.notJoined;
         result.fs = &memory;
         EXPECT_EQ(memory.Get(kCard), card) << "the card was written";
         return result;
@@ -298,6 +306,83 @@ TEST_F(RescueCardTest, UnreadableSectorsAreSkippedZeroFilledAndCounted)
         // Narrowing reads around each failure, not every sector of the card.
         EXPECT_LE(failedReads, 40u);
         EXPECT_LE(reads, 400u);
+    }
+}
+
+// A card of 4 KiB clusters; cluster 2 (index 0 here) at 0x2000.
+constexpr uint64_t kCluster = 0x1000;
+constexpr uint64_t kDataStart = 0x2000;
+constexpr uint64_t ClusterAt(uint64_t index) { return kDataStart + index * kCluster; }
+
+struct InPieces {
+    const char* name;
+    bool bootSector;                // else the cluster size is inferred
+    std::vector<uint64_t> clusters; // where the photo's clusters lie
+    uint64_t lastWhole;             // the cluster of the last whole photo
+    bool oldCopyOfStart;            // its first cluster also lies, as old data, before it
+    size_t fits;                    // 1: rebuilt; else how many ways were found
+};
+
+TEST_F(RescueCardTest, APhotoInPiecesAroundOthersIsJoinedOnlyWhenExactlyOneWayFits)
+{
+    const CameraFile split = Photo(10, 9000);
+    ASSERT_EQ((split.bytes.size() + kCluster - 1) / kCluster, 3u);
+    const InPieces cases[] = {
+        {"the boot sector gives the cluster", true, {1, 3, 5}, 6, false, 1},
+        {"no boot sector: the cluster is inferred", false, {1, 3, 5}, 6, false, 1},
+        {"old data between its pieces: nothing is invented", true, {1, 3, 6}, 7, false, 0},
+        {"an old copy of its start: two ways fit, nothing is invented", true, {1, 3, 5}, 6, true, 2},
+    };
+    for (const InPieces& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory = MemoryFileSystem();
+        CardImage card(0x40000);
+        card.Scatter(kDataStart, card.Get().size(), 3);
+        if (c.bootSector) {
+            card.Fill(0, kDataStart, 0);
+            card.Place(0, FatBootSector(8, 8, 8, 512));
+        }
+        // Whole photos of one cluster each in the holes between its pieces.
+        std::vector<std::pair<uint64_t, CameraFile>> whole;
+        for (const uint64_t index : {uint64_t{2}, uint64_t{4}, c.lastWhole}) {
+            whole.push_back({ClusterAt(index), Photo(static_cast<uint32_t>(20 + index), 1500)});
+            ASSERT_LE(whole.back().second.bytes.size(), kCluster);
+            card.Place(whole.back().first, whole.back().second.bytes);
+        }
+        std::vector<uint64_t> places;
+        for (const uint64_t index : c.clusters) {
+            places.push_back(ClusterAt(index));
+        }
+        card.PlaceClusters(split.bytes, kCluster, places);
+        if (c.oldCopyOfStart) {
+            card.Place(ClusterAt(0), Slice(split.bytes, 0, kCluster));
+        }
+
+        const Rescued r = Run(card.Get());
+        const uint64_t directory = places.back() + split.directory % kCluster;
+        const auto at = std::find_if(r.files.begin(), r.files.end(),
+                                     [&](const RescuedFile& f) { return f.position == places.front(); });
+        ASSERT_NE(at, r.files.end());
+        if (c.fits == 1) {
+            EXPECT_EQ(at->kind, RescueKind::Rebuilt);
+            EXPECT_EQ(at->pieces, 3u);
+            EXPECT_EQ(r.Output(static_cast<size_t>(at - r.files.begin())), split.bytes);
+            EXPECT_TRUE(r.notJoined.empty());
+        } else {
+            // Its start on its own, as a piece without a directory; the
+            // directory is told of.
+            EXPECT_NE(at->kind, RescueKind::Rebuilt);
+            EXPECT_EQ(at->piecesAmbiguous, c.fits > 1);
+            EXPECT_EQ(r.notJoined, (std::vector<std::pair<uint64_t, size_t>>{{directory, c.fits}}));
+        }
+        for (const auto& [position, photo] : whole) {
+            const auto found = std::find_if(r.files.begin(), r.files.end(),
+                                            [&](const RescuedFile& f) { return f.position == position; });
+            ASSERT_NE(found, r.files.end());
+            EXPECT_EQ(found->kind, RescueKind::Whole);
+            EXPECT_EQ(r.Output(static_cast<size_t>(found - r.files.begin())), photo.bytes);
+        }
+        EXPECT_EQ(Names().size(), r.files.size()) << "nothing else is left in the folder";
     }
 }
 

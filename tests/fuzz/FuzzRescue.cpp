@@ -7,7 +7,9 @@
 // the output folder, every file the rescue reports is there and no other,
 // and what it says of each holds: a whole file is the card's bytes at its
 // place (zeros where the card could not be read), a preview too, and a
-// restored file has a directory that lists only sections inside it.
+// restored or rebuilt file has a directory that lists only sections inside
+// it, and a rebuilt one begins with the card's bytes at its place. Names
+// taken from the card's file table stay inside the output folder.
 #include <algorithm>
 
 #include "core/X3FContainer.h"
@@ -86,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t inputs = 1 + ((setting & 1) != 0 ? 1 : 0);
     Check(memory.FileCount() == inputs + listener.files.size(), "rescue", "wrote a file it did not report");
     for (const RescuedFile& file : listener.files) {
+        Check(!file.name.empty() && file.name.find_first_of("/\\") == std::string::npos && file.name != "." &&
+                  file.name != "..",
+              "rescue", "the name " + file.name + " leads out of the output folder");
         const std::string path = kOut + "/" + file.name;
         Check(memory.Has(path), "rescue", "reported " + file.name + " and did not write it");
         const Bytes& bytes = memory.Get(path);
@@ -98,6 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                       std::equal(bytes.begin(), bytes.end(), seen.begin() + static_cast<std::ptrdiff_t>(from)),
                   "rescue", file.name + " is not the card's bytes at its place");
             break;
+        case RescueKind::Rebuilt: {
+            const size_t start = std::min<size_t>(bytes.size(), 512);
+            Check(file.position + start <= seen.size() &&
+                      std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                                 seen.begin() + static_cast<std::ptrdiff_t>(file.position)),
+                  "rescue", file.name + " does not begin with the card's bytes at its place");
+            InputFile rebuilt(memory);
+            Check(!WalkDirectory(rebuilt, path, Inside).Status, "rescue", file.name + " has no directory to walk");
+            break;
+        }
         case RescueKind::Restored: {
             InputFile restored(memory);
             const WalkResult walk = WalkDirectory(restored, path, Inside);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/CameraFile.h"
+#include "support/CardImage.h"
 #include "support/X3FBuilder.h"
 
 namespace tamberlin::test {
@@ -106,6 +107,20 @@ std::vector<Seed> Cards()
         std::copy(large.bytes.begin(), large.bytes.end(), card.begin() + 1024);
         std::fill(card.begin() + 1024, card.begin() + 1536, 0x77);
         cards.push_back({"header-lost", card});
+    }
+    {
+        // A FAT card of 512-byte clusters from 0x400 on: a folder listing
+        // a photo in three pieces, around two whole ones, deleted.
+        const CameraFile split = MakeCameraFile({.raw = Bytes(1000, 0x3C)});
+        CardImage card(8192);
+        card.Place(0, FatBootSector(1, 1, 1, 16));
+        const auto at = [](uint64_t index) { return 0x400 + index * 512; };
+        card.Place(at(0), FatFolder(2, {{"SDIM0001X3F", 4, static_cast<uint32_t>(split.bytes.size()), true},
+                                        {"SDIM0002X3F", 5, static_cast<uint32_t>(good.size()), true, "SDIM0002.X3F"}}));
+        card.PlaceClusters(split.bytes, 512, {at(2), at(4), at(6)});
+        card.Place(at(3), good);
+        card.Place(at(5), good);
+        cards.push_back({"fat-in-pieces", card.Get()});
     }
     return cards;
 }
