@@ -320,6 +320,7 @@ struct InPieces {
     std::vector<uint64_t> clusters; // where the photo's clusters lie
     uint64_t lastWhole;             // the cluster of the last whole photo
     bool oldCopyOfStart;            // its first cluster also lies, as old data, before it
+    bool jpegListed;                // the file table lists a deleted JPEG on cluster index 5
     size_t fits;                    // 1: rebuilt; else how many ways were found
 };
 
@@ -328,10 +329,11 @@ TEST_F(RescueCardTest, APhotoInPiecesAroundOthersIsJoinedOnlyWhenExactlyOneWayFi
     const CameraFile split = Photo(10, 9000);
     ASSERT_EQ((split.bytes.size() + kCluster - 1) / kCluster, 3u);
     const InPieces cases[] = {
-        {"the boot sector gives the cluster", true, {1, 3, 5}, 6, false, 1},
-        {"no boot sector: the cluster is inferred", false, {1, 3, 5}, 6, false, 1},
-        {"old data between its pieces: nothing is invented", true, {1, 3, 6}, 7, false, 0},
-        {"an old copy of its start: two ways fit, nothing is invented", true, {1, 3, 5}, 6, true, 2},
+        {"the boot sector gives the cluster", true, {1, 3, 5}, 6, false, false, 1},
+        {"no boot sector: the cluster is inferred", false, {1, 3, 5}, 6, false, false, 1},
+        {"old data between its pieces: nothing is invented", true, {1, 3, 6}, 7, false, false, 0},
+        {"a deleted JPEG between its pieces, in the file table", true, {1, 3, 6}, 7, false, true, 1},
+        {"an old copy of its start: two ways fit, nothing is invented", true, {1, 3, 5}, 6, true, false, 2},
     };
     for (const InPieces& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,6 +343,7 @@ TEST_F(RescueCardTest, APhotoInPiecesAroundOthersIsJoinedOnlyWhenExactlyOneWayFi
         if (c.bootSector) {
             card.Fill(0, kDataStart, 0);
             card.Place(0, FatBootSector(8, 8, 8, 512));
+            card.Place(ClusterAt(10), FatFolder(12, {{"IMG_0001JPG", 7, c.jpegListed ? 4000u : 0u, true}}));
         }
         // Whole photos of one cluster each in the holes between its pieces.
         std::vector<std::pair<uint64_t, CameraFile>> whole;
@@ -383,6 +386,87 @@ TEST_F(RescueCardTest, APhotoInPiecesAroundOthersIsJoinedOnlyWhenExactlyOneWayFi
             EXPECT_EQ(r.Output(static_cast<size_t>(found - r.files.begin())), photo.bytes);
         }
         EXPECT_EQ(Names().size(), r.files.size()) << "nothing else is left in the folder";
+    }
+}
+
+// A card of one-cluster photos at the given cluster indexes, with the
+// folder that lists them at index 0 when entries are given.
+Bytes CardOfPhotos(const std::vector<CameraFile>& photos, const std::vector<FolderEntry83>& entries)
+{
+    CardImage card(0x40000);
+    card.Place(0, FatBootSector(8, 8, 8, 512));
+    card.Place(ClusterAt(0), FatFolder(2, entries));
+    for (size_t i = 0; i < photos.size(); ++i) {
+        card.Place(ClusterAt(i + 1), photos[i].bytes);
+    }
+    return card.Get();
+}
+
+uint32_t SizeOf(const CameraFile& photo) { return static_cast<uint32_t>(photo.bytes.size()); }
+
+TEST_F(RescueCardTest, PhotosTakeTheNamesTheFileTableStillGives)
+{
+    std::vector<CameraFile> photos;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        photos.push_back(Photo(seed, 1500));
+    }
+    // Its directory lost: found as a piece, named by its first cluster.
+    CardImage lostEnd(0x1000);
+    lostEnd.Place(0, photos[5].bytes);
+    lostEnd.Scatter(photos[5].directory, 0x1000, 4);
+    photos[5].bytes = Slice(lostEnd.Get(), 0, photos[5].directory);
+    // Cluster n holds the photo at index n - 3.
+    const std::vector<FolderEntry83> entries = {
+        {"SDIM0001X3F", 3, SizeOf(photos[0])},
+        {"SDIM0002X3F", 4, SizeOf(photos[1]), true},        // deleted between two live ones
+        {"SDIM0009X3F", 5, SizeOf(photos[2]) + 1000, true}, // an older photo on the same cluster
+        {"SDIM0003X3F", 5, SizeOf(photos[2]), true},
+        {"SDIM0004X3F", 6, SizeOf(photos[3])},
+        {"BEACH1~1X3F", 7, SizeOf(photos[4]), true, "Beach 1.x3f"}, // the long name keeps its first letter
+        {"IMG_0001JPG", 20, 5000, true},
+        {"SDIM0006X3F", 8, 20000, true},
+    };
+    memory.Put(kOut + "/SDIM0004.X3F", {7});
+
+    const Rescued r = Run(CardOfPhotos(photos, entries));
+    std::vector<std::string> names;
+    for (const RescuedFile& file : r.files) {
+        names.push_back(file.name);
+        EXPECT_TRUE(file.nameFromTable) << file.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"SDIM0001.X3F", "SDIM0002.X3F", "SDIM0003.X3F", "SDIM0004-2.X3F",
+                                               "Beach 1.x3f", "SDIM0006.X3F"}));
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(r.Output(i), photos[i].bytes) << names[i];
+    }
+    EXPECT_EQ(memory.Get(kOut + "/SDIM0004.X3F"), Bytes{7});
+}
+
+TEST_F(RescueCardTest, ALostFirstLetterIsTheOneTheNeighboursAgreeOn)
+{
+    struct Case {
+        const char* name;
+        std::vector<FolderEntry83> entries; // the photo's entry is the deleted "?DIM0002X3F"
+        std::string expected;
+    };
+    const CameraFile photo = Photo(1, 1500);
+    const uint32_t size = SizeOf(photo);
+    const Case cases[] = {
+        {"one live neighbour", {{"SDIM0001X3F", 30, 1}, {"SDIM0002X3F", 3, size, true}}, "SDIM0002.X3F"},
+        {"neighbours disagree",
+         {{"SDIM0001X3F", 30, 1}, {"SDIM0002X3F", 3, size, true}, {"XDIM0003X3F", 31, 1}},
+         "_DIM0002.X3F"},
+        {"every neighbour deleted too", {{"SDIM0001X3F", 30, 1, true}, {"SDIM0002X3F", 3, size, true}}, "_DIM0002.X3F"},
+        {"only a neighbour of another kind", {{"IMG_0001JPG", 30, 1}, {"SDIM0002X3F", 3, size, true}}, "_DIM0002.X3F"},
+        {"a name that would lead out of the folder", {{"EVIL~1  X3F", 3, size, true, "../../a/b.X3F"}}, "_.._a_b.X3F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory = MemoryFileSystem();
+        const Rescued r = Run(CardOfPhotos({photo}, c.entries));
+        ASSERT_EQ(r.files.size(), 1u);
+        EXPECT_EQ(r.files[0].name, c.expected);
+        EXPECT_EQ(r.Output(0), photo.bytes);
     }
 }
 

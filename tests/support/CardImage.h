@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/CameraFile.h"
@@ -120,6 +121,12 @@ inline Bytes FatBootSector(uint8_t sectorsPerCluster, uint16_t reserved, uint32_
 // A folder entry: an 8.3 name of 11 characters as it stands on the card
 // ("SDIM0001X3F"), deleted or not, its first cluster and size.
 struct FolderEntry83 {
+    FolderEntry83(std::string shortName, uint32_t cluster, uint32_t bytes, bool isDeleted = false,
+                  std::string vfatName = {})
+        : name(std::move(shortName)), firstCluster(cluster), size(bytes), deleted(isDeleted),
+          longName(std::move(vfatName))
+    {
+    }
     std::string name;
     uint32_t firstCluster = 0;
     uint32_t size = 0;
