@@ -121,6 +121,55 @@ char LetterOf(const uint8_t* type)
     return 0;
 }
 
+// The first section's offset in the directory's entries: the header runs
+// up to there.
+uint64_t FirstSection(const uint8_t* entries, uint64_t count)
+{
+    uint64_t first = UINT32_MAX;
+    for (uint64_t i = 0; i < count; ++i) {
+        first = std::min<uint64_t>(first, U32At(entries + i * DirectoryEntrySize));
+    }
+    return first;
+}
+
+// A header longer than this is no camera's.
+constexpr uint64_t kLongestHeader = 64 * 1024;
+
+// The header of a good photo (its bytes up to its first section), for
+// photos from the same camera whose own was lost.
+std::optional<std::vector<uint8_t>> LendableHeader(const std::string& path, FileSystem& fs)
+{
+    InputFile file(fs);
+    if (!file.Open(path) || file.Size() < kHeaderFields + DirectoryHeaderSize + DirectoryPointerSize) {
+        return std::nullopt;
+    }
+    const uint64_t size = file.Size();
+    file.Seek(size - DirectoryPointerSize);
+    const uint64_t pointer = file.ReadU32LE();
+    if (pointer + DirectoryHeaderSize + DirectoryPointerSize > size) {
+        return std::nullopt;
+    }
+    const uint64_t count = (size - DirectoryPointerSize - pointer - DirectoryHeaderSize) / DirectoryEntrySize;
+    if (count == 0 || count > kMostEntries) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> entries(static_cast<size_t>(count * DirectoryEntrySize));
+    file.Seek(pointer + DirectoryHeaderSize);
+    if (file.Read(entries.data(), entries.size()) != entries.size()) {
+        return std::nullopt;
+    }
+    const uint64_t length = FirstSection(entries.data(), count);
+    if (length < kHeaderFields || length > kLongestHeader || length > pointer) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> header(static_cast<size_t>(length));
+    file.Seek(0);
+    if (file.Read(header.data(), header.size()) != header.size() || file.Failed() || !IsHeader(header.data())) {
+        return std::nullopt;
+    }
+    return header;
+}
+
 uint64_t Overlap(const ByteRange& range, uint64_t first, uint64_t end)
 {
     const uint64_t from = std::max(range.first, first);
@@ -336,6 +385,9 @@ public:
         : reader_(card), settings_(settings), listener_(listener), fs_(fs),
           committer_(settings, settings.commitInBackground)
     {
+        if (!settings.likeFile.empty()) {
+            lentHeader_ = LendableHeader(settings.likeFile, fs);
+        }
     }
 
     RescueTotals Run();
@@ -370,6 +422,12 @@ private:
     void EndPreview(uint64_t at);
     void Commit(std::unique_ptr<Output> output, RescuedFile file);
 
+    bool TakeHeadless(uint64_t start, uint64_t directory, const uint8_t* entries, uint64_t count, uint64_t end);
+    bool ReadIdentifier(uint64_t at, uint8_t (&identifier)[4]);
+    template <typename Place>
+    bool SectionsStandAt(const uint8_t* entries, uint64_t count, uint64_t pointer, Place&& place);
+    bool CopyFromCard(Output& output, uint64_t from, uint64_t to, uint64_t& unreadable);
+    void ReleaseHeldPreview();
     void OnSector(uint64_t at);
     void Claim(uint64_t first, uint64_t end);
     void NameFromTable(Output& output, RescueKind kind, uint64_t length);
@@ -400,6 +458,10 @@ private:
     // at the next header otherwise.
     std::unique_ptr<Piece> blind_;
     std::unique_ptr<Preview> preview_;
+    // A preview complete, held back until it is clear that the rest of
+    // its photo was not found after all.
+    std::unique_ptr<Preview> heldPreview_;
+    std::optional<std::vector<uint8_t>> lentHeader_;
     uint64_t claimedUpTo_ = 0; // the end of the last whole file
     uint64_t emptyCheckedTo_ = 0;
     std::optional<uint64_t> emptySince_;
@@ -462,6 +524,7 @@ RescueTotals Rescuer::Run()
     }
     if (!Failed() && !totals_.stopped) {
         EndPreview(End());
+        ReleaseHeldPreview();
         EndPiecesAt(End());
         JoinPieces();
         while (!pending_.empty() && !Failed()) {
@@ -470,6 +533,7 @@ RescueTotals Rescuer::Run()
             FinishPiece(std::move(oldest));
         }
     }
+    ReleaseHeldPreview(); // complete, though stopped
     pending_.clear();
     pieces_.clear(); // unfinished outputs go
     blind_.reset();
@@ -526,6 +590,7 @@ void Rescuer::OnHeader(uint64_t at)
 {
     AdvanceAll(at);
     EndPreview(at);
+    ReleaseHeldPreview();
     blind_.reset();
     if (pieces_.size() == kOpenPieces) {
         // Two headers on without a directory: the oldest piece's end is lost.
@@ -653,11 +718,9 @@ void Rescuer::TryDirectory(uint64_t at)
         return;
     }
     if (found == pieces_.end()) {
-        loose();
-        // A file began at start, though its header is gone: pieces that
-        // began before it end there at the latest.
-        if (start >= claimedUpTo_ && !pieces_.empty() && pieces_.back()->start < start) {
-            EndPiecesAt(start);
+        if (start < claimedUpTo_ || !TakeHeadless(start, at, entries, count, pointerAt + DirectoryPointerSize)) {
+            loose();
+            ReleaseHeldPreview();
         }
         return;
     }
@@ -683,6 +746,7 @@ void Rescuer::ClaimWhole(std::unique_ptr<Piece> whole, uint64_t end)
     if (Failed() || !MoveTo(*whole, end)) {
         return;
     }
+    ReleaseHeldPreview();
     claimedUpTo_ = end;
     Claim(start, end);
     const uint64_t unreadable = whole->unreadable;
@@ -848,8 +912,18 @@ void Rescuer::EndPreview(uint64_t at)
     if (at <= preview->start || !MoveTo(*preview, at)) {
         return; // nothing of it: no file
     }
-    const uint64_t section = preview->section, unreadable = preview->unreadable;
-    Commit(std::move(preview), {section, {}, RescueKind::PreviewOnly, unreadable});
+    ReleaseHeldPreview();
+    preview->number = nextNumber_++;
+    heldPreview_ = std::move(preview);
+}
+
+void Rescuer::ReleaseHeldPreview()
+{
+    if (heldPreview_ == nullptr || Failed()) {
+        return;
+    }
+    const uint64_t section = heldPreview_->section, unreadable = heldPreview_->unreadable;
+    Commit(std::move(heldPreview_), {section, {}, RescueKind::PreviewOnly, unreadable});
 }
 
 void Rescuer::Commit(std::unique_ptr<Output> output, RescuedFile file)
@@ -873,11 +947,156 @@ void Rescuer::Deliver(bool wait)
         const RescueKind kind = result.file.kind;
         ++(kind == RescueKind::Whole         ? totals_.whole
            : kind == RescueKind::Rebuilt     ? totals_.rebuilt
+           : kind == RescueKind::HeaderLost  ? totals_.headerLost
+           : kind == RescueKind::HeaderTaken ? totals_.headerTaken
            : kind == RescueKind::Restored    ? totals_.restored
            : kind == RescueKind::PreviewOnly ? totals_.previews
                                              : totals_.notRestored);
         listener_.Rescued(result.file);
     }
+}
+
+// Whether every section that the count entries list lies before the
+// directory (at pointer in its file) and begins with its identifier, read
+// by position: place gives an offset's position on the card.
+template <typename Place>
+bool Rescuer::SectionsStandAt(const uint8_t* entries, uint64_t count, uint64_t pointer, Place&& place)
+{
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entries + i * DirectoryEntrySize;
+        const uint64_t offset = U32At(entry);
+        uint8_t identifier[4];
+        if (offset + U32At(entry + 4) > pointer || offset % 4 != 0 || !ReadIdentifier(place(offset), identifier) ||
+            !section_scan::IsIdentifier(identifier)) {
+            return false;
+        }
+        const char letter = LetterOf(entry + 8);
+        if (letter != 0 && static_cast<char>(identifier[3]) != letter) {
+            return false;
+        }
+    }
+    return count != 0;
+}
+
+// Reads the four bytes at at, from the buffer or else from the card.
+bool Rescuer::ReadIdentifier(uint64_t at, uint8_t (&identifier)[4])
+{
+    if (Holds(at, 4)) {
+        std::memcpy(identifier, At(at), 4);
+        return !InUnreadable(at);
+    }
+    if (at + 4 > reader_.Size()) {
+        return false;
+    }
+    uint8_t sector[kSector];
+    const uint64_t sectorAt = at / kSector * kSector;
+    const auto count = static_cast<size_t>(std::min<uint64_t>(kSector, reader_.Size() - sectorAt));
+    if (at + 4 > sectorAt + count) {
+        return false;
+    }
+    std::vector<ByteRange> unreadable;
+    reader_.ReadAt(sectorAt, std::span(sector, count), unreadable);
+    std::memcpy(identifier, sector + (at - sectorAt), 4);
+    return unreadable.empty();
+}
+
+// Appends the card's bytes [from, to) to output, read by position.
+bool Rescuer::CopyFromCard(Output& output, uint64_t from, uint64_t to, uint64_t& unreadable)
+{
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kCopySize);
+    std::vector<ByteRange> bad;
+    for (uint64_t at = from; at < to;) {
+        const auto count = static_cast<size_t>(std::min<uint64_t>(kCopySize, to - at));
+        bad.clear();
+        reader_.ReadAt(at, std::span(buffer.get(), count), bad);
+        for (const ByteRange& range : bad) {
+            unreadable += range.Size();
+        }
+        output.out.Write(buffer.get(), count);
+        if (output.out.Failed()) {
+            Fail(output.start);
+            return false;
+        }
+        at += count;
+    }
+    return true;
+}
+
+// A directory whose file starts at start, where no header stands: when every
+// section it lists stands where it says, the file is all there but its
+// header, and is written from the card, with the lent header when there is
+// one. False when it is not such a file.
+bool Rescuer::TakeHeadless(uint64_t start, uint64_t directory, const uint8_t* entries, uint64_t count, uint64_t end)
+{
+    if (!SectionsStandAt(entries, count, directory - start, [&](uint64_t offset) { return start + offset; })) {
+        return false;
+    }
+    // A header that stands there is a piece's, kept aside: joined at the end.
+    uint8_t first[kHeaderFields];
+    std::vector<ByteRange> unreadable;
+    if (start + sizeof first > reader_.Size()) {
+        return false;
+    }
+    reader_.ReadAt(start, std::span(first, sizeof first), unreadable);
+    if (unreadable.empty() && IsHeader(first)) {
+        return false;
+    }
+    // Pieces that began before it end where it begins; headers after its
+    // start lay inside it; its preview, if held, is part of it.
+    std::erase_if(pieces_, [&](const auto& piece) { return piece->start > start; });
+    if (blind_ != nullptr && blind_->start >= start) {
+        blind_.reset();
+    }
+    EndPiecesAt(start);
+    auto file = std::make_unique<Output>(fs_, start);
+    if (heldPreview_ != nullptr && heldPreview_->section >= start) {
+        file->number = heldPreview_->number;
+        heldPreview_.reset();
+    }
+    ReleaseHeldPreview();
+    if (Failed()) {
+        return true;
+    }
+    if (!file->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
+        Fail(start);
+        return true;
+    }
+    RescuedFile rescued{start, {}, RescueKind::HeaderLost, 0};
+    const uint64_t headerLength = FirstSection(entries, count);
+    uint64_t from = start;
+    if (lentHeader_ && lentHeader_->size() == headerLength) {
+        // Its first sector and every sector of the header that is empty or
+        // unreadable take the lent header's bytes; what else survives stays.
+        rescued.kind = RescueKind::HeaderTaken;
+        std::vector<uint8_t> header(lentHeader_->size());
+        reader_.ReadAt(start, std::span(header), unreadable);
+        for (uint64_t sector = 0; sector < header.size(); sector += kSector) {
+            const uint64_t sectorEnd = std::min<uint64_t>(sector + kSector, header.size());
+            const bool empty = std::all_of(header.begin() + static_cast<std::ptrdiff_t>(sector),
+                                           header.begin() + static_cast<std::ptrdiff_t>(sectorEnd),
+                                           [](uint8_t byte) { return byte == 0 || byte == 0xFF; });
+            const bool unread = std::any_of(unreadable.begin(), unreadable.end(), [&](const ByteRange& area) {
+                return Overlap(area, start + sector, start + sectorEnd) != 0;
+            });
+            if (sector == 0 || empty || unread) {
+                std::copy(lentHeader_->begin() + static_cast<std::ptrdiff_t>(sector),
+                          lentHeader_->begin() + static_cast<std::ptrdiff_t>(sectorEnd),
+                          header.begin() + static_cast<std::ptrdiff_t>(sector));
+            }
+        }
+        file->out.Write(header.data(), header.size());
+        from = start + header.size();
+    } else {
+        rescued.headerDidNotFit = lentHeader_.has_value();
+    }
+    if (!CopyFromCard(*file, from, end, rescued.unreadable)) {
+        return true;
+    }
+    claimedUpTo_ = end;
+    Claim(start, end);
+    NameFromTable(*file, RescueKind::Whole, end - start);
+    Commit(std::move(file), rescued);
+    return true;
 }
 
 void Rescuer::OnSector(uint64_t at)
@@ -1023,39 +1242,16 @@ std::optional<std::vector<ByteRange>> Rescuer::Walk(uint64_t first, uint64_t len
 // with its identifier: read from the card by position.
 bool Rescuer::SectionsStandIn(const std::vector<ByteRange>& pieces, const LooseDirectory& loose)
 {
-    uint8_t sector[kSector];
-    std::vector<ByteRange> unreadable;
-    for (uint64_t i = 0; i < loose.Count(); ++i) {
-        const uint8_t* entry = loose.entries.data() + i * DirectoryEntrySize;
-        const uint64_t offset = U32At(entry);
-        const uint64_t length = U32At(entry + 4);
-        if (offset + length > loose.pointer || offset % 4 != 0) {
-            return false;
-        }
+    return SectionsStandAt(loose.entries.data(), loose.Count(), loose.pointer, [&](uint64_t offset) {
         uint64_t before = 0;
-        uint64_t at = reader_.Size();
         for (const ByteRange& piece : pieces) {
             if (offset < before + piece.Size()) {
-                at = piece.first + (offset - before);
-                break;
+                return piece.first + (offset - before);
             }
             before += piece.Size();
         }
-        const uint64_t sectorAt = at / kSector * kSector;
-        if (at + 4 > reader_.Size() || at + 4 > sectorAt + kSector) {
-            return false;
-        }
-        const auto count = static_cast<size_t>(std::min<uint64_t>(kSector, reader_.Size() - sectorAt));
-        unreadable.clear();
-        reader_.ReadAt(sectorAt, std::span(sector, count), unreadable);
-        const uint8_t* identifier = sector + (at - sectorAt);
-        const char letter = LetterOf(entry + 8);
-        if (!unreadable.empty() || !section_scan::IsIdentifier(identifier) ||
-            (letter != 0 && static_cast<char>(identifier[3]) != letter)) {
-            return false;
-        }
-    }
-    return loose.Count() != 0;
+        return reader_.Size();
+    });
 }
 
 // Writes the file that starts with start's header, from the pieces.
@@ -1067,24 +1263,12 @@ bool Rescuer::WriteJoined(std::unique_ptr<Piece> start, const std::vector<ByteRa
         Fail(start->start);
         return false;
     }
-    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kCopySize);
-    std::vector<ByteRange> unreadable;
+    RescuedFile file{start->start, {}, RescueKind::Rebuilt, 0};
     for (const ByteRange& piece : pieces) {
-        for (uint64_t at = piece.first; at < piece.end;) {
-            const auto count = static_cast<size_t>(std::min<uint64_t>(kCopySize, piece.end - at));
-            reader_.ReadAt(at, std::span(buffer.get(), count), unreadable);
-            joined->out.Write(buffer.get(), count);
-            if (joined->out.Failed()) {
-                Fail(start->start);
-                return false;
-            }
-            at += count;
+        if (!CopyFromCard(*joined, piece.first, piece.end, file.unreadable)) {
+            return false;
         }
         Claim(piece.first, piece.end);
-    }
-    RescuedFile file{start->start, {}, RescueKind::Rebuilt, 0};
-    for (const ByteRange& range : unreadable) {
-        file.unreadable += range.Size();
     }
     file.pieces = pieces.size();
     joined->number = start->number;
@@ -1210,6 +1394,10 @@ RescueRun Rescue(const std::string& cardPath, const RescueSettings& settings, Re
     // already writes to it.
     if (fs.FolderLiesOn(settings.outFolder, cardPath)) {
         run.refused = RescueRefusal::FolderOnCard;
+        return run;
+    }
+    if (!settings.likeFile.empty() && !LendableHeader(settings.likeFile, fs)) {
+        run.refused = RescueRefusal::LikeNotUsable;
         return run;
     }
     if (!fs.MakeFolders(settings.outFolder)) {

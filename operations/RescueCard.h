@@ -20,6 +20,10 @@ enum class RescueKind {
     NotRestored, // the same, written as found: it needs camera information first
     PreviewOnly, // the JPEG preview of a photo that could not be made whole
     Rebuilt,     // its pieces, joined as its directory says
+    // Its directory and sections check out but its header is lost: written
+    // as found, or with the header of a good photo from the same camera.
+    HeaderLost,
+    HeaderTaken,
 };
 
 struct RescuedFile {
@@ -32,16 +36,19 @@ struct RescuedFile {
     // Restored or NotRestored: its directory was found, but its pieces can
     // be joined in more than one way, so none was taken.
     bool piecesAmbiguous = false;
+    // HeaderLost with a header to take: that header is not of the size
+    // this photo's was.
+    bool headerDidNotFit = false;
 };
 
 struct RescueTotals {
-    size_t whole = 0, rebuilt = 0, restored = 0, notRestored = 0, previews = 0;
+    size_t whole = 0, rebuilt = 0, restored = 0, notRestored = 0, headerLost = 0, headerTaken = 0, previews = 0;
     uint64_t unreadable = 0;      // bytes of the card that could not be read
     uint64_t unreadableAreas = 0; // in how many separate places
     bool writeFailed = false;     // an output could not be written; the rescue stopped there
     bool stopped = false;         // the listener asked to stop
 
-    size_t X3FFiles() const { return whole + rebuilt + restored + notRestored; }
+    size_t X3FFiles() const { return whole + rebuilt + restored + notRestored + headerLost + headerTaken; }
     size_t Files() const { return X3FFiles() + previews; }
 };
 
@@ -69,6 +76,7 @@ public:
 struct RescueSettings {
     std::string outFolder;           // exists, and does not lie on the card
     std::string camfFile;            // camera information for restored pieces
+    std::string likeFile;            // a good photo from the same camera, whose header lost ones take
     std::string prefix = "rescued-"; // outputs are prefix, a number, ".X3F" or ".JPG"
     // Each output is synced and named on a thread of its own while the card
     // is read on. The file system must then take calls from two threads.
@@ -86,6 +94,7 @@ enum class RescueRefusal {
     NotACard,       // SOURCE is a folder or something else that is not read by position
     FolderOnCard,   // OUTDIR lies on SOURCE: writing there could destroy what is to be rescued
     FolderNotMade,  // OUTDIR could not be made
+    LikeNotUsable,  // the photo to take headers from cannot be read, or has none to give
 };
 
 struct RescueRun {
@@ -93,8 +102,9 @@ struct RescueRun {
     RescueTotals totals;
 };
 
-// Opens cardPath read-only, refuses an output folder that lies on it before
-// reading anything, makes the folder, and rescues.
+// Opens cardPath read-only, refuses an output folder that lies on it and a
+// photo to take headers from that gives none before reading anything, makes
+// the folder, and rescues.
 RescueRun Rescue(const std::string& cardPath, const RescueSettings& settings, RescueListener& listener, FileSystem& fs);
 
 } // namespace tamberlin

@@ -47,6 +47,7 @@ protected:
         RescueSettings settings;
         settings.outFolder = kOut;
         settings.camfFile = kCamf;
+        settings.likeFile = like;
         Rescued result;
         if (faults) {
             FaultyFileSystem faulty(memory, *faults);
@@ -80,6 +81,7 @@ protected:
     }
 
     MemoryFileSystem memory;
+    std::string like;
     size_t failedReads = 0;
     size_t reads = 0;
 };
@@ -233,24 +235,70 @@ TEST_F(RescueCardTest, AFileWhoseEndIsLostIsRestoredAsRestoreDoes)
     }
 }
 
-TEST_F(RescueCardTest, AFileWhoseStartIsLostGivesItsPreviewAndSpillsIntoNoNeighbour)
+struct LostStart {
+    const char* name;
+    std::optional<CameraFile> like; // the good photo given to take headers from
+    bool directoryLostToo;
+    RescueKind expected;
+    bool didNotFit = false;
+};
+
+TEST_F(RescueCardTest, AFileWhoseHeaderIsLostIsWrittenWholeWithAHeaderLentOrAsFound)
 {
     const CameraFile before = Photo(1);
     const CameraFile headless = Photo(2, 6000, 1500, 600);
     const CameraFile after = Photo(3);
-    CardImage card = AroundAHeadlessPhoto(before, headless, after);
+    const LostStart cases[] = {
+        {"no header to take: written as found", std::nullopt, false, RescueKind::HeaderLost},
+        {"a good photo's header of its size", Photo(7, 3000, 900, 600), false, RescueKind::HeaderTaken},
+        {"a good photo's header of another size", Photo(7), false, RescueKind::HeaderLost, true},
+        {"its directory lost too: its preview only", std::nullopt, true, RescueKind::PreviewOnly},
+    };
+    for (const LostStart& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory = MemoryFileSystem();
+        like.clear();
+        if (c.like) {
+            like = "/good/SDIM0001.X3F";
+            memory.Put(like, c.like->bytes);
+        }
+        CardImage card = AroundAHeadlessPhoto(before, headless, after);
+        if (c.directoryLostToo) {
+            card.Scatter(0x4000 + headless.directory, 0x4000 + headless.bytes.size(), 8);
+        }
 
-    const Rescued r = Run(card.Get());
-    ASSERT_EQ(r.files.size(), 3u);
-    EXPECT_EQ(r.files[0].kind, RescueKind::Whole);
-    EXPECT_EQ(r.Output(0), before.bytes);
-    EXPECT_EQ(r.files[1].kind, RescueKind::PreviewOnly);
-    EXPECT_EQ(r.files[1].position, 0x4000u + headless.preview);
-    EXPECT_EQ(r.files[1].name, "rescued-0002.JPG");
-    EXPECT_EQ(r.Output(1), headless.Jpeg());
-    EXPECT_EQ(r.files[2].kind, RescueKind::Whole);
-    EXPECT_EQ(r.Output(2), after.bytes);
-    EXPECT_EQ(r.run.totals.previews, 1u);
+        const Rescued r = Run(card.Get());
+        ASSERT_EQ(r.files.size(), 3u);
+        EXPECT_EQ(r.files[0].kind, RescueKind::Whole);
+        EXPECT_EQ(r.Output(0), before.bytes);
+        EXPECT_EQ(r.files[1].kind, c.expected);
+        EXPECT_EQ(r.files[1].headerDidNotFit, c.didNotFit);
+        if (c.expected == RescueKind::PreviewOnly) {
+            EXPECT_EQ(r.files[1].position, 0x4000u + headless.preview);
+            EXPECT_EQ(r.files[1].name, "rescued-0002.JPG");
+            EXPECT_EQ(r.Output(1), headless.Jpeg());
+        } else {
+            EXPECT_EQ(r.files[1].position, 0x4000u);
+            EXPECT_EQ(r.files[1].name, "rescued-0002.X3F");
+            // The lent header is the same camera's: the photo is whole again.
+            EXPECT_EQ(r.Output(1), c.expected == RescueKind::HeaderTaken
+                                       ? headless.bytes
+                                       : Range(card.Get(), 0x4000, 0x4000 + headless.bytes.size()));
+        }
+        EXPECT_EQ(r.files[2].kind, RescueKind::Whole);
+        EXPECT_EQ(r.Output(2), after.bytes);
+        EXPECT_EQ(Names().size(), 3u) << "no preview beside a photo written whole";
+    }
+    // A photo that gives no header to lend is refused before anything is read.
+    memory.Put("/good/text.X3F", Bytes(4000, 'x'));
+    RecordingRescue listener;
+    RescueSettings settings;
+    settings.outFolder = "/other";
+    settings.likeFile = "/good/text.X3F";
+    EXPECT_EQ(Rescue(kCard, settings, listener, memory).refused, RescueRefusal::LikeNotUsable);
+    settings.likeFile = "/good/missing.X3F";
+    EXPECT_EQ(Rescue(kCard, settings, listener, memory).refused, RescueRefusal::LikeNotUsable);
+    EXPECT_TRUE(memory.ListFolder("/other").failure) << "the output folder was made";
 }
 
 TEST_F(RescueCardTest, UnreadableSectorsAreSkippedZeroFilledAndCounted)

@@ -1,7 +1,8 @@
 // The card rescue on hostile card bytes. The fuzz input's first byte chooses
 // the setting: bit 0 gives a camera-info file, bit 1 makes the sectors named
 // by the next byte unreadable (one bit for each sixteenth of the card), bits
-// 2 and 3 a sector size of 512 << (0..3). The rest is the card.
+// 2 and 3 a sector size of 512 << (0..3), bit 4 gives a good photo to take
+// headers from. The rest is the card.
 //
 // Beyond not crashing: the card is never written, nothing is written outside
 // the output folder, every file the rescue reports is there and no other,
@@ -23,6 +24,7 @@ namespace {
 const std::string kCard = "/card.img";
 const std::string kOut = "/out";
 const std::string kCamf = "/data/X3F.CMF";
+const std::string kLike = "/data/GOOD.X3F";
 
 class Listener final : public RescueListener {
 public:
@@ -57,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((setting & 1) != 0) {
         memory.Put(kCamf, test::MakeCameraFile().Camf());
     }
+    const test::CameraFile good = test::MakeCameraFile();
+    if ((setting & 16) != 0) {
+        memory.Put(kLike, good.bytes);
+    }
     test::Faults faults;
     faults.onlyFile = kCard; // the camera-info file reads
     faults.sectorSize = 512u << ((setting >> 2) & 3);
@@ -80,12 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RescueSettings settings;
     settings.outFolder = kOut;
     settings.camfFile = kCamf;
+    settings.likeFile = (setting & 16) != 0 ? kLike : "";
     const RescueRun run = Rescue(kCard, settings, listener, fs);
     Check(!run.refused, "rescue", "refused a card in memory");
     Check(memory.Get(kCard) == card, "card", "the card was written");
     Check(run.totals.Files() == listener.files.size(), "rescue", "the totals do not count the lines");
 
-    const size_t inputs = 1 + ((setting & 1) != 0 ? 1 : 0);
+    const size_t inputs = 1 + ((setting & 1) != 0 ? 1 : 0) + ((setting & 16) != 0 ? 1 : 0);
     Check(memory.FileCount() == inputs + listener.files.size(), "rescue", "wrote a file it did not report");
     for (const RescuedFile& file : listener.files) {
         Check(!file.name.empty() && file.name.find_first_of("/\\") == std::string::npos && file.name != "." &&
@@ -96,7 +103,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Bytes& bytes = memory.Get(path);
         const uint64_t from = file.position + (file.kind == RescueKind::PreviewOnly ? ImageHeaderSize : 0);
         switch (file.kind) {
+        case RescueKind::HeaderTaken: {
+            // The good photo's header runs up to its first section.
+            const size_t header = std::min<size_t>(bytes.size(), good.preview);
+            Check(file.position + bytes.size() <= seen.size() &&
+                      std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(header), bytes.end(),
+                                 seen.begin() + static_cast<std::ptrdiff_t>(file.position + header)),
+                  "rescue", file.name + " is not the card's bytes at its place after its header");
+            break;
+        }
         case RescueKind::Whole:
+        case RescueKind::HeaderLost:
         case RescueKind::PreviewOnly:
         case RescueKind::NotRestored:
             Check(from + bytes.size() <= seen.size() &&

@@ -109,6 +109,12 @@ std::vector<Seed> Cards()
         cards.push_back({"header-lost", card});
     }
     {
+        Bytes card(4096, 0);
+        std::copy(good.begin(), good.end(), card.begin() + 1024);
+        std::fill(card.begin() + 1024, card.begin() + 1024 + 40, 0);
+        cards.push_back({"header-zeroed", card});
+    }
+    {
         // A FAT card of 512-byte clusters from 0x400 on: a folder listing
         // a photo in three pieces, around two whole ones, deleted.
         const CameraFile split = MakeCameraFile({.raw = Bytes(1000, 0x3C)});
@@ -163,6 +169,7 @@ int main(int argc, char** argv)
     for (const Seed& seed : Cards()) {
         Write(dir / "rescue" / (seed.name + "-plain"), Concat({Bytes{0, 0}, seed.file}));
         Write(dir / "rescue" / (seed.name + "-camf-unreadable"), Concat({Bytes{3, 0x21}, seed.file}));
+        Write(dir / "rescue" / (seed.name + "-like"), Concat({Bytes{16, 0}, seed.file}));
     }
     return 0;
 }
