@@ -432,7 +432,7 @@ private:
     void Claim(uint64_t first, uint64_t end);
     void NameFromTable(Output& output, RescueKind kind, uint64_t length);
     void JoinPieces();
-    std::vector<ByteRange> ClaimedClusters(uint64_t origin, uint64_t cluster) const;
+    std::vector<ByteRange> ClaimedClusters(uint64_t origin, uint64_t cluster, bool byTable) const;
     std::optional<std::vector<ByteRange>> Walk(uint64_t first, uint64_t length, uint64_t cluster,
                                                const std::vector<ByteRange>& claimed) const;
     bool SectionsStandIn(const std::vector<ByteRange>& pieces, const LooseDirectory& loose);
@@ -1170,7 +1170,7 @@ void Rescuer::NameFromTable(Output& output, RescueKind kind, uint64_t length)
 // The clusters (of size cluster, counted from origin) that files found so
 // far take, and those the file table gives files other than photos, in
 // card order and merged.
-std::vector<ByteRange> Rescuer::ClaimedClusters(uint64_t origin, uint64_t cluster) const
+std::vector<ByteRange> Rescuer::ClaimedClusters(uint64_t origin, uint64_t cluster, bool byTable) const
 {
     const auto down = [&](uint64_t at) { return at < origin ? at : origin + (at - origin) / cluster * cluster; };
     const auto up = [&](uint64_t at) {
@@ -1180,7 +1180,7 @@ std::vector<ByteRange> Rescuer::ClaimedClusters(uint64_t origin, uint64_t cluste
     for (const ByteRange& range : claims_) {
         claimed.push_back({down(range.first), up(range.end)});
     }
-    if (table_ && layout_->dataStart == origin && layout_->clusterSize == cluster) {
+    if (byTable && table_ && layout_->dataStart == origin && layout_->clusterSize == cluster) {
         for (const TableEntry& entry : table_->Entries()) {
             const std::optional<uint64_t> at = layout_->ClusterAt(entry.firstCluster);
             if (at && !IsX3FName(entry.name)) {
@@ -1292,6 +1292,10 @@ void Rescuer::JoinPieces()
     std::vector<uint64_t> clusters;
     uint64_t origin = 0;
     if (layout_) {
+        // The clusters of deleted files that the table lists may have been
+        // taken by the photos written since: tried with them claimed, then
+        // without.
+        clusters.push_back(layout_->clusterSize);
         clusters.push_back(layout_->clusterSize);
         origin = layout_->dataStart;
     } else {
@@ -1318,11 +1322,12 @@ void Rescuer::JoinPieces()
     for (bool joinedOne = true; joinedOne && !Failed();) {
         joinedOne = false;
         for (LooseDirectory& loose : loose_) {
-            for (const uint64_t cluster : clusters) {
+            for (size_t variant = 0; variant < clusters.size(); ++variant) {
+                const uint64_t cluster = clusters[variant];
                 if (loose.joined || Failed()) {
                     break;
                 }
-                const std::vector<ByteRange> claimed = ClaimedClusters(origin, cluster);
+                const std::vector<ByteRange> claimed = ClaimedClusters(origin, cluster, variant == 0);
                 std::vector<std::pair<size_t, std::vector<ByteRange>>> fits;
                 for (size_t i = 0; i < pending_.size(); ++i) {
                     const uint64_t first = pending_[i]->start;

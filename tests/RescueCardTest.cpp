@@ -368,7 +368,7 @@ struct InPieces {
     std::vector<uint64_t> clusters; // where the photo's clusters lie
     uint64_t lastWhole;             // the cluster of the last whole photo
     bool oldCopyOfStart;            // its first cluster also lies, as old data, before it
-    bool jpegListed;                // the file table lists a deleted JPEG on cluster index 5
+    uint64_t jpegAt;                // the cluster index of a deleted JPEG the file table lists; 0: none
     size_t fits;                    // 1: rebuilt; else how many ways were found
 };
 
@@ -377,11 +377,12 @@ TEST_F(RescueCardTest, APhotoInPiecesAroundOthersIsJoinedOnlyWhenExactlyOneWayFi
     const CameraFile split = Photo(10, 9000);
     ASSERT_EQ((split.bytes.size() + kCluster - 1) / kCluster, 3u);
     const InPieces cases[] = {
-        {"the boot sector gives the cluster", true, {1, 3, 5}, 6, false, false, 1},
-        {"no boot sector: the cluster is inferred", false, {1, 3, 5}, 6, false, false, 1},
-        {"old data between its pieces: nothing is invented", true, {1, 3, 6}, 7, false, false, 0},
-        {"a deleted JPEG between its pieces, in the file table", true, {1, 3, 6}, 7, false, true, 1},
-        {"an old copy of its start: two ways fit, nothing is invented", true, {1, 3, 5}, 6, true, false, 2},
+        {"the boot sector gives the cluster", true, {1, 3, 5}, 6, false, 0, 1},
+        {"no boot sector: the cluster is inferred", false, {1, 3, 5}, 6, false, 0, 1},
+        {"old data between its pieces: nothing is invented", true, {1, 3, 6}, 7, false, 0, 0},
+        {"a deleted JPEG between its pieces, in the file table", true, {1, 3, 6}, 7, false, 5, 1},
+        {"a deleted JPEG listed where a piece of it was written since", true, {1, 3, 5}, 6, false, 3, 1},
+        {"an old copy of its start: two ways fit, nothing is invented", true, {1, 3, 5}, 6, true, 0, 2},
     };
     for (const InPieces& c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,7 +392,8 @@ TEST_F(RescueCardTest, APhotoInPiecesAroundOthersIsJoinedOnlyWhenExactlyOneWayFi
         if (c.bootSector) {
             card.Fill(0, kDataStart, 0);
             card.Place(0, FatBootSector(8, 8, 8, 512));
-            card.Place(ClusterAt(10), FatFolder(12, {{"IMG_0001JPG", 7, c.jpegListed ? 4000u : 0u, true}}));
+            card.Place(ClusterAt(10), FatFolder(12, {{"IMG_0001JPG", static_cast<uint32_t>(c.jpegAt + 2),
+                                                      c.jpegAt != 0 ? 4000u : 0u, true}}));
         }
         // Whole photos of one cluster each in the holes between its pieces.
         std::vector<std::pair<uint64_t, CameraFile>> whole;
