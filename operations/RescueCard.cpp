@@ -1321,13 +1321,21 @@ void Rescuer::JoinPieces()
     }
     for (bool joinedOne = true; joinedOne && !Failed();) {
         joinedOne = false;
+        // What is claimed changes only when a photo is joined.
+        std::vector<std::optional<std::vector<ByteRange>>> claimedBy(clusters.size());
+        for (const auto& piece : pending_) {
+            piece->piecesAmbiguous = false;
+        }
         for (LooseDirectory& loose : loose_) {
             for (size_t variant = 0; variant < clusters.size(); ++variant) {
                 const uint64_t cluster = clusters[variant];
                 if (loose.joined || Failed()) {
                     break;
                 }
-                const std::vector<ByteRange> claimed = ClaimedClusters(origin, cluster, variant == 0);
+                if (!claimedBy[variant]) {
+                    claimedBy[variant] = ClaimedClusters(origin, cluster, variant == 0);
+                }
+                const std::vector<ByteRange>& claimed = *claimedBy[variant];
                 std::vector<std::pair<size_t, std::vector<ByteRange>>> fits;
                 for (size_t i = 0; i < pending_.size(); ++i) {
                     const uint64_t first = pending_[i]->start;
@@ -1348,6 +1356,7 @@ void Rescuer::JoinPieces()
                     pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(fits[0].first));
                     loose.joined = WriteJoined(std::move(start), fits[0].second, loose);
                     joinedOne = loose.joined;
+                    claimedBy.assign(clusters.size(), std::nullopt);
                 }
                 for (const auto& fit : fits) {
                     if (fits.size() > 1) {
