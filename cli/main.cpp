@@ -205,6 +205,10 @@ public:
                   JoinPath(outFolder_, file.name);
             break;
         }
+        if (file.wipedAfterHeader != 0) {
+            how += ", the " + std::to_string(file.wipedAfterHeader) +
+                   " bytes after the header wiped on the card with it (its preview may not open)";
+        }
         if (file.piecesAmbiguous) {
             how += " (its directory was found further on, but its pieces can be joined in more than one way)";
         }

@@ -425,7 +425,7 @@ private:
     bool TakeHeadless(uint64_t start, uint64_t directory, const uint8_t* entries, uint64_t count, uint64_t end);
     bool ReadIdentifier(uint64_t at, uint8_t (&identifier)[4]);
     template <typename Place>
-    bool SectionsStandAt(const uint8_t* entries, uint64_t count, uint64_t pointer, Place&& place);
+    bool SectionsStandAt(const uint8_t* entries, uint64_t count, uint64_t pointer, Place&& place, uint64_t wipedTo = 0);
     bool CopyFromCard(Output& output, uint64_t from, uint64_t to, uint64_t& unreadable);
     void ReleaseHeldPreview();
     void OnSector(uint64_t at);
@@ -958,24 +958,33 @@ void Rescuer::Deliver(bool wait)
 
 // Whether every section that the count entries list lies before the
 // directory (at pointer in its file) and begins with its identifier, read
-// by position: place gives an offset's position on the card.
+// by position: place gives an offset's position on the card. Identifiers
+// before wipedTo are not looked for, but one at least must stand.
 template <typename Place>
-bool Rescuer::SectionsStandAt(const uint8_t* entries, uint64_t count, uint64_t pointer, Place&& place)
+bool Rescuer::SectionsStandAt(const uint8_t* entries, uint64_t count, uint64_t pointer, Place&& place, uint64_t wipedTo)
 {
+    uint64_t standing = 0;
     for (uint64_t i = 0; i < count; ++i) {
         const uint8_t* entry = entries + i * DirectoryEntrySize;
         const uint64_t offset = U32At(entry);
+        if (offset + U32At(entry + 4) > pointer || offset % 4 != 0) {
+            return false;
+        }
+        const uint64_t at = place(offset);
+        if (at < wipedTo) {
+            continue;
+        }
         uint8_t identifier[4];
-        if (offset + U32At(entry + 4) > pointer || offset % 4 != 0 || !ReadIdentifier(place(offset), identifier) ||
-            !section_scan::IsIdentifier(identifier)) {
+        if (!ReadIdentifier(at, identifier) || !section_scan::IsIdentifier(identifier)) {
             return false;
         }
         const char letter = LetterOf(entry + 8);
         if (letter != 0 && static_cast<char>(identifier[3]) != letter) {
             return false;
         }
+        ++standing;
     }
-    return count != 0;
+    return standing != 0;
 }
 
 // Reads the four bytes at at, from the buffer or else from the card.
@@ -1028,12 +1037,29 @@ bool Rescuer::CopyFromCard(Output& output, uint64_t from, uint64_t to, uint64_t&
 // one. False when it is not such a file.
 bool Rescuer::TakeHeadless(uint64_t start, uint64_t directory, const uint8_t* entries, uint64_t count, uint64_t end)
 {
-    if (!SectionsStandAt(entries, count, directory - start, [&](uint64_t offset) { return start + offset; })) {
+    // A start wiped on the card (zeros, or erased flash) may have taken the
+    // identifiers of the first sections with the header: those are not
+    // held against the directory. Only a short run: a file in pieces whose
+    // start would lie in free space must not pass for one.
+    uint64_t wiped = 0;
+    std::vector<ByteRange> unreadable;
+    for (uint8_t sector[kSector]; wiped < kLongestHeader && start + wiped + kSector <= reader_.Size();
+         wiped += kSector) {
+        reader_.ReadAt(start + wiped, std::span(sector, kSector), unreadable);
+        if (!unreadable.empty() || !IsEmptySector(sector)) {
+            break;
+        }
+    }
+    if (wiped == kLongestHeader) {
+        return false;
+    }
+    if (!SectionsStandAt(
+            entries, count, directory - start, [&](uint64_t offset) { return start + offset; }, start + wiped)) {
         return false;
     }
     // A header that stands there is a piece's, kept aside: joined at the end.
     uint8_t first[kHeaderFields];
-    std::vector<ByteRange> unreadable;
+    unreadable.clear();
     if (start + sizeof first > reader_.Size()) {
         return false;
     }
@@ -1063,6 +1089,7 @@ bool Rescuer::TakeHeadless(uint64_t start, uint64_t directory, const uint8_t* en
     }
     RescuedFile rescued{start, {}, RescueKind::HeaderLost, 0};
     const uint64_t headerLength = FirstSection(entries, count);
+    rescued.wipedAfterHeader = wiped > headerLength ? wiped - headerLength : 0;
     uint64_t from = start;
     if (lentHeader_ && lentHeader_->size() == headerLength) {
         // Its first sector and every sector of the header that is empty or

@@ -39,6 +39,9 @@ struct RescuedFile {
     // HeaderLost with a header to take: that header is not of the size
     // this photo's was.
     bool headerDidNotFit = false;
+    // HeaderLost or HeaderTaken: bytes after the header that were wiped on
+    // the card with it (zeros, or erased flash), sections' starts among them.
+    uint64_t wipedAfterHeader = 0;
 };
 
 struct RescueTotals {

@@ -241,6 +241,7 @@ struct LostStart {
     bool directoryLostToo;
     RescueKind expected;
     bool didNotFit = false;
+    bool wiped = false; // its first two sectors are zeros: the preview's identifier went with the header
 };
 
 TEST_F(RescueCardTest, AFileWhoseHeaderIsLostIsWrittenWholeWithAHeaderLentOrAsFound)
@@ -253,6 +254,8 @@ TEST_F(RescueCardTest, AFileWhoseHeaderIsLostIsWrittenWholeWithAHeaderLentOrAsFo
         {"a good photo's header of its size", Photo(7, 3000, 900, 600), false, RescueKind::HeaderTaken},
         {"a good photo's header of another size", Photo(7), false, RescueKind::HeaderLost, true},
         {"its directory lost too: its preview only", std::nullopt, true, RescueKind::PreviewOnly},
+        {"its start wiped, its preview's identifier with it", Photo(7, 3000, 900, 600), false, RescueKind::HeaderTaken,
+         false, true},
     };
     for (const LostStart& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,6 +269,11 @@ TEST_F(RescueCardTest, AFileWhoseHeaderIsLostIsWrittenWholeWithAHeaderLentOrAsFo
         if (c.directoryLostToo) {
             card.Scatter(0x4000 + headless.directory, 0x4000 + headless.bytes.size(), 8);
         }
+        Bytes expected = headless.bytes;
+        if (c.wiped) {
+            card.Fill(0x4000, 0x4400, 0);
+            std::fill(expected.begin() + 600, expected.begin() + 0x400, 0);
+        }
 
         const Rescued r = Run(card.Get());
         ASSERT_EQ(r.files.size(), 3u);
@@ -273,6 +281,7 @@ TEST_F(RescueCardTest, AFileWhoseHeaderIsLostIsWrittenWholeWithAHeaderLentOrAsFo
         EXPECT_EQ(r.Output(0), before.bytes);
         EXPECT_EQ(r.files[1].kind, c.expected);
         EXPECT_EQ(r.files[1].headerDidNotFit, c.didNotFit);
+        EXPECT_EQ(r.files[1].wipedAfterHeader, c.wiped ? 0x400u - 600 : 0u);
         if (c.expected == RescueKind::PreviewOnly) {
             EXPECT_EQ(r.files[1].position, 0x4000u + headless.preview);
             EXPECT_EQ(r.files[1].name, "rescued-0002.JPG");
@@ -282,7 +291,7 @@ TEST_F(RescueCardTest, AFileWhoseHeaderIsLostIsWrittenWholeWithAHeaderLentOrAsFo
             EXPECT_EQ(r.files[1].name, "rescued-0002.X3F");
             // The lent header is the same camera's: the photo is whole again.
             EXPECT_EQ(r.Output(1), c.expected == RescueKind::HeaderTaken
-                                       ? headless.bytes
+                                       ? expected
                                        : Range(card.Get(), 0x4000, 0x4000 + headless.bytes.size()));
         }
         EXPECT_EQ(r.files[2].kind, RescueKind::Whole);
