@@ -1090,17 +1090,21 @@ bool Rescuer::TakeHeadless(uint64_t start, uint64_t directory, const uint8_t* en
     RescuedFile rescued{start, {}, RescueKind::HeaderLost, 0};
     const uint64_t headerLength = FirstSection(entries, count);
     rescued.wipedAfterHeader = wiped > headerLength ? wiped - headerLength : 0;
-    uint64_t from = start;
-    if (lentHeader_ && lentHeader_->size() == headerLength) {
+    const bool taking = lentHeader_ && lentHeader_->size() == headerLength;
+    rescued.kind = taking ? RescueKind::HeaderTaken : RescueKind::HeaderLost;
+    rescued.headerDidNotFit = lentHeader_ && !taking;
+    // The header and the wiped run after it are mended in memory (at most
+    // kLongestHeader bytes each); the rest is copied from the card.
+    std::vector<uint8_t> front(static_cast<size_t>(std::min(std::max(taking ? headerLength : 0, wiped), end - start)));
+    unreadable.clear();
+    reader_.ReadAt(start, std::span(front), unreadable);
+    if (taking) {
         // Its first sector and every sector of the header that is empty or
         // unreadable take the lent header's bytes; what else survives stays.
-        rescued.kind = RescueKind::HeaderTaken;
-        std::vector<uint8_t> header(lentHeader_->size());
-        reader_.ReadAt(start, std::span(header), unreadable);
-        for (uint64_t sector = 0; sector < header.size(); sector += kSector) {
-            const uint64_t sectorEnd = std::min<uint64_t>(sector + kSector, header.size());
-            const bool empty = std::all_of(header.begin() + static_cast<std::ptrdiff_t>(sector),
-                                           header.begin() + static_cast<std::ptrdiff_t>(sectorEnd),
+        for (uint64_t sector = 0; sector < headerLength; sector += kSector) {
+            const uint64_t sectorEnd = std::min<uint64_t>(sector + kSector, headerLength);
+            const bool empty = std::all_of(front.begin() + static_cast<std::ptrdiff_t>(sector),
+                                           front.begin() + static_cast<std::ptrdiff_t>(sectorEnd),
                                            [](uint8_t byte) { return byte == 0 || byte == 0xFF; });
             const bool unread = std::any_of(unreadable.begin(), unreadable.end(), [&](const ByteRange& area) {
                 return Overlap(area, start + sector, start + sectorEnd) != 0;
@@ -1108,14 +1112,24 @@ bool Rescuer::TakeHeadless(uint64_t start, uint64_t directory, const uint8_t* en
             if (sector == 0 || empty || unread) {
                 std::copy(lentHeader_->begin() + static_cast<std::ptrdiff_t>(sector),
                           lentHeader_->begin() + static_cast<std::ptrdiff_t>(sectorEnd),
-                          header.begin() + static_cast<std::ptrdiff_t>(sector));
+                          front.begin() + static_cast<std::ptrdiff_t>(sector));
             }
         }
-        file->out.Write(header.data(), header.size());
-        from = start + header.size();
-    } else {
-        rescued.headerDidNotFit = lentHeader_.has_value();
     }
+    // The identifiers of the sections that began in the wiped run, as the
+    // directory gives them: readers check each before they read a section.
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entries + i * DirectoryEntrySize;
+        const uint64_t offset = U32At(entry);
+        // Cameras give a section of any type the letter its type starts with.
+        const char letter = entry[8] >= 'A' && entry[8] <= 'Z' ? static_cast<char>(entry[8] - 'A' + 'a') : 0;
+        if (letter != 0 && offset >= headerLength && offset + 4 <= front.size()) {
+            const uint8_t identifier[4] = {'S', 'E', 'C', static_cast<uint8_t>(letter)};
+            std::copy(identifier, identifier + 4, front.begin() + static_cast<std::ptrdiff_t>(offset));
+        }
+    }
+    file->out.Write(front.data(), front.size());
+    const uint64_t from = start + front.size();
     if (!CopyFromCard(*file, from, end, rescued.unreadable)) {
         return true;
     }

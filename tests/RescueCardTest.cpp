@@ -272,7 +272,9 @@ TEST_F(RescueCardTest, AFileWhoseHeaderIsLostIsWrittenWholeWithAHeaderLentOrAsFo
         Bytes expected = headless.bytes;
         if (c.wiped) {
             card.Fill(0x4000, 0x4400, 0);
-            std::fill(expected.begin() + 600, expected.begin() + 0x400, 0);
+            // Its preview's identifier is put back, as its directory lists it.
+            ASSERT_EQ(headless.preview, 600u);
+            std::fill(expected.begin() + 604, expected.begin() + 0x400, 0);
         }
 
         const Rescued r = Run(card.Get());
