@@ -303,9 +303,9 @@ void FileTableReader::EndFolder()
             return known(other) && Extension(other.name) == kind && other.name.size() == entries_[i].name.size();
         };
         std::optional<char> before, after;
-        for (size_t j = i; j-- > folderFirst_;) {
-            if (like(entries_[j])) {
-                before = entries_[j].name[0];
+        for (size_t j = i; j > folderFirst_; --j) {
+            if (like(entries_[j - 1])) {
+                before = entries_[j - 1].name[0];
                 break;
             }
         }

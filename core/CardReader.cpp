@@ -94,6 +94,9 @@ void CardReader::ReadAroundFailure(uint64_t at, std::span<uint8_t> dest, std::ve
 
 void CardReader::ReadAt(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable)
 {
+    if (dest.empty()) {
+        return;
+    }
     if (!Read(at, dest)) {
         ReadAroundFailure(at, dest, unreadable);
     }

@@ -1128,7 +1128,9 @@ bool Rescuer::TakeHeadless(uint64_t start, uint64_t directory, const uint8_t* en
             std::copy(identifier, identifier + 4, front.begin() + static_cast<std::ptrdiff_t>(offset));
         }
     }
-    file->out.Write(front.data(), front.size());
+    if (!front.empty()) {
+        file->out.Write(front.data(), front.size());
+    }
     const uint64_t from = start + front.size();
     if (!CopyFromCard(*file, from, end, rescued.unreadable)) {
         return true;

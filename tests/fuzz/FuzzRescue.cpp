@@ -103,17 +103,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Bytes& bytes = memory.Get(path);
         const uint64_t from = file.position + (file.kind == RescueKind::PreviewOnly ? ImageHeaderSize : 0);
         switch (file.kind) {
-        case RescueKind::HeaderTaken: {
-            // The good photo's header runs up to its first section.
-            const size_t header = std::min<size_t>(bytes.size(), good.preview);
-            Check(file.position + bytes.size() <= seen.size() &&
-                      std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(header), bytes.end(),
-                                 seen.begin() + static_cast<std::ptrdiff_t>(file.position + header)),
-                  "rescue", file.name + " is not the card's bytes at its place after its header");
+        case RescueKind::HeaderTaken:
+        case RescueKind::HeaderLost: {
+            // Only the lent header and bytes the card holds wiped (zeros, or
+            // erased flash) may differ from the card: the identifiers of
+            // sections that began there are put back.
+            const size_t header = file.kind == RescueKind::HeaderTaken ? good.preview : 0;
+            bool kept = file.position + bytes.size() <= seen.size();
+            for (size_t i = header; kept && i < bytes.size(); ++i) {
+                const uint8_t card = seen[file.position + i];
+                kept = bytes[i] == card || card == 0 || card == 0xFF;
+            }
+            Check(kept, "rescue", file.name + " changed more of the card's bytes than its header and what was wiped");
             break;
         }
         case RescueKind::Whole:
-        case RescueKind::HeaderLost:
         case RescueKind::PreviewOnly:
         case RescueKind::NotRestored:
             Check(from + bytes.size() <= seen.size() &&
