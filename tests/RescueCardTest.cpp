@@ -439,7 +439,9 @@ TEST_F(RescueCardTest, APhotoInPiecesAroundOthersIsJoinedOnlyWhenExactlyOneWayFi
             EXPECT_EQ(at->piecesAmbiguous, c.fits > 1);
             EXPECT_EQ(r.notJoined, (std::vector<std::pair<uint64_t, size_t>>{{directory, c.fits}}));
         }
-        for (const auto& [position, photo] : whole) {
+        for (const auto& placed : whole) {
+            const uint64_t position = placed.first;
+            const CameraFile& photo = placed.second;
             const auto found = std::find_if(r.files.begin(), r.files.end(),
                                             [&](const RescuedFile& f) { return f.position == position; });
             ASSERT_NE(found, r.files.end());
