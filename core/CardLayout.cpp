@@ -151,7 +151,11 @@ std::optional<CardLayout> ReadBootSector(const uint8_t* bytes, uint64_t position
 
 void FileTableReader::Sector(const uint8_t* bytes, uint64_t position)
 {
-    if (full_ || layout_.exFat) {
+    if (full_) {
+        return;
+    }
+    if (layout_.exFat) {
+        ExFatSector(bytes, position);
         return;
     }
     if (folderEnd_ != 0 && position >= folderEnd_) {
@@ -274,7 +278,12 @@ void FileTableReader::Entry(const uint8_t* entry)
             file.letterGuessed = true;
         }
     }
-    if (file.name.empty() || file.size == 0) {
+    Add(std::move(file));
+}
+
+void FileTableReader::Add(TableEntry entry)
+{
+    if (entry.name.empty() || entry.size == 0) {
         return;
     }
     if (entries_.size() == kMostEntries) {
@@ -282,7 +291,83 @@ void FileTableReader::Entry(const uint8_t* entry)
         EndFolder();
         return;
     }
-    entries_.push_back(std::move(file));
+    entries_.push_back(std::move(entry));
+}
+
+void FileTableReader::ExFatSector(const uint8_t* bytes, uint64_t position)
+{
+    if (carryEnd_ != position) {
+        carry_.clear();
+    }
+    carryEnd_ = position + kBootSectorSize;
+    if (carry_.empty()) {
+        bool mayHoldSet = false;
+        for (size_t at = 0; at < kBootSectorSize; at += kEntrySize) {
+            mayHoldSet |= (bytes[at] & 0x7F) == 0x05;
+        }
+        if (!mayHoldSet) {
+            return;
+        }
+    }
+    std::vector<uint8_t> window = std::move(carry_);
+    window.insert(window.end(), bytes, bytes + kBootSectorSize);
+    size_t at = 0;
+    for (; at + kEntrySize <= window.size(); at += kEntrySize) {
+        // A file entry, in use (0x85) or deleted (0x05), and its secondary
+        // entries: a stream extension, then the name.
+        if ((window[at] & 0x7F) != 0x05 || window[at + 1] < 2 || window[at + 1] > 18) {
+            continue;
+        }
+        const size_t secondaries = window[at + 1];
+        if (at + (secondaries + 1) * kEntrySize > window.size()) {
+            break; // the rest comes with the next sector
+        }
+        if (ExFatSet(window.data() + at, secondaries)) {
+            at += secondaries * kEntrySize;
+        }
+    }
+    carry_.assign(window.begin() + static_cast<std::ptrdiff_t>(std::min(at, window.size())), window.end());
+}
+
+bool FileTableReader::ExFatSet(const uint8_t* set, size_t secondaries)
+{
+    const uint8_t inUse = set[0] & 0x80;
+    const uint8_t* stream = set + kEntrySize;
+    if (stream[0] != (0x40 | inUse)) {
+        return false;
+    }
+    // The set's checksum, over every byte but its own, with each entry's
+    // type as it was in use: a deleted set clears only that bit.
+    uint16_t sum = 0;
+    for (size_t i = 0; i < (secondaries + 1) * kEntrySize; ++i) {
+        if (i == 2 || i == 3) {
+            continue;
+        }
+        const uint8_t byte = i % kEntrySize == 0 ? static_cast<uint8_t>(set[i] | 0x80) : set[i];
+        sum = static_cast<uint16_t>(((sum & 1) != 0 ? 0x8000 : 0) + (sum >> 1) + byte);
+    }
+    if (sum != U16At(set + 2)) {
+        return false;
+    }
+    const size_t length = stream[3];
+    if ((U16At(set + 4) & kFolder) != 0 || length == 0 || (length + 14) / 15 > secondaries - 1) {
+        return true; // a folder's, or no name: a set all the same
+    }
+    TableEntry file;
+    file.deleted = inUse == 0;
+    file.firstCluster = U32At(stream + 20);
+    const uint64_t size = U32At(stream + 24) | uint64_t{U32At(stream + 28)} << 32;
+    file.size = size;
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t* name = set + (2 + i / 15) * kEntrySize;
+        if (name[0] != (0x41 | inUse)) {
+            return true;
+        }
+        const uint16_t c = U16At(name + 2 + 2 * (i % 15));
+        file.name += c > 0 && c < 0x80 ? static_cast<char>(c) : '_';
+    }
+    Add(std::move(file));
+    return true;
 }
 
 void FileTableReader::EndFolder()

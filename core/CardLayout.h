@@ -1,7 +1,7 @@
 // What a camera card's file system tells the rescue, read from its bytes as
 // they stream past: the allocation unit and where cluster 2 lies (from a
 // FAT12/16/32 or exFAT boot sector), and the names, first clusters and
-// sizes its FAT folders still list, deleted entries included. Every field is
+// sizes its folders still list, deleted entries included. Every field is
 // hostile: a boot sector or entry that does not make sense is ignored.
 #pragma once
 
@@ -43,7 +43,8 @@ struct TableEntry {
 // Reads FAT folders out of the sectors of a card, given in card order: a
 // folder cluster is known by its "." entry, which names the cluster itself.
 // Only the first cluster of each folder is read (a camera's folder of a few
-// hundred photos fits one).
+// hundred photos fits one). On exFAT, every file's entry set is known by
+// its checksum wherever it lies, and keeps a deleted file's whole name.
 class FileTableReader {
 public:
     explicit FileTableReader(const CardLayout& layout) : layout_(layout) {}
@@ -58,6 +59,9 @@ public:
 private:
     void Entry(const uint8_t* entry);
     void EndFolder();
+    void ExFatSector(const uint8_t* bytes, uint64_t position);
+    bool ExFatSet(const uint8_t* set, size_t secondaries);
+    void Add(TableEntry entry);
 
     CardLayout layout_;
     uint64_t folderEnd_ = 0;  // the folder cluster being read ends here; 0 when none is
@@ -66,6 +70,9 @@ private:
     int longChecksum_ = -1;
     std::vector<TableEntry> entries_;
     bool full_ = false;
+    // exFAT: the end of the sector before, where an entry set may begin.
+    std::vector<uint8_t> carry_;
+    uint64_t carryEnd_ = 0;
 };
 
 // The file's name, safe in any folder: only letters, digits and a few marks

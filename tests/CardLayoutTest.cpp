@@ -8,22 +8,6 @@
 namespace tamberlin::test {
 namespace {
 
-Bytes ExFatBootSector(uint32_t heapOffset, uint8_t sectorShift, uint8_t clusterShift, uint32_t clusters)
-{
-    Bytes boot(512, 0);
-    boot[0] = 0xEB;
-    std::copy_n("EXFAT   ", 8, boot.begin() + 3);
-    for (size_t i = 0; i < 4; ++i) {
-        boot[88 + i] = static_cast<uint8_t>(heapOffset >> (8 * i));
-        boot[92 + i] = static_cast<uint8_t>(clusters >> (8 * i));
-    }
-    boot[108] = sectorShift;
-    boot[109] = clusterShift;
-    boot[510] = 0x55;
-    boot[511] = 0xAA;
-    return boot;
-}
-
 TEST(CardLayoutTest, BootSectorsGiveTheClusterAndWhereClusterTwoLies)
 {
     struct Case {

@@ -505,6 +505,31 @@ TEST_F(RescueCardTest, PhotosTakeTheNamesTheFileTableStillGives)
     EXPECT_EQ(memory.Get(kOut + "/SDIM0004.X3F"), Bytes{7});
 }
 
+TEST_F(RescueCardTest, OnExFatADeletedPhotoKeepsItsWholeName)
+{
+    const CameraFile first = Photo(1, 1500);
+    const CameraFile second = Photo(2, 1500);
+    CardImage card(0x40000);
+    // 4 KiB clusters from 0x2000 on, as on the FAT cards above.
+    card.Place(0, ExFatBootSector(16, 9, 3, 62));
+    // Entry sets as a folder holds them; the second crosses a sector's end,
+    // and one of a folder is passed over.
+    Bytes folder =
+        Concat({ExFatFileSet("Old.TXT", 40, 10, true), ExFatFileSet("SDIM0001.X3F", 3, SizeOf(first), true)});
+    folder.resize(512 - 32, 0);
+    folder = Concat({folder, ExFatFileSet("SDIM0002.X3F", 4, SizeOf(second), false)});
+    card.Place(ClusterAt(0), folder);
+    card.Place(ClusterAt(1), first.bytes);
+    card.Place(ClusterAt(2), second.bytes);
+
+    const Rescued r = Run(card.Get());
+    ASSERT_EQ(r.files.size(), 2u);
+    EXPECT_EQ(r.files[0].name, "SDIM0001.X3F");
+    EXPECT_EQ(r.files[1].name, "SDIM0002.X3F");
+    EXPECT_EQ(r.Output(0), first.bytes);
+    EXPECT_EQ(r.Output(1), second.bytes);
+}
+
 TEST_F(RescueCardTest, ALostFirstLetterIsTheOneTheNeighboursAgreeOn)
 {
     struct Case {

@@ -128,6 +128,18 @@ std::vector<Seed> Cards()
         card.Place(at(5), good);
         cards.push_back({"fat-in-pieces", card.Get()});
     }
+    {
+        // An exFAT card of 512-byte clusters from 0x400 on, its file sets
+        // crossing a sector's end.
+        CardImage card(4096);
+        card.Place(0, ExFatBootSector(2, 9, 0, 6));
+        Bytes sets = ExFatFileSet("SDIM0001.X3F", 4, static_cast<uint32_t>(good.size()), true);
+        sets.resize(512 - 32, 0);
+        card.Place(0x400, Concat({sets, ExFatFileSet("SDIM0002.X3F", 5, static_cast<uint32_t>(good.size()), false)}));
+        card.Place(0x800, good);
+        card.Place(0xA00, good);
+        cards.push_back({"exfat-names", card.Get()});
+    }
     return cards;
 }
 

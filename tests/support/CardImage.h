@@ -189,6 +189,60 @@ inline Bytes FatFolder(uint32_t cluster, const std::vector<FolderEntry83>& entri
     return folder;
 }
 
+inline Bytes ExFatBootSector(uint32_t heapOffset, uint8_t sectorShift, uint8_t clusterShift, uint32_t clusters)
+{
+    Bytes boot(512, 0);
+    boot[0] = 0xEB;
+    std::copy_n("EXFAT   ", 8, boot.begin() + 3);
+    for (size_t i = 0; i < 4; ++i) {
+        boot[88 + i] = static_cast<uint8_t>(heapOffset >> (8 * i));
+        boot[92 + i] = static_cast<uint8_t>(clusters >> (8 * i));
+    }
+    boot[108] = sectorShift;
+    boot[109] = clusterShift;
+    boot[510] = 0x55;
+    boot[511] = 0xAA;
+    return boot;
+}
+
+// An exFAT file's entry set: file, stream extension and name entries, with
+// its checksum; a deleted one has each entry's in-use bit cleared.
+inline Bytes ExFatFileSet(const std::string& name, uint32_t firstCluster, uint64_t size, bool deleted)
+{
+    const size_t names = (name.size() + 14) / 15;
+    Bytes set((2 + names) * 32, 0);
+    set[0] = 0x85;
+    set[1] = static_cast<uint8_t>(1 + names);
+    set[4] = 0x20;
+    set[32] = 0xC0;
+    set[32 + 3] = static_cast<uint8_t>(name.size());
+    for (size_t i = 0; i < 4; ++i) {
+        set[32 + 20 + i] = static_cast<uint8_t>(firstCluster >> (8 * i));
+    }
+    for (size_t i = 0; i < 8; ++i) {
+        set[32 + 8 + i] = set[32 + 24 + i] = static_cast<uint8_t>(size >> (8 * i));
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        const size_t entry = (2 + i / 15) * 32;
+        set[entry] = 0xC1;
+        set[entry + 2 + 2 * (i % 15)] = static_cast<uint8_t>(name[i]);
+    }
+    uint16_t sum = 0;
+    for (size_t i = 0; i < set.size(); ++i) {
+        if (i != 2 && i != 3) {
+            sum = static_cast<uint16_t>(((sum & 1) != 0 ? 0x8000 : 0) + (sum >> 1) + set[i]);
+        }
+    }
+    set[2] = static_cast<uint8_t>(sum);
+    set[3] = static_cast<uint8_t>(sum >> 8);
+    if (deleted) {
+        for (size_t i = 0; i < set.size(); i += 32) {
+            set[i] &= 0x7F;
+        }
+    }
+    return set;
+}
+
 // A small card of three photos: first at 0, headless at 0x4000 with its
 // first sector overwritten by old data (give it a header larger than a
 // sector, and its preview survives), last at 0x9000.
