@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Rescues three 4 GiB FAT32 card images with tamberlin-cli and with PhotoRec
+# Rescues four 4 GiB FAT32 card images with tamberlin-cli and with PhotoRec
 # and prints what each gave back, side by side, as a Markdown table:
 #   (a) every file deleted;
 #   (b) the first 6 MiB zeroed: partition table, file tables, and the start
 #       of the first photo;
 #   (c) as (a), with a 4 KiB block zeroed inside five photos: in the header,
-#       the preview, the raw data, the camera information, the last block.
-# Each card holds 30 generated SD14-like X3F files and 10 JPEGs, written in
-# turn as a camera would, on 32 KiB clusters behind a partition table at
-# 4 MiB. The images and everything written live in BENCH_DIR (default
+#       the preview, the raw data, the camera information, the last block;
+#   (d) the last four photos written into the holes that deleted files left
+#       on a full card, as a camera does, so that each lies in 3 to 5
+#       pieces; then every file deleted.
+# Each card holds 30 generated SD14-like X3F files (and, but for (d), 10
+# JPEGs), written in turn as a camera would, on 32 KiB clusters behind a
+# partition table at 4 MiB. The rescue is given a good photo of the same
+# camera with --like. Names: outputs named as the camera named them, and
+# those named so but for the first letter, which a deleted entry loses. The images and everything written live in BENCH_DIR (default
 # /var/tmp/tamberlin-rescue) and are removed at the end (KEEP=1 keeps them).
 # Installs what it needs; not part of the test suite.
 set -euo pipefail
@@ -39,12 +44,15 @@ done
 "$CLI" acquire --camf "$WORK/X3F.CMF" "$WORK/files/SDIM0001.X3F" >/dev/null
 
 OFFSET=$((4 << 20))
+formatted() { # formatted IMAGE: an empty card with the camera's folder
+  truncate -s 4G "$1"
+  "$HELP" mbr "$1" $((OFFSET / 512))
+  mkfs.vfat -F 32 -s 64 -n CARD --offset $((OFFSET / 512)) "$1" $(((4 << 30) / 1024 - OFFSET / 1024)) >/dev/null
+  mmd -i "$1@@$OFFSET" ::/DCIM ::/DCIM/100SIGMA
+}
 card() { # card IMAGE: a fresh card with every file on it, in the camera's order
   local image=$1
-  truncate -s 4G "$image"
-  "$HELP" mbr "$image" $((OFFSET / 512))
-  mkfs.vfat -F 32 -s 64 -n CARD --offset $((OFFSET / 512)) "$image" $(((4 << 30) / 1024 - OFFSET / 1024)) >/dev/null
-  mmd -i "$image@@$OFFSET" ::/DCIM ::/DCIM/100SIGMA
+  formatted "$image"
   for i in $(seq 1 30); do
     mcopy -i "$image@@$OFFSET" "$(printf '%s/files/SDIM%04d.X3F' "$WORK" "$i")" ::/DCIM/100SIGMA/
     if [ $((i % 3)) -eq 0 ]; then
@@ -53,6 +61,37 @@ card() { # card IMAGE: a fresh card with every file on it, in the camera's order
   done
 }
 deleted() { mdel -i "$1@@$OFFSET" '::/DCIM/100SIGMA/*'; }
+# (d): photos 1-26 with a 5 or 6 MB file after every second one, the rest of
+# the card filled, those files deleted, photos 27-30 written into their
+# holes, then everything deleted.
+card_in_pieces() {
+  local image=$1 i free
+  formatted "$image"
+  for i in $(seq 1 26); do
+    mcopy -i "$image@@$OFFSET" "$(printf '%s/files/SDIM%04d.X3F' "$WORK" "$i")" ::/DCIM/100SIGMA/
+    if [ $((i % 2)) -eq 0 ]; then
+      "$HELP" jpeg "$WORK/hole.jpg" $(((5 + i % 4 / 2) << 20)) "$((100 + i))"
+      mcopy -i "$image@@$OFFSET" "$WORK/hole.jpg" "$(printf '::/DCIM/100SIGMA/IMG_%04d.JPG' "$i")"
+    fi
+  done
+  # The card full: new files can go only where deleted ones were.
+  free=$(minfo -i "$image@@$OFFSET" 2>/dev/null | sed -n 's/^free clusters=//p')
+  truncate -s $((free * 32768)) "$WORK/fill"
+  mcopy -i "$image@@$OFFSET" "$WORK/fill" ::/FILL.BIN
+  rm -f "$WORK/fill" "$WORK/hole.jpg"
+  mdel -i "$image@@$OFFSET" '::/DCIM/100SIGMA/IMG_*.JPG'
+  for i in $(seq 27 30); do
+    mcopy -i "$image@@$OFFSET" "$(printf '%s/files/SDIM%04d.X3F' "$WORK" "$i")" ::/DCIM/100SIGMA/
+  done
+  mdel -i "$image@@$OFFSET" ::/FILL.BIN
+}
+# how many pieces each of photos 27-30 lies in, e.g. "4 3 3 4"
+pieces() {
+  local i
+  for i in $(seq 27 30); do
+    mshowfat -i "$1@@$OFFSET" "$(printf '::/DCIM/100SIGMA/SDIM%04d.X3F' "$i")" | grep -o '<' | wc -l
+  done | tr '\n' ' '
+}
 # where NAME's first byte lies on the card (before it is deleted)
 where() {
   read -r first cluster < <("$HELP" data-start "$1" "$OFFSET")
@@ -67,6 +106,12 @@ DAMAGED=()
 scenario() {
   local image=$WORK/$1.img
   DAMAGED=()
+  if [ "$1" = d ]; then
+    card_in_pieces "$image"
+    echo "(d) photos 27-30 lie in $(pieces "$image")pieces" >&2
+    deleted "$image"
+    return
+  fi
   card "$image"
   case $1 in
   a) deleted "$image" ;;
@@ -90,9 +135,9 @@ median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 ROUNDS=${ROUNDS:-3}
 
-echo "| card | tool | X3F files found | byte-identical | of the intact | dcraw -i | exiftool -JpgFromRaw | damaged: readable or preview | time | time / cat | peak memory |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|"
-for s in a b c; do
+echo "| card | tool | X3F files found | byte-identical | of the intact | dcraw -i | exiftool -JpgFromRaw | damaged: readable or preview | names: exact / but the first letter | time | time / cat | peak memory |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+for s in ${SCENARIOS:-a b c d}; do
   scenario $s
   image=$WORK/$s.img
   cat "$image" >/dev/null
@@ -103,24 +148,27 @@ for s in a b c; do
     read -r t _ < <(seconds sh -c "cat '$image' > /dev/null")
     cats+=("$t")
     rm -rf "$WORK/ours"
-    read -r t ours_kb < <(seconds nice "$CLI" rescue --camf "$WORK/X3F.CMF" "$image" "$WORK/ours")
+    read -r t ours_kb < <(seconds nice "$CLI" rescue --camf "$WORK/X3F.CMF" --like "$WORK/files/SDIM0001.X3F" \
+      "$image" "$WORK/ours")
     ours+=("$t")
   done
   cat_time=$(median "${cats[@]}")
   ours_time=$(median "${ours[@]}")
   cp "$WORK/log" "$WORK/ours-$s.log"
-  read -r found identical intact dcraw exif previews ok < <("$HELP" check "$WORK/files" "$WORK/ours" "${DAMAGED[@]}")
-  echo "| ($s) | tamberlin-cli rescue | $found | $identical | $intact of $((30 - ${#DAMAGED[@]})) | $dcraw | $exif | $ok of ${#DAMAGED[@]} ($previews as preview) | ${ours_time} s | $(echo "scale=2; $ours_time / $cat_time" | bc) | $((ours_kb / 1024)) MiB |"
+  read -r found identical intact dcraw exif previews ok named letter < <("$HELP" check "$WORK/files" "$WORK/ours" "${DAMAGED[@]}")
+  echo "| ($s) | tamberlin-cli rescue | $found | $identical | $intact of $((30 - ${#DAMAGED[@]})) | $dcraw | $exif | $ok of ${#DAMAGED[@]} ($previews as preview) | $named / $letter of 30 | ${ours_time} s | $(echo "scale=2; $ours_time / $cat_time" | bc) | $((ours_kb / 1024)) MiB |"
 
   rm -rf "$WORK/photorec" && mkdir -p "$WORK/photorec"
   read -r rec_time rec_kb < <(cd "$WORK" && seconds nice photorec /log /d "$WORK/photorec/recup" /cmd "$image" \
     partition_none,fileopt,everything,disable,x3f,enable,jpg,enable,search)
-  read -r found identical intact dcraw exif previews ok < <("$HELP" check "$WORK/files" "$WORK/photorec" "${DAMAGED[@]}")
-  echo "| ($s) | photorec | $found | $identical | $intact of $((30 - ${#DAMAGED[@]})) | $dcraw | $exif | $ok of ${#DAMAGED[@]} | ${rec_time} s | $(echo "scale=2; $rec_time / $cat_time" | bc) | $((rec_kb / 1024)) MiB |"
-  echo "| ($s) | cat IMAGE > /dev/null | | | | | | | ${cat_time} s | 1.00 | |"
+  read -r found identical intact dcraw exif previews ok named letter < <("$HELP" check "$WORK/files" "$WORK/photorec" "${DAMAGED[@]}")
+  echo "| ($s) | photorec | $found | $identical | $intact of $((30 - ${#DAMAGED[@]})) | $dcraw | $exif | $ok of ${#DAMAGED[@]} | $named / $letter of 30 | ${rec_time} s | $(echo "scale=2; $rec_time / $cat_time" | bc) | $((rec_kb / 1024)) MiB |"
+  echo "| ($s) | cat IMAGE > /dev/null | | | | | | | | ${cat_time} s | 1.00 | |"
   echo "($s) load before: $load_before, after: $(load); rescue times ${ours[*]}, cat times ${cats[*]}; rescue / photorec: $(echo "scale=2; $ours_time / $rec_time" | bc)" >&2
   [ "${KEEP:-}" = 1 ] || rm -rf "$WORK/ours" "$WORK/photorec" "$image"
 done
 echo
 echo "Targets: (a) 30 of 30 byte-identical; (b) 29 of 29 intact; (c) 25 of 25 untouched byte-identical and 5 of 5"
-echo "damaged readable or a preview; time at most 1.1 times cat and half of PhotoRec's; memory at most 64 MiB."
+echo "damaged readable or a preview, the one whose header was zeroed readable by dcraw and exiftool; (d) 30 of 30"
+echo "byte-identical; names in (a), (c) and (d) for every photo; time at most 1.1 times cat and half of PhotoRec's;"
+echo "memory at most 64 MiB."

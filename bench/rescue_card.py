@@ -71,14 +71,16 @@ def preview_of(path):
 
 
 def check(originals, outputs, damaged):
-    """Prints: found identical identical-of-intact dcraw exiftool previews damaged-ok
+    """Prints: found identical identical-of-intact dcraw exiftool previews damaged-ok named letter
     found       X3F files among the outputs
     identical   outputs byte-identical to an original (each original once)
     intact      of those, originals not in DAMAGED
     dcraw       outputs that dcraw -i reads
     exiftool    outputs whose preview exiftool -JpgFromRaw extracts
     previews    JPEG outputs that are the preview of a damaged original, whole or its end
-    damaged-ok  damaged originals with an output that exiftool reads, or a preview"""
+    damaged-ok  damaged originals with an output that exiftool reads, or a preview
+    named       originals whose output (byte-identical, or the damaged one's) has their name
+    letter      of the others, those whose output has their name but for the first letter"""
     by_hash = {}
     ids = {}
     for name in sorted(os.listdir(originals)):
@@ -95,19 +97,29 @@ def check(originals, outputs, damaged):
     identical, intact = set(), set()
     dcraw = exif = 0
     ok = set()
+    named, letter = set(), set()
+    by_rest = {name[1:].upper(): name for name in by_hash.values()}
     for path in x3f:
         with open(path, "rb") as f:
             data = f.read()
+        base = os.path.basename(path)
         name = by_hash.get(hashlib.sha256(data).hexdigest())
         if name:
             identical.add(name)
             if name not in damaged:
                 intact.add(name)
+        # A damaged photo is known by its name where it kept one (its
+        # header may be another photo's), else by the identifier in its header.
+        owner = name or (by_rest.get(base[1:].upper()) if by_rest.get(base[1:].upper()) in damaged else None) \
+            or ids.get(data[8:24])
+        if owner and base == owner:
+            named.add(owner)
+        elif owner and base[1:] == owner[1:]:
+            letter.add(owner)
         if readable(["dcraw", "-i", path]):
             dcraw += 1
         if preview_of(path):
             exif += 1
-            owner = ids.get(data[8:24])
             if owner in damaged:
                 ok.add(owner)
     previews = 0
@@ -119,7 +131,7 @@ def check(originals, outputs, damaged):
             if original and data[:2] == b"\xff\xd8" and data[-65536:] == original[-65536:]:
                 previews += 1
                 ok.add(name)
-    print(len(x3f), len(identical), len(intact), dcraw, exif, previews, len(ok))
+    print(len(x3f), len(identical), len(intact), dcraw, exif, previews, len(ok), len(named), len(letter - named))
 
 
 if __name__ == "__main__":

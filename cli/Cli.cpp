@@ -39,12 +39,20 @@ constexpr int kUsageError = 2;
 constexpr const char* kRescueHelp =
     "For a card whose files were deleted, that was formatted, or that no longer mounts.\n"
     "SOURCE is read once from start to end and never written. Each X3F file found is\n"
-    "written into OUTDIR as rescued-NNNN.X3F, in card order, with one line: its position\n"
-    "on the card and how it was got:\n"
+    "written into OUTDIR under the name the card's file table still gives it (a\n"
+    "deleted name's lost first letter taken from its neighbours, or \"_\"), else as\n"
+    "rescued-NNNN.X3F in card order, with one line: its position on the card and how\n"
+    "it was got:\n"
     "  whole         exactly as the camera wrote it, found by its directory\n"
+    "  rebuilt from N pieces\n"
+    "                it lay in pieces around other files; joined as its directory says\n"
     "  restored      its end was lost: restored as  restore  does, camera information\n"
     "                taken from the camera-info file where it has none\n"
     "  not restored  the same without a camera-info file: run  acquire , then  restore\n"
+    "  header taken from GOOD.X3F\n"
+    "                its header was lost; it has the header of the photo given with --like\n"
+    "  header lost   the same without --like: rescue again with  --like GOOD.X3F , a good\n"
+    "                photo from the same camera, to give it one\n"
     "  preview only  only its JPEG preview could be found (rescued-NNNN.JPG)\n"
     "Unreadable sectors are skipped and zero-filled, and the line counts them.\n"
     "Names in OUTDIR are never overwritten: a taken name gets a number added.\n"
@@ -183,7 +191,10 @@ int ExtractFolder(const std::string& given, FileSystem& fs)
 // line on standard error, rewritten in place a few times a second.
 class PrintingRescue final : public RescueListener {
 public:
-    PrintingRescue(std::string outFolder, bool progress) : outFolder_(std::move(outFolder)), progress_(progress) {}
+    PrintingRescue(std::string outFolder, std::string likeFile, bool progress)
+        : outFolder_(std::move(outFolder)), likeFile_(std::move(likeFile)), progress_(progress)
+    {
+    }
 
     void Rescued(const RescuedFile& file) override
     {
@@ -193,11 +204,24 @@ public:
         case RescueKind::Whole:
             how = "whole";
             break;
+        case RescueKind::Rebuilt:
+            how = "rebuilt from " + std::to_string(file.pieces) + " pieces";
+            break;
         case RescueKind::Restored:
             how = "restored";
             break;
         case RescueKind::PreviewOnly:
             how = "preview only";
+            break;
+        case RescueKind::HeaderTaken:
+            how = "header taken from " + ShownPath(likeFile_);
+            break;
+        case RescueKind::HeaderLost:
+            how = file.headerDidNotFit ? "header lost, and the header of " + ShownPath(likeFile_) +
+                                             " is not of its size (a photo from another camera?): rescue again "
+                                             "with  --like GOOD.X3F , a good photo from the camera that took it"
+                                       : "header lost: rescue again with  --like GOOD.X3F , a good photo from the "
+                                         "same camera, to give it one";
             break;
         case RescueKind::NotRestored:
             how = "not restored, no camera information: run  tamberlin-cli acquire GOOD.X3F  on a good file "
@@ -205,10 +229,26 @@ public:
                   ShownPath(JoinPath(outFolder_, file.name));
             break;
         }
+        if (file.wipedAfterHeader != 0) {
+            how += ", the " + std::to_string(file.wipedAfterHeader) +
+                   " bytes after the header wiped on the card with it (its preview may not open)";
+        }
+        if (file.piecesAmbiguous) {
+            how += " (its directory was found further on, but its pieces can be joined in more than one way)";
+        }
         if (file.unreadable != 0) {
             how += ", " + std::to_string(file.unreadable) + " unreadable bytes zero-filled";
         }
         Print(Position(file.position) + ": " + ShownPath(file.name) + ' ' + how + '\n');
+    }
+
+    void NotJoined(uint64_t position, size_t fits) override
+    {
+        ClearProgress();
+        Print(Position(position) + ": the directory of a photo in pieces; " +
+              (fits == 0 ? std::string("no way of joining its pieces fits")
+                         : std::to_string(fits) + " ways of joining its pieces fit") +
+              ", so nothing was made of it\n");
     }
 
     void WriteFailed(uint64_t position) override
@@ -263,6 +303,7 @@ public:
 
 private:
     std::string outFolder_;
+    std::string likeFile_;
     bool progress_;
     bool drawn_ = false;
     bool shown_ = false;
@@ -278,8 +319,10 @@ std::string Counted(size_t count, const char* one, const char* many)
 std::string RescueSummary(const RescueTotals& totals)
 {
     std::string kinds;
-    for (const auto& [count, word] : {std::pair{totals.whole, "whole"}, std::pair{totals.restored, "restored"},
-                                      std::pair{totals.notRestored, "not restored"}}) {
+    for (const auto& [count, word] :
+         {std::pair{totals.whole, "whole"}, std::pair{totals.rebuilt, "rebuilt"},
+          std::pair{totals.restored, "restored"}, std::pair{totals.headerTaken, "header taken"},
+          std::pair{totals.headerLost, "header lost"}, std::pair{totals.notRestored, "not restored"}}) {
         if (count != 0) {
             kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + word;
         }
@@ -288,13 +331,15 @@ std::string RescueSummary(const RescueTotals& totals)
            (kinds.empty() ? "" : " (" + kinds + ")") + ", " + Counted(totals.previews, "preview", "previews");
 }
 
-int RescueCommand(const std::string& source, const std::string& outFolder, const std::string& camfFile, FileSystem& fs)
+int RescueCommand(const std::string& source, const std::string& outFolder, const std::string& camfFile,
+                  const std::string& likeFile, FileSystem& fs)
 {
     RescueSettings settings;
     settings.outFolder = std::string(TrimTrailingSeparators(outFolder));
     settings.camfFile = camfFile;
+    settings.likeFile = likeFile;
     settings.commitInBackground = true;
-    PrintingRescue printer(settings.outFolder, StandardErrorIsTerminal());
+    PrintingRescue printer(settings.outFolder, likeFile, StandardErrorIsTerminal());
     const RescueRun run = Rescue(source, settings, printer, fs);
     printer.ClearProgress();
     const std::string card = ShownPath(source);
@@ -318,6 +363,10 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
                   ", the card being rescued: writing there could destroy\n  what is left on it. Choose a "
                   "folder on another disk.\n";
             break;
+        case RescueRefusal::LikeNotUsable:
+            why = ShownPath(likeFile) +
+                  ": not an X3F photo with a header to lend (give a good photo from the same camera)\n";
+            break;
         case RescueRefusal::FolderNotMade:
             why = folder + ": the folder cannot be made\n";
             break;
@@ -335,7 +384,8 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
         PrintError("tamberlin-cli: " + folder +
                    ": a file could not be written there (is the disk full?); the rescue stopped.\n");
     }
-    const bool clean = !totals.writeFailed && !totals.stopped && totals.unreadable == 0 && totals.notRestored == 0;
+    const bool clean = !totals.writeFailed && !totals.stopped && totals.unreadable == 0 && totals.notRestored == 0 &&
+                       totals.headerLost == 0;
     return clean && totals.Files() != 0 ? kAllSucceeded : kSomeFailed;
 }
 
@@ -391,10 +441,14 @@ int Run(const std::vector<std::string>& arguments, FileSystem& fs)
         app.add_subcommand("extract-dir", "write the JPEG preview of every X3F file in DIR that has no JPEG file yet");
     extractDir->add_option("DIR", folder, "a folder of X3F files")->required();
 
-    std::string card, outFolder;
+    std::string card, outFolder, likeFile;
     auto* rescue = app.add_subcommand("rescue", "find every X3F photo on a card image or device and write it "
                                                 "into OUTDIR");
     rescue->add_option("--camf", camfFile, "the camera-info file to restore files that have none")->type_name("FILE");
+    rescue
+        ->add_option("--like", likeFile,
+                     "a good X3F photo from the same camera: photos whose header was lost take its header")
+        ->type_name("GOOD.X3F");
     rescue->add_option("SOURCE", card, "a card image, or a card's device (/dev/sdX, /dev/mmcblk0)")->required();
     rescue->add_option("OUTDIR", outFolder, "where the photos go; made if missing, never on SOURCE")->required();
     rescue->footer(kRescueHelp);
@@ -430,7 +484,7 @@ int Run(const std::vector<std::string>& arguments, FileSystem& fs)
         return Extract(extractInputs, fs);
     }
     if (rescue->parsed()) {
-        return RescueCommand(card, outFolder, camfFile, fs);
+        return RescueCommand(card, outFolder, camfFile, likeFile, fs);
     }
     return ExtractFolder(folder, fs);
 }

@@ -92,6 +92,16 @@ void CardReader::ReadAroundFailure(uint64_t at, std::span<uint8_t> dest, std::ve
     }
 }
 
+void CardReader::ReadAt(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable)
+{
+    if (dest.empty()) {
+        return;
+    }
+    if (!Read(at, dest)) {
+        ReadAroundFailure(at, dest, unreadable);
+    }
+}
+
 size_t CardReader::ReadNext(std::span<uint8_t> dest, std::vector<ByteRange>& unreadable)
 {
     if (AtEnd()) {

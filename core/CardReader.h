@@ -35,6 +35,12 @@ public:
     // merged. dest.size() is a multiple of the sector size.
     size_t ReadNext(std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
 
+    // Reads dest.size() bytes at at, wherever the stream stands, and leaves
+    // the stream where it was: for the pieces of a file found earlier on
+    // the card. Unreadable sectors as with ReadNext; at must lie on a sector
+    // and at + dest.size() within the card.
+    void ReadAt(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
+
     // Reads that failed so far: how hard the card was tried.
     uint64_t FailedReads() const { return failedReads_; }
 

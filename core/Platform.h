@@ -76,4 +76,8 @@ struct DiskServiceCard {
 // a platform has no such service, it answers NoService at once.
 DiskServiceCard OpenCardThroughDiskService(const std::string& device);
 
+// What the user does on this platform to read a card they may not open,
+// rescuing it into folder: the words that follow "To rescue it, ".
+std::string HowToReadAsAdministrator(const std::string& card, const std::string& folder);
+
 } // namespace tamberlin

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "core/CardLayout.h"
 #include "core/CardReader.h"
 #include "core/FileAccess.h"
 #include "core/Paths.h"
@@ -54,6 +56,19 @@ constexpr uint64_t kLongestBlind = uint64_t{256} << 20;
 // otherwise run into it up to the end of the card.
 constexpr uint64_t kEmptyRun = uint64_t{8} << 20;
 constexpr uint64_t kSector = 512;
+// Pieces without a directory kept aside until the card's end, in case a
+// directory found later joins them to pieces further on.
+constexpr size_t kPendingPieces = 16;
+// Directories found apart from their file's start; whole files found (their
+// places on the card); more are not joined.
+constexpr size_t kMostLoose = 256;
+constexpr size_t kMostClaims = size_t{1} << 18;
+// Cameras write a file in one piece where the card has room; a file in
+// more pieces than this is not joined.
+constexpr size_t kMostPieces = 4096;
+// Files start on clusters; the largest cluster taken when inferring it.
+constexpr uint64_t kLargestCluster = uint64_t{1} << 20;
+constexpr size_t kCopySize = size_t{1} << 20;
 
 uint32_t U32At(const uint8_t* bytes)
 {
@@ -106,6 +121,55 @@ char LetterOf(const uint8_t* type)
     return 0;
 }
 
+// The first section's offset in the directory's entries: the header runs
+// up to there.
+uint64_t FirstSection(const uint8_t* entries, uint64_t count)
+{
+    uint64_t first = UINT32_MAX;
+    for (uint64_t i = 0; i < count; ++i) {
+        first = std::min<uint64_t>(first, U32At(entries + i * DirectoryEntrySize));
+    }
+    return first;
+}
+
+// A header longer than this is no camera's.
+constexpr uint64_t kLongestHeader = 64 * 1024;
+
+// The header of a good photo (its bytes up to its first section), for
+// photos from the same camera whose own was lost.
+std::optional<std::vector<uint8_t>> LendableHeader(const std::string& path, FileSystem& fs)
+{
+    InputFile file(fs);
+    if (!file.Open(path) || file.Size() < kHeaderFields + DirectoryHeaderSize + DirectoryPointerSize) {
+        return std::nullopt;
+    }
+    const uint64_t size = file.Size();
+    file.Seek(size - DirectoryPointerSize);
+    const uint64_t pointer = file.ReadU32LE();
+    if (pointer + DirectoryHeaderSize + DirectoryPointerSize > size) {
+        return std::nullopt;
+    }
+    const uint64_t count = (size - DirectoryPointerSize - pointer - DirectoryHeaderSize) / DirectoryEntrySize;
+    if (count == 0 || count > kMostEntries) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> entries(static_cast<size_t>(count * DirectoryEntrySize));
+    file.Seek(pointer + DirectoryHeaderSize);
+    if (file.Read(entries.data(), entries.size()) != entries.size()) {
+        return std::nullopt;
+    }
+    const uint64_t length = FirstSection(entries.data(), count);
+    if (length < kHeaderFields || length > kLongestHeader || length > pointer) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> header(static_cast<size_t>(length));
+    file.Seek(0);
+    if (file.Read(header.data(), header.size()) != header.size() || file.Failed() || !IsHeader(header.data())) {
+        return std::nullopt;
+    }
+    return header;
+}
+
 uint64_t Overlap(const ByteRange& range, uint64_t first, uint64_t end)
 {
     const uint64_t from = std::max(range.first, first);
@@ -132,6 +196,8 @@ struct Output {
     uint64_t start;   // where its first byte lies on the card
     uint64_t written; // the card's bytes up to here are in out
     uint64_t unreadable = 0;
+    std::string name;    // the card's file table's, when it gives one
+    unsigned number = 0; // otherwise: its number among the outputs
 };
 
 // From a header on: either its directory turns up and it is a whole file,
@@ -156,6 +222,23 @@ struct Piece : Output {
     std::vector<ByteRange> unreadableAreas;
     bool tooManyIdentifiers = false;
     bool tooManyAreas = false;
+    bool piecesAmbiguous = false; // a directory found later fits it more than one way
+};
+
+// A directory whose file does not begin where it says, with its entries:
+// the file lies in pieces (or lost its start).
+struct LooseDirectory {
+    uint64_t position = 0;
+    uint64_t pointer = 0; // where it says it lies in its file
+    std::vector<uint8_t> entries;
+    size_t fits = 0;    // the ways its file's pieces could be joined
+    bool tried = false; // a piece kept aside lay before it
+    bool joined = false;
+
+    uint64_t Count() const { return entries.size() / DirectoryEntrySize; }
+    // The file's length, and where on the card its last byte is followed.
+    uint64_t FileLength() const { return pointer + DirectoryHeaderSize + entries.size() + DirectoryPointerSize; }
+    uint64_t End() const { return position + DirectoryHeaderSize + entries.size() + DirectoryPointerSize; }
 };
 
 // The JPEG data of an image section that no header claims.
@@ -254,13 +337,20 @@ private:
 
     Result CommitNow(Output& output, RescuedFile file)
     {
-        const char* extension = file.kind == RescueKind::PreviewOnly ? ".JPG" : ".X3F";
-        char number[16];
-        std::snprintf(number, sizeof number, "%04u", number_);
+        std::string stem, extension;
+        if (!output.name.empty()) {
+            const size_t dot = output.name.rfind('.');
+            stem = output.name.substr(0, dot);
+            extension = dot == std::string::npos ? "" : output.name.substr(dot);
+        } else {
+            char number[16];
+            std::snprintf(number, sizeof number, "%04u", output.number);
+            stem = settings_.prefix + number;
+            extension = file.kind == RescueKind::PreviewOnly ? ".JPG" : ".X3F";
+        }
         // A name that is taken gets a number added; the file there stays.
         for (unsigned attempt = 1; attempt < 10000; ++attempt) {
-            file.name = settings_.prefix;
-            file.name += number;
+            file.name = stem;
             if (attempt > 1) {
                 file.name += '-';
                 file.name += std::to_string(attempt);
@@ -268,7 +358,6 @@ private:
             file.name += extension;
             const NewFileCommit result = output.out.CommitNew(JoinPath(settings_.outFolder, file.name));
             if (result == NewFileCommit::Committed) {
-                ++number_;
                 return {std::move(file), true};
             }
             if (result == NewFileCommit::Failed) {
@@ -280,7 +369,6 @@ private:
     }
 
     const RescueSettings& settings_;
-    unsigned number_ = 1; // only the committing thread touches it
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -297,6 +385,9 @@ public:
         : reader_(card), settings_(settings), listener_(listener), fs_(fs),
           committer_(settings, settings.commitInBackground)
     {
+        if (!settings.likeFile.empty()) {
+            lentHeader_ = LendableHeader(settings.likeFile, fs);
+        }
     }
 
     RescueTotals Run();
@@ -327,8 +418,25 @@ private:
     void EndPiecesAt(uint64_t at);
     std::unique_ptr<Piece> Oldest();
     void EndPiece(std::unique_ptr<Piece> piece, uint64_t at);
+    void FinishPiece(std::unique_ptr<Piece> piece);
     void EndPreview(uint64_t at);
-    void Commit(std::unique_ptr<Output> output, RescueKind kind, uint64_t position, uint64_t unreadable);
+    void Commit(std::unique_ptr<Output> output, RescuedFile file);
+
+    bool TakeHeadless(uint64_t start, uint64_t directory, const uint8_t* entries, uint64_t count, uint64_t end);
+    bool ReadIdentifier(uint64_t at, uint8_t (&identifier)[4]);
+    template <typename Place>
+    bool SectionsStandAt(const uint8_t* entries, uint64_t count, uint64_t pointer, Place&& place, uint64_t wipedTo = 0);
+    bool CopyFromCard(Output& output, uint64_t from, uint64_t to, uint64_t& unreadable);
+    void ReleaseHeldPreview();
+    void OnSector(uint64_t at);
+    void Claim(uint64_t first, uint64_t end);
+    void NameFromTable(Output& output, RescueKind kind, uint64_t length);
+    void JoinPieces();
+    std::vector<ByteRange> ClaimedClusters(uint64_t origin, uint64_t cluster, bool byTable) const;
+    std::optional<std::vector<ByteRange>> Walk(uint64_t first, uint64_t length, uint64_t cluster,
+                                               const std::vector<ByteRange>& claimed) const;
+    bool SectionsStandIn(const std::vector<ByteRange>& pieces, const LooseDirectory& loose);
+    bool WriteJoined(std::unique_ptr<Piece> start, const std::vector<ByteRange>& pieces, const LooseDirectory& loose);
     void Deliver(bool wait);
     void Fail(uint64_t position);
     bool Failed() const { return totals_.writeFailed || committer_.Failed(); }
@@ -350,9 +458,26 @@ private:
     // at the next header otherwise.
     std::unique_ptr<Piece> blind_;
     std::unique_ptr<Preview> preview_;
+    // A preview complete, held back until it is clear that the rest of
+    // its photo was not found after all.
+    std::unique_ptr<Preview> heldPreview_;
+    std::optional<std::vector<uint8_t>> lentHeader_;
     uint64_t claimedUpTo_ = 0; // the end of the last whole file
     uint64_t emptyCheckedTo_ = 0;
     std::optional<uint64_t> emptySince_;
+
+    // What the card's file system tells, once its boot sector has passed.
+    std::optional<CardLayout> layout_;
+    std::optional<FileTableReader> table_;
+    std::unordered_multimap<uint64_t, size_t> byCluster_; // table entries by first cluster
+    size_t indexed_ = 0;
+    // The bytes that files found so far take, in the order found.
+    std::vector<ByteRange> claims_;
+    bool claimsFull_ = false;
+    std::vector<LooseDirectory> loose_;
+    // Pieces without a directory, oldest first, each with its number.
+    std::vector<std::unique_ptr<Piece>> pending_;
+    unsigned nextNumber_ = 1;
     Committer committer_;
 };
 
@@ -399,8 +524,17 @@ RescueTotals Rescuer::Run()
     }
     if (!Failed() && !totals_.stopped) {
         EndPreview(End());
+        ReleaseHeldPreview();
         EndPiecesAt(End());
+        JoinPieces();
+        while (!pending_.empty() && !Failed()) {
+            std::unique_ptr<Piece> oldest = std::move(pending_.front());
+            pending_.erase(pending_.begin());
+            FinishPiece(std::move(oldest));
+        }
     }
+    ReleaseHeldPreview(); // complete, though stopped
+    pending_.clear();
     pieces_.clear(); // unfinished outputs go
     blind_.reset();
     preview_.reset();
@@ -418,6 +552,7 @@ void Rescuer::Scan(uint64_t from, uint64_t to)
                                  [](const ByteRange& range, uint64_t at) { return range.first < at; });
     const auto headersUpTo = [&](uint64_t end) {
         for (; nextSector < end && !Failed(); nextSector += kFileAlignment) {
+            OnSector(nextSector);
             if (nextSector < claimedUpTo_) {
                 continue;
             }
@@ -455,6 +590,7 @@ void Rescuer::OnHeader(uint64_t at)
 {
     AdvanceAll(at);
     EndPreview(at);
+    ReleaseHeldPreview();
     blind_.reset();
     if (pieces_.size() == kOpenPieces) {
         // Two headers on without a directory: the oldest piece's end is lost.
@@ -565,22 +701,31 @@ void Rescuer::TryDirectory(uint64_t at)
     if (Failed()) {
         return;
     }
+    const uint8_t* entries = At(at) + DirectoryHeaderSize;
+    // Kept for the card's end, where the pieces of its file are looked for.
+    const auto loose = [&] {
+        if (loose_.size() < kMostLoose) {
+            loose_.push_back({at, pointer, std::vector<uint8_t>(entries, entries + count * DirectoryEntrySize)});
+        }
+    };
     const auto found = std::find_if(pieces_.begin(), pieces_.end(), [&](const auto& p) { return p->start == start; });
     if (found == pieces_.end() && blind_ != nullptr && blind_->start == start) {
-        if (SectionsStandWhereListed(*blind_, pointer, At(at) + DirectoryHeaderSize, count)) {
+        if (SectionsStandWhereListed(*blind_, pointer, entries, count)) {
             ClaimWhole(std::move(blind_), pointerAt + DirectoryPointerSize);
+        } else {
+            loose();
         }
         return;
     }
     if (found == pieces_.end()) {
-        // A file began at start, though its header is gone: pieces that
-        // began before it end there at the latest.
-        if (start >= claimedUpTo_ && !pieces_.empty() && pieces_.back()->start < start) {
-            EndPiecesAt(start);
+        if (start < claimedUpTo_ || !TakeHeadless(start, at, entries, count, pointerAt + DirectoryPointerSize)) {
+            loose();
+            ReleaseHeldPreview();
         }
         return;
     }
-    if (!SectionsStandWhereListed(**found, pointer, At(at) + DirectoryHeaderSize, count)) {
+    if (!SectionsStandWhereListed(**found, pointer, entries, count)) {
+        loose();
         return;
     }
     std::unique_ptr<Piece> whole = std::move(*found);
@@ -601,9 +746,12 @@ void Rescuer::ClaimWhole(std::unique_ptr<Piece> whole, uint64_t end)
     if (Failed() || !MoveTo(*whole, end)) {
         return;
     }
+    ReleaseHeldPreview();
     claimedUpTo_ = end;
+    Claim(start, end);
     const uint64_t unreadable = whole->unreadable;
-    Commit(std::move(whole), RescueKind::Whole, start, unreadable);
+    NameFromTable(*whole, RescueKind::Whole, end - start);
+    Commit(std::move(whole), {start, {}, RescueKind::Whole, unreadable});
 }
 
 // Brings the output's bytes up to the card's position to: the buffer's
@@ -699,13 +847,33 @@ std::unique_ptr<Piece> Rescuer::Oldest()
     return oldest;
 }
 
+// The piece ends at at: kept aside, in case a directory further on joins it
+// to other pieces, up to a few; the oldest is finished when they are more.
 void Rescuer::EndPiece(std::unique_ptr<Piece> owned, uint64_t at)
 {
-    Piece& piece = *owned;
-    if (Failed() || !MoveTo(piece, at)) {
+    if (Failed() || !MoveTo(*owned, at)) {
         return;
     }
-    const uint64_t length = at - piece.start;
+    owned->number = nextNumber_++; // its place in card order, whenever it is written
+    pending_.push_back(std::move(owned));
+    if (pending_.size() > kPendingPieces) {
+        std::unique_ptr<Piece> oldest = std::move(pending_.front());
+        pending_.erase(pending_.begin());
+        FinishPiece(std::move(oldest));
+    }
+}
+
+// Restores the piece as restore does, or writes it as found.
+void Rescuer::FinishPiece(std::unique_ptr<Piece> owned)
+{
+    Piece& piece = *owned;
+    if (Failed()) {
+        return;
+    }
+    const uint64_t length = piece.written - piece.start;
+    NameFromTable(piece, RescueKind::Restored, length);
+    RescuedFile file{piece.start, {}, RescueKind::NotRestored, piece.unreadable};
+    file.piecesAmbiguous = piece.piecesAmbiguous;
     RestoreScan scan(kMostIdentifiers);
     for (const Identifier& id : piece.identifiers) {
         if (id.offset + uint64_t{4} <= length) {
@@ -716,7 +884,7 @@ void Rescuer::EndPiece(std::unique_ptr<Piece> owned, uint64_t at)
     const std::optional<uint64_t> camf = CameraInfoToAppend(scan, settings_.camfFile, fs_);
     if (piece.tooManyIdentifiers || !scan.Held() || !camf) {
         // Written as found, for a restore once camera information is there.
-        Commit(std::move(owned), RescueKind::NotRestored, piece.start, piece.unreadable);
+        Commit(std::move(owned), file);
         return;
     }
     uint64_t unreadable = 0;
@@ -730,7 +898,9 @@ void Rescuer::EndPiece(std::unique_ptr<Piece> owned, uint64_t at)
         Fail(piece.start);
         return;
     }
-    Commit(std::move(owned), RescueKind::Restored, piece.start, unreadable);
+    file.kind = RescueKind::Restored;
+    file.unreadable = unreadable;
+    Commit(std::move(owned), file);
 }
 
 void Rescuer::EndPreview(uint64_t at)
@@ -742,13 +912,27 @@ void Rescuer::EndPreview(uint64_t at)
     if (at <= preview->start || !MoveTo(*preview, at)) {
         return; // nothing of it: no file
     }
-    const uint64_t section = preview->section, unreadable = preview->unreadable;
-    Commit(std::move(preview), RescueKind::PreviewOnly, section, unreadable);
+    ReleaseHeldPreview();
+    preview->number = nextNumber_++;
+    heldPreview_ = std::move(preview);
 }
 
-void Rescuer::Commit(std::unique_ptr<Output> output, RescueKind kind, uint64_t position, uint64_t unreadable)
+void Rescuer::ReleaseHeldPreview()
 {
-    committer_.Add(std::move(output), {position, {}, kind, unreadable});
+    if (heldPreview_ == nullptr || Failed()) {
+        return;
+    }
+    const uint64_t section = heldPreview_->section, unreadable = heldPreview_->unreadable;
+    Commit(std::move(heldPreview_), {section, {}, RescueKind::PreviewOnly, unreadable});
+}
+
+void Rescuer::Commit(std::unique_ptr<Output> output, RescuedFile file)
+{
+    if (output->name.empty() && output->number == 0) {
+        output->number = nextNumber_++;
+    }
+    file.nameFromTable = !output->name.empty();
+    committer_.Add(std::move(output), std::move(file));
     Deliver(false);
 }
 
@@ -762,10 +946,478 @@ void Rescuer::Deliver(bool wait)
         }
         const RescueKind kind = result.file.kind;
         ++(kind == RescueKind::Whole         ? totals_.whole
+           : kind == RescueKind::Rebuilt     ? totals_.rebuilt
+           : kind == RescueKind::HeaderLost  ? totals_.headerLost
+           : kind == RescueKind::HeaderTaken ? totals_.headerTaken
            : kind == RescueKind::Restored    ? totals_.restored
            : kind == RescueKind::PreviewOnly ? totals_.previews
                                              : totals_.notRestored);
         listener_.Rescued(result.file);
+    }
+}
+
+// Whether every section that the count entries list lies before the
+// directory (at pointer in its file) and begins with its identifier, read
+// by position: place gives an offset's position on the card. Identifiers
+// before wipedTo are not looked for, but one at least must stand.
+template <typename Place>
+bool Rescuer::SectionsStandAt(const uint8_t* entries, uint64_t count, uint64_t pointer, Place&& place, uint64_t wipedTo)
+{
+    uint64_t standing = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entries + i * DirectoryEntrySize;
+        const uint64_t offset = U32At(entry);
+        if (offset + U32At(entry + 4) > pointer || offset % 4 != 0) {
+            return false;
+        }
+        const uint64_t at = place(offset);
+        if (at < wipedTo) {
+            continue;
+        }
+        uint8_t identifier[4];
+        if (!ReadIdentifier(at, identifier) || !section_scan::IsIdentifier(identifier)) {
+            return false;
+        }
+        const char letter = LetterOf(entry + 8);
+        if (letter != 0 && static_cast<char>(identifier[3]) != letter) {
+            return false;
+        }
+        ++standing;
+    }
+    return standing != 0;
+}
+
+// Reads the four bytes at at, from the buffer or else from the card.
+bool Rescuer::ReadIdentifier(uint64_t at, uint8_t (&identifier)[4])
+{
+    if (Holds(at, 4)) {
+        std::memcpy(identifier, At(at), 4);
+        return !InUnreadable(at);
+    }
+    if (at + 4 > reader_.Size()) {
+        return false;
+    }
+    uint8_t sector[kSector];
+    const uint64_t sectorAt = at / kSector * kSector;
+    const auto count = static_cast<size_t>(std::min<uint64_t>(kSector, reader_.Size() - sectorAt));
+    if (at + 4 > sectorAt + count) {
+        return false;
+    }
+    std::vector<ByteRange> unreadable;
+    reader_.ReadAt(sectorAt, std::span(sector, count), unreadable);
+    std::memcpy(identifier, sector + (at - sectorAt), 4);
+    return unreadable.empty();
+}
+
+// Appends the card's bytes [from, to) to output, read by position.
+bool Rescuer::CopyFromCard(Output& output, uint64_t from, uint64_t to, uint64_t& unreadable)
+{
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kCopySize);
+    std::vector<ByteRange> bad;
+    for (uint64_t at = from; at < to;) {
+        const auto count = static_cast<size_t>(std::min<uint64_t>(kCopySize, to - at));
+        bad.clear();
+        reader_.ReadAt(at, std::span(buffer.get(), count), bad);
+        for (const ByteRange& range : bad) {
+            unreadable += range.Size();
+        }
+        output.out.Write(buffer.get(), count);
+        if (output.out.Failed()) {
+            Fail(output.start);
+            return false;
+        }
+        at += count;
+    }
+    return true;
+}
+
+// A directory whose file starts at start, where no header stands: when every
+// section it lists stands where it says, the file is all there but its
+// header, and is written from the card, with the lent header when there is
+// one. False when it is not such a file.
+bool Rescuer::TakeHeadless(uint64_t start, uint64_t directory, const uint8_t* entries, uint64_t count, uint64_t end)
+{
+    // A start wiped on the card (zeros, or erased flash) may have taken the
+    // identifiers of the first sections with the header: those are not
+    // held against the directory. Only a short run: a file in pieces whose
+    // start would lie in free space must not pass for one.
+    uint64_t wiped = 0;
+    std::vector<ByteRange> unreadable;
+    for (uint8_t sector[kSector]; wiped < kLongestHeader && start + wiped + kSector <= reader_.Size();
+         wiped += kSector) {
+        reader_.ReadAt(start + wiped, std::span(sector, kSector), unreadable);
+        if (!unreadable.empty() || !IsEmptySector(sector)) {
+            break;
+        }
+    }
+    if (wiped == kLongestHeader) {
+        return false;
+    }
+    if (!SectionsStandAt(
+            entries, count, directory - start, [&](uint64_t offset) { return start + offset; }, start + wiped)) {
+        return false;
+    }
+    // A header that stands there is a piece's, kept aside: joined at the end.
+    uint8_t first[kHeaderFields];
+    unreadable.clear();
+    if (start + sizeof first > reader_.Size()) {
+        return false;
+    }
+    reader_.ReadAt(start, std::span(first, sizeof first), unreadable);
+    if (unreadable.empty() && IsHeader(first)) {
+        return false;
+    }
+    // Pieces that began before it end where it begins; headers after its
+    // start lay inside it; its preview, if held, is part of it.
+    std::erase_if(pieces_, [&](const auto& piece) { return piece->start > start; });
+    if (blind_ != nullptr && blind_->start >= start) {
+        blind_.reset();
+    }
+    EndPiecesAt(start);
+    auto file = std::make_unique<Output>(fs_, start);
+    if (heldPreview_ != nullptr && heldPreview_->section >= start) {
+        file->number = heldPreview_->number;
+        heldPreview_.reset();
+    }
+    ReleaseHeldPreview();
+    if (Failed()) {
+        return true;
+    }
+    if (!file->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
+        Fail(start);
+        return true;
+    }
+    RescuedFile rescued{start, {}, RescueKind::HeaderLost, 0};
+    const uint64_t headerLength = FirstSection(entries, count);
+    rescued.wipedAfterHeader = wiped > headerLength ? wiped - headerLength : 0;
+    const bool taking = lentHeader_ && lentHeader_->size() == headerLength;
+    rescued.kind = taking ? RescueKind::HeaderTaken : RescueKind::HeaderLost;
+    rescued.headerDidNotFit = lentHeader_ && !taking;
+    // The header and the wiped run after it are mended in memory (at most
+    // kLongestHeader bytes each); the rest is copied from the card.
+    std::vector<uint8_t> front(static_cast<size_t>(std::min(std::max(taking ? headerLength : 0, wiped), end - start)));
+    unreadable.clear();
+    reader_.ReadAt(start, std::span(front), unreadable);
+    if (taking) {
+        // Its first sector and every sector of the header that is empty or
+        // unreadable take the lent header's bytes; what else survives stays.
+        for (uint64_t sector = 0; sector < headerLength; sector += kSector) {
+            const uint64_t sectorEnd = std::min<uint64_t>(sector + kSector, headerLength);
+            const bool empty = std::all_of(front.begin() + static_cast<std::ptrdiff_t>(sector),
+                                           front.begin() + static_cast<std::ptrdiff_t>(sectorEnd),
+                                           [](uint8_t byte) { return byte == 0 || byte == 0xFF; });
+            const bool unread = std::any_of(unreadable.begin(), unreadable.end(), [&](const ByteRange& area) {
+                return Overlap(area, start + sector, start + sectorEnd) != 0;
+            });
+            if (sector == 0 || empty || unread) {
+                std::copy(lentHeader_->begin() + static_cast<std::ptrdiff_t>(sector),
+                          lentHeader_->begin() + static_cast<std::ptrdiff_t>(sectorEnd),
+                          front.begin() + static_cast<std::ptrdiff_t>(sector));
+            }
+        }
+    }
+    // The identifiers of the sections that began in the wiped run, as the
+    // directory gives them: readers check each before they read a section.
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entries + i * DirectoryEntrySize;
+        const uint64_t offset = U32At(entry);
+        // Cameras give a section of any type the letter its type starts with.
+        const char letter = entry[8] >= 'A' && entry[8] <= 'Z' ? static_cast<char>(entry[8] - 'A' + 'a') : 0;
+        if (letter != 0 && offset >= headerLength && offset + 4 <= front.size()) {
+            const uint8_t identifier[4] = {'S', 'E', 'C', static_cast<uint8_t>(letter)};
+            std::copy(identifier, identifier + 4, front.begin() + static_cast<std::ptrdiff_t>(offset));
+        }
+    }
+    if (!front.empty()) {
+        file->out.Write(front.data(), front.size());
+    }
+    const uint64_t from = start + front.size();
+    if (!CopyFromCard(*file, from, end, rescued.unreadable)) {
+        return true;
+    }
+    claimedUpTo_ = end;
+    Claim(start, end);
+    NameFromTable(*file, RescueKind::Whole, end - start);
+    Commit(std::move(file), rescued);
+    return true;
+}
+
+void Rescuer::OnSector(uint64_t at)
+{
+    if (!Holds(at, kBootSectorSize)) {
+        return;
+    }
+    const uint8_t* bytes = At(at);
+    if (table_) {
+        table_->Sector(bytes, at);
+    } else if (bytes[510] == 0x55 && bytes[511] == 0xAA) {
+        // The first file system on the card gives the allocation unit.
+        if (const std::optional<CardLayout> layout = ReadBootSector(bytes, at, reader_.Size())) {
+            layout_ = layout;
+            table_.emplace(*layout);
+        }
+    }
+}
+
+void Rescuer::Claim(uint64_t first, uint64_t end)
+{
+    if (claims_.size() < kMostClaims) {
+        claims_.push_back({first, end});
+    } else {
+        claimsFull_ = true;
+    }
+}
+
+bool IsX3FName(const std::string& name)
+{
+    return name.size() > 4 && (name.ends_with(".X3F") || name.ends_with(".x3f"));
+}
+
+// The name the card's file table gives the file that starts at output's
+// start: an entry whose first cluster is there and whose size is the file's
+// length (a file found without its end: the one X3F entry there).
+void Rescuer::NameFromTable(Output& output, RescueKind kind, uint64_t length)
+{
+    if (!table_) {
+        return;
+    }
+    const std::vector<TableEntry>& entries = table_->Entries();
+    for (; indexed_ < entries.size(); ++indexed_) {
+        byCluster_.emplace(entries[indexed_].firstCluster, indexed_);
+    }
+    const std::optional<uint64_t> cluster = layout_->ClusterOf(output.start);
+    if (!cluster) {
+        return;
+    }
+    std::string exact, only;
+    size_t exactNames = 0, names = 0;
+    for (auto [it, end] = byCluster_.equal_range(*cluster); it != end; ++it) {
+        const TableEntry& entry = entries[it->second];
+        if (!IsX3FName(entry.name)) {
+            continue;
+        }
+        if (only != entry.name) {
+            ++names;
+        }
+        only = entry.name;
+        if (entry.size == length && exact != entry.name) {
+            ++exactNames;
+            exact = entry.name;
+        }
+    }
+    const bool lengthKnown = kind == RescueKind::Whole || kind == RescueKind::Rebuilt;
+    const std::string& name = exactNames == 1 ? exact : !lengthKnown && names == 1 ? only : std::string();
+    output.name = SafeFileName(name);
+}
+
+// The clusters (of size cluster, counted from origin) that files found so
+// far take, and those the file table gives files other than photos, in
+// card order and merged.
+std::vector<ByteRange> Rescuer::ClaimedClusters(uint64_t origin, uint64_t cluster, bool byTable) const
+{
+    const auto down = [&](uint64_t at) { return at < origin ? at : origin + (at - origin) / cluster * cluster; };
+    const auto up = [&](uint64_t at) {
+        return at < origin ? at : origin + (at - origin + cluster - 1) / cluster * cluster;
+    };
+    std::vector<ByteRange> claimed;
+    for (const ByteRange& range : claims_) {
+        claimed.push_back({down(range.first), up(range.end)});
+    }
+    if (byTable && table_ && layout_->dataStart == origin && layout_->clusterSize == cluster) {
+        for (const TableEntry& entry : table_->Entries()) {
+            const std::optional<uint64_t> at = layout_->ClusterAt(entry.firstCluster);
+            if (at && !IsX3FName(entry.name)) {
+                claimed.push_back({*at, std::min(reader_.Size(), up(*at + entry.size))});
+            }
+        }
+    }
+    std::sort(claimed.begin(), claimed.end(), [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });
+    std::vector<ByteRange> merged;
+    for (const ByteRange& range : claimed) {
+        if (!merged.empty() && range.first <= merged.back().end) {
+            merged.back().end = std::max(merged.back().end, range.end);
+        } else {
+            merged.push_back(range);
+        }
+    }
+    return merged;
+}
+
+// The pieces that a file of length bytes from first on takes, out of the
+// clusters nothing claims, in card order: the first clusters of the other
+// pieces kept aside (each a file's start) are claimed too.
+std::optional<std::vector<ByteRange>> Rescuer::Walk(uint64_t first, uint64_t length, uint64_t cluster,
+                                                    const std::vector<ByteRange>& claimed) const
+{
+    std::vector<ByteRange> pieces;
+    uint64_t at = first;
+    uint64_t left = length;
+    auto next = claimed.begin();
+    while (left != 0) {
+        while (next != claimed.end() && next->end <= at) {
+            ++next;
+        }
+        ByteRange blocked = next != claimed.end() ? *next : ByteRange{reader_.Size(), reader_.Size()};
+        for (const auto& piece : pending_) {
+            if (piece->start != first && piece->start + cluster > at && piece->start < blocked.first) {
+                blocked = {piece->start, piece->start + cluster};
+            }
+        }
+        if (blocked.first <= at) {
+            if (pieces.empty() || blocked.end >= reader_.Size()) {
+                return std::nullopt;
+            }
+            at = blocked.end;
+            continue;
+        }
+        const uint64_t take = std::min(std::min(blocked.first, reader_.Size()) - at, left);
+        if (take == 0 || pieces.size() == kMostPieces) {
+            return std::nullopt;
+        }
+        pieces.push_back({at, at + take});
+        left -= take;
+        at += take;
+    }
+    return pieces;
+}
+
+// Whether every section the directory lists begins, in the joined pieces,
+// with its identifier: read from the card by position.
+bool Rescuer::SectionsStandIn(const std::vector<ByteRange>& pieces, const LooseDirectory& loose)
+{
+    return SectionsStandAt(loose.entries.data(), loose.Count(), loose.pointer, [&](uint64_t offset) {
+        uint64_t before = 0;
+        for (const ByteRange& piece : pieces) {
+            if (offset < before + piece.Size()) {
+                return piece.first + (offset - before);
+            }
+            before += piece.Size();
+        }
+        return reader_.Size();
+    });
+}
+
+// Writes the file that starts with start's header, from the pieces.
+bool Rescuer::WriteJoined(std::unique_ptr<Piece> start, const std::vector<ByteRange>& pieces,
+                          const LooseDirectory& loose)
+{
+    auto joined = std::make_unique<Output>(fs_, start->start);
+    if (!joined->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
+        Fail(start->start);
+        return false;
+    }
+    RescuedFile file{start->start, {}, RescueKind::Rebuilt, 0};
+    for (const ByteRange& piece : pieces) {
+        if (!CopyFromCard(*joined, piece.first, piece.end, file.unreadable)) {
+            return false;
+        }
+        Claim(piece.first, piece.end);
+    }
+    file.pieces = pieces.size();
+    joined->number = start->number;
+    NameFromTable(*joined, RescueKind::Rebuilt, loose.FileLength());
+    Commit(std::move(joined), file);
+    return true;
+}
+
+// At the card's end: each directory that found no file starting where it
+// says may belong to a file in pieces. Its file is joined from a piece kept
+// aside (its header) onwards, out of the clusters no file claims, in card
+// order, and taken only when it is the one way that puts every section's
+// identifier where the directory says and ends exactly with the directory.
+void Rescuer::JoinPieces()
+{
+    if (loose_.empty() || claimsFull_) {
+        return;
+    }
+    // The allocation unit: the boot sector's, or the largest that every
+    // file's start lies on, and then each smaller one in turn.
+    std::vector<uint64_t> clusters;
+    uint64_t origin = 0;
+    if (layout_) {
+        // The clusters of deleted files that the table lists may have been
+        // taken by the photos written since: tried with them claimed, then
+        // without.
+        clusters.push_back(layout_->clusterSize);
+        clusters.push_back(layout_->clusterSize);
+        origin = layout_->dataStart;
+    } else {
+        std::vector<uint64_t> starts;
+        for (const ByteRange& range : claims_) {
+            starts.push_back(range.first);
+        }
+        for (const auto& piece : pending_) {
+            starts.push_back(piece->start);
+        }
+        uint64_t differ = 0;
+        for (const uint64_t at : starts) {
+            differ |= at ^ starts.front();
+        }
+        uint64_t cluster = kLargestCluster;
+        while (cluster > kFileAlignment && (differ & (cluster - 1)) != 0) {
+            cluster /= 2;
+        }
+        for (; cluster >= kFileAlignment; cluster /= 2) {
+            clusters.push_back(cluster);
+        }
+        origin = starts.empty() ? 0 : starts.front() % clusters.front();
+    }
+    for (bool joinedOne = true; joinedOne && !Failed();) {
+        joinedOne = false;
+        // What is claimed changes only when a photo is joined.
+        std::vector<std::optional<std::vector<ByteRange>>> claimedBy(clusters.size());
+        for (const auto& piece : pending_) {
+            piece->piecesAmbiguous = false;
+        }
+        for (LooseDirectory& loose : loose_) {
+            for (size_t variant = 0; variant < clusters.size(); ++variant) {
+                const uint64_t cluster = clusters[variant];
+                if (loose.joined || Failed()) {
+                    break;
+                }
+                if (!claimedBy[variant]) {
+                    claimedBy[variant] = ClaimedClusters(origin, cluster, variant == 0);
+                }
+                const std::vector<ByteRange>& claimed = *claimedBy[variant];
+                std::vector<std::pair<size_t, std::vector<ByteRange>>> fits;
+                for (size_t i = 0; i < pending_.size(); ++i) {
+                    const uint64_t first = pending_[i]->start;
+                    if (first >= loose.position || first < origin || (first - origin) % cluster != 0 ||
+                        loose.FileLength() > LargestX3FSize) {
+                        continue;
+                    }
+                    loose.tried = true;
+                    std::optional<std::vector<ByteRange>> pieces = Walk(first, loose.FileLength(), cluster, claimed);
+                    if (pieces && pieces->back().end == loose.End() && pieces->back().first <= loose.position &&
+                        SectionsStandIn(*pieces, loose)) {
+                        fits.emplace_back(i, std::move(*pieces));
+                    }
+                }
+                loose.fits = fits.size();
+                if (fits.size() == 1) {
+                    std::unique_ptr<Piece> start = std::move(pending_[fits[0].first]);
+                    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(fits[0].first));
+                    loose.joined = WriteJoined(std::move(start), fits[0].second, loose);
+                    joinedOne = loose.joined;
+                    claimedBy.assign(clusters.size(), std::nullopt);
+                }
+                for (const auto& fit : fits) {
+                    if (fits.size() > 1) {
+                        pending_[fit.first]->piecesAmbiguous = true;
+                    }
+                }
+                if (!fits.empty()) {
+                    break;
+                }
+            }
+        }
+    }
+    for (const LooseDirectory& loose : loose_) {
+        // A directory with no piece before it lost its file's start: its
+        // preview, when found, has a line of its own.
+        if (loose.tried && !loose.joined && !Failed()) {
+            listener_.NotJoined(loose.position, loose.fits);
+        }
     }
 }
 
@@ -799,6 +1451,10 @@ RescueRun Rescue(const std::string& cardPath, const RescueSettings& settings, Re
     // already writes to it.
     if (fs.FolderLiesOn(settings.outFolder, cardPath)) {
         run.refused = RescueRefusal::FolderOnCard;
+        return run;
+    }
+    if (!settings.likeFile.empty() && !LendableHeader(settings.likeFile, fs)) {
+        run.refused = RescueRefusal::LikeNotUsable;
         return run;
     }
     if (!fs.MakeFolders(settings.outFolder)) {

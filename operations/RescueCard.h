@@ -1,7 +1,9 @@
 // Finds every X3F photo on a card whose file table is gone (deleted,
 // formatted, or no longer mounting) and writes each back: whole, by its
-// directory; restored, when only its header was found; or its preview only.
-// The card is read once, from start to end, and never written.
+// directory; rebuilt, when its directory found its pieces; restored, when
+// only its header was found; or its preview only. The card is read once,
+// from start to end, and never written; the pieces of a file found earlier
+// are read again by their position.
 #pragma once
 
 #include <cstdint>
@@ -17,23 +19,39 @@ enum class RescueKind {
     Restored,    // a header without a directory, restored as restore does
     NotRestored, // the same, written as found: it needs camera information first
     PreviewOnly, // the JPEG preview of a photo that could not be made whole
+    Rebuilt,     // its pieces, joined as its directory says
+    // Its directory and sections check out but its header is lost: written
+    // as found, or with the header of a good photo from the same camera.
+    HeaderLost,
+    HeaderTaken,
 };
 
 struct RescuedFile {
     uint64_t position = 0; // of its first byte on the card (a preview: of its image section)
     std::string name;      // in the output folder
     RescueKind kind = RescueKind::Whole;
-    uint64_t unreadable = 0; // bytes of it that could not be read, zeros in the output
+    uint64_t unreadable = 0;    // bytes of it that could not be read, zeros in the output
+    size_t pieces = 1;          // Rebuilt: from how many pieces of the card
+    bool nameFromTable = false; // the name is the one the card's file table gives
+    // Restored or NotRestored: its directory was found, but its pieces can
+    // be joined in more than one way, so none was taken.
+    bool piecesAmbiguous = false;
+    // HeaderLost with a header to take: that header is not of the size
+    // this photo's was.
+    bool headerDidNotFit = false;
+    // HeaderLost or HeaderTaken: bytes after the header that were wiped on
+    // the card with it (zeros, or erased flash), sections' starts among them.
+    uint64_t wipedAfterHeader = 0;
 };
 
 struct RescueTotals {
-    size_t whole = 0, restored = 0, notRestored = 0, previews = 0;
+    size_t whole = 0, rebuilt = 0, restored = 0, notRestored = 0, headerLost = 0, headerTaken = 0, previews = 0;
     uint64_t unreadable = 0;      // bytes of the card that could not be read
     uint64_t unreadableAreas = 0; // in how many separate places
     bool writeFailed = false;     // an output could not be written; the rescue stopped there
     bool stopped = false;         // the listener asked to stop
 
-    size_t X3FFiles() const { return whole + restored + notRestored; }
+    size_t X3FFiles() const { return whole + rebuilt + restored + notRestored + headerLost + headerTaken; }
     size_t Files() const { return X3FFiles() + previews; }
 };
 
@@ -52,11 +70,16 @@ public:
     // Asked after every read: true ends the rescue; what was written stays,
     // the outputs not yet complete are removed.
     virtual bool StopRequested() { return false; }
+    // The directory at position lists a file that lies in pieces, which
+    // could not be joined: fits ways fit (0: none). Nothing is made of it;
+    // its start, when found, has a line of its own.
+    virtual void NotJoined(uint64_t /*position*/, size_t /*fits*/) {}
 };
 
 struct RescueSettings {
     std::string outFolder;           // exists, and does not lie on the card
     std::string camfFile;            // camera information for restored pieces
+    std::string likeFile;            // a good photo from the same camera, whose header lost ones take
     std::string prefix = "rescued-"; // outputs are prefix, a number, ".X3F" or ".JPG"
     // Each output is synced and named on a thread of its own while the card
     // is read on. The file system must then take calls from two threads.
@@ -74,6 +97,7 @@ enum class RescueRefusal {
     NotACard,       // SOURCE is a folder or something else that is not read by position
     FolderOnCard,   // OUTDIR lies on SOURCE: writing there could destroy what is to be rescued
     FolderNotMade,  // OUTDIR could not be made
+    LikeNotUsable,  // the photo to take headers from cannot be read, or has none to give
 };
 
 struct RescueRun {
@@ -81,8 +105,9 @@ struct RescueRun {
     RescueTotals totals;
 };
 
-// Opens cardPath read-only, refuses an output folder that lies on it before
-// reading anything, makes the folder, and rescues.
+// Opens cardPath read-only, refuses an output folder that lies on it and a
+// photo to take headers from that gives none before reading anything, makes
+// the folder, and rescues.
 RescueRun Rescue(const std::string& cardPath, const RescueSettings& settings, RescueListener& listener, FileSystem& fs);
 
 } // namespace tamberlin

@@ -258,24 +258,27 @@ TEST_F(CliTest, RescueWritesALinePerFileAndNeverOverwrites)
     card.Scatter(0x9000 + lost.directory, 0x10000, 1);
     WriteFile(dir / "card.img", card.Get());
 
+    WriteFile(dir / "good.X3F", Photo(9, 3000, 800, 600).bytes);
     const std::string lines = "0x0: rescued-0001.X3F whole\n"
-                              "0x4258: rescued-0002.JPG preview only\n"
+                              "0x4000: rescued-0002.X3F header taken from good.X3F\n"
                               "0x9000: rescued-0003.X3F restored\n"
-                              "2 X3F files rescued (1 whole, 1 restored), 1 preview\n";
-    RunResult r = Run({"rescue", "card.img", "out"});
+                              "3 X3F files rescued (1 whole, 1 restored, 1 header taken), 0 previews\n";
+    RunResult r = Run({"rescue", "--like", "good.X3F", "card.img", "out"});
     EXPECT_EQ(r.out, lines);
     EXPECT_EQ(r.err, "") << "no progress line when standard error is not a terminal";
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ReadFile(dir / "out/rescued-0001.X3F"), whole.bytes);
-    EXPECT_EQ(ReadFile(dir / "out/rescued-0002.JPG"), headless.Jpeg());
+    EXPECT_EQ(ReadFile(dir / "out/rescued-0002.X3F"), headless.bytes);
 
     // Again into the same folder: every name is taken, and stays as it was.
     WriteFile(dir / "out/rescued-0001.X3F", {1, 2, 3});
     r = Run({"rescue", "card.img", "out/"});
     EXPECT_EQ(r.out, "0x0: rescued-0001-2.X3F whole\n"
-                     "0x4258: rescued-0002-2.JPG preview only\n"
+                     "0x4000: rescued-0002-2.X3F header lost: rescue again with  --like GOOD.X3F , a good photo "
+                     "from the same camera, to give it one\n"
                      "0x9000: rescued-0003-2.X3F restored\n"
-                     "2 X3F files rescued (1 whole, 1 restored), 1 preview\n");
+                     "3 X3F files rescued (1 whole, 1 restored, 1 header lost), 0 previews\n");
+    EXPECT_EQ(r.status, 1) << "a photo still needs its header";
     EXPECT_EQ(ReadFile(dir / "out/rescued-0001.X3F"), (Bytes{1, 2, 3}));
     EXPECT_EQ(ReadFile(dir / "out/rescued-0001-2.X3F"), whole.bytes);
     EXPECT_EQ(ReadFile(dir / "out/rescued-0003.X3F"), ReadFile(dir / "out/rescued-0003-2.X3F"));

@@ -21,14 +21,17 @@ class RecordingRescue final : public RescueListener {
 public:
     void Rescued(const RescuedFile& file) override { files.push_back(file); }
     void WriteFailed(uint64_t position) override { failedAt.push_back(position); }
+    void NotJoined(uint64_t position, size_t fits) override { notJoined.push_back({position, fits}); }
     std::vector<RescuedFile> files;
     std::vector<uint64_t> failedAt;
+    std::vector<std::pair<uint64_t, size_t>> notJoined;
 };
 
 struct Rescued {
     RescueRun run;
     std::vector<RescuedFile> files;
     std::vector<uint64_t> failedAt;
+    std::vector<std::pair<uint64_t, size_t>> notJoined;
     MemoryFileSystem* fs = nullptr;
 
     const Bytes& Output(size_t i) const { return fs->Get(kOut + "/" + files.at(i).name); }
@@ -44,6 +47,7 @@ protected:
         RescueSettings settings;
         settings.outFolder = kOut;
         settings.camfFile = kCamf;
+        settings.likeFile = like;
         Rescued result;
         if (faults) {
             FaultyFileSystem faulty(memory, *faults);
@@ -54,7 +58,12 @@ protected:
             result.run = Rescue(kCard, settings, listener, memory);
         }
         result.files = listener.files;
+        // Pieces without a directory are written at the card's end, in
+        // case a directory further on joins them: in card order here.
+        std::stable_sort(result.files.begin(), result.files.end(),
+                         [](const RescuedFile& x, const RescuedFile& y) { return x.position < y.position; });
         result.failedAt = listener.failedAt;
+        result.notJoined = listener.notJoined;
         result.fs = &memory;
         EXPECT_EQ(memory.Get(kCard), card) << "the card was written";
         return result;
@@ -72,6 +81,7 @@ protected:
     }
 
     MemoryFileSystem memory;
+    std::string like;
     size_t failedReads = 0;
     size_t reads = 0;
 };
@@ -225,24 +235,81 @@ TEST_F(RescueCardTest, AFileWhoseEndIsLostIsRestoredAsRestoreDoes)
     }
 }
 
-TEST_F(RescueCardTest, AFileWhoseStartIsLostGivesItsPreviewAndSpillsIntoNoNeighbour)
+struct LostStart {
+    const char* name;
+    std::optional<CameraFile> like; // the good photo given to take headers from
+    bool directoryLostToo;
+    RescueKind expected;
+    bool didNotFit = false;
+    bool wiped = false; // its first two sectors are zeros: the preview's identifier went with the header
+};
+
+TEST_F(RescueCardTest, AFileWhoseHeaderIsLostIsWrittenWholeWithAHeaderLentOrAsFound)
 {
     const CameraFile before = Photo(1);
     const CameraFile headless = Photo(2, 6000, 1500, 600);
     const CameraFile after = Photo(3);
-    CardImage card = AroundAHeadlessPhoto(before, headless, after);
+    const LostStart cases[] = {
+        {"no header to take: written as found", std::nullopt, false, RescueKind::HeaderLost},
+        {"a good photo's header of its size", Photo(7, 3000, 900, 600), false, RescueKind::HeaderTaken},
+        {"a good photo's header of another size", Photo(7), false, RescueKind::HeaderLost, true},
+        {"its directory lost too: its preview only", std::nullopt, true, RescueKind::PreviewOnly},
+        {"its start wiped, its preview's identifier with it", Photo(7, 3000, 900, 600), false, RescueKind::HeaderTaken,
+         false, true},
+    };
+    for (const LostStart& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory = MemoryFileSystem();
+        like.clear();
+        if (c.like) {
+            like = "/good/SDIM0001.X3F";
+            memory.Put(like, c.like->bytes);
+        }
+        CardImage card = AroundAHeadlessPhoto(before, headless, after);
+        if (c.directoryLostToo) {
+            card.Scatter(0x4000 + headless.directory, 0x4000 + headless.bytes.size(), 8);
+        }
+        Bytes expected = headless.bytes;
+        if (c.wiped) {
+            card.Fill(0x4000, 0x4400, 0);
+            // Its preview's identifier is put back, as its directory lists it.
+            ASSERT_EQ(headless.preview, 600u);
+            std::fill(expected.begin() + 604, expected.begin() + 0x400, 0);
+        }
 
-    const Rescued r = Run(card.Get());
-    ASSERT_EQ(r.files.size(), 3u);
-    EXPECT_EQ(r.files[0].kind, RescueKind::Whole);
-    EXPECT_EQ(r.Output(0), before.bytes);
-    EXPECT_EQ(r.files[1].kind, RescueKind::PreviewOnly);
-    EXPECT_EQ(r.files[1].position, 0x4000u + headless.preview);
-    EXPECT_EQ(r.files[1].name, "rescued-0002.JPG");
-    EXPECT_EQ(r.Output(1), headless.Jpeg());
-    EXPECT_EQ(r.files[2].kind, RescueKind::Whole);
-    EXPECT_EQ(r.Output(2), after.bytes);
-    EXPECT_EQ(r.run.totals.previews, 1u);
+        const Rescued r = Run(card.Get());
+        ASSERT_EQ(r.files.size(), 3u);
+        EXPECT_EQ(r.files[0].kind, RescueKind::Whole);
+        EXPECT_EQ(r.Output(0), before.bytes);
+        EXPECT_EQ(r.files[1].kind, c.expected);
+        EXPECT_EQ(r.files[1].headerDidNotFit, c.didNotFit);
+        EXPECT_EQ(r.files[1].wipedAfterHeader, c.wiped ? 0x400u - 600 : 0u);
+        if (c.expected == RescueKind::PreviewOnly) {
+            EXPECT_EQ(r.files[1].position, 0x4000u + headless.preview);
+            EXPECT_EQ(r.files[1].name, "rescued-0002.JPG");
+            EXPECT_EQ(r.Output(1), headless.Jpeg());
+        } else {
+            EXPECT_EQ(r.files[1].position, 0x4000u);
+            EXPECT_EQ(r.files[1].name, "rescued-0002.X3F");
+            // The lent header is the same camera's: the photo is whole again.
+            EXPECT_EQ(r.Output(1), c.expected == RescueKind::HeaderTaken
+                                       ? expected
+                                       : Range(card.Get(), 0x4000, 0x4000 + headless.bytes.size()));
+        }
+        EXPECT_EQ(r.files[2].kind, RescueKind::Whole);
+        EXPECT_EQ(r.Output(2), after.bytes);
+        EXPECT_EQ(Names().size(), 3u) << "no preview beside a photo written whole";
+    }
+    // A photo that gives no header to lend is refused before anything is read.
+    memory.Put("/good/text.X3F", Bytes(4000, 'x'));
+    RecordingRescue listener;
+    RescueSettings settings;
+    settings.outFolder = "/other";
+    settings.likeFile = "/good/text.X3F";
+    EXPECT_EQ(Rescue(kCard, settings, listener, memory).refused, RescueRefusal::LikeNotUsable);
+    settings.likeFile = "/good/missing.X3F";
+    EXPECT_EQ(Rescue(kCard, settings, listener, memory).refused, RescueRefusal::LikeNotUsable);
+    EXPECT_TRUE(memory.ListFolder("/other").failure) << "the output folder was made";
 }
 
 TEST_F(RescueCardTest, UnreadableSectorsAreSkippedZeroFilledAndCounted)
@@ -298,6 +365,196 @@ TEST_F(RescueCardTest, UnreadableSectorsAreSkippedZeroFilledAndCounted)
         // Narrowing reads around each failure, not every sector of the card.
         EXPECT_LE(failedReads, 40u);
         EXPECT_LE(reads, 400u);
+    }
+}
+
+// A card of 4 KiB clusters; cluster 2 (index 0 here) at 0x2000.
+constexpr uint64_t kCluster = 0x1000;
+constexpr uint64_t kDataStart = 0x2000;
+constexpr uint64_t ClusterAt(uint64_t index) { return kDataStart + index * kCluster; }
+
+struct InPieces {
+    const char* name;
+    bool bootSector;                // else the cluster size is inferred
+    std::vector<uint64_t> clusters; // where the photo's clusters lie
+    uint64_t lastWhole;             // the cluster of the last whole photo
+    bool oldCopyOfStart;            // its first cluster also lies, as old data, before it
+    uint64_t jpegAt;                // the cluster index of a deleted JPEG the file table lists; 0: none
+    size_t fits;                    // 1: rebuilt; else how many ways were found
+};
+
+TEST_F(RescueCardTest, APhotoInPiecesAroundOthersIsJoinedOnlyWhenExactlyOneWayFits)
+{
+    const CameraFile split = Photo(10, 9000);
+    ASSERT_EQ((split.bytes.size() + kCluster - 1) / kCluster, 3u);
+    const InPieces cases[] = {
+        {"the boot sector gives the cluster", true, {1, 3, 5}, 6, false, 0, 1},
+        {"no boot sector: the cluster is inferred", false, {1, 3, 5}, 6, false, 0, 1},
+        {"old data between its pieces: nothing is invented", true, {1, 3, 6}, 7, false, 0, 0},
+        {"a deleted JPEG between its pieces, in the file table", true, {1, 3, 6}, 7, false, 5, 1},
+        {"a deleted JPEG listed where a piece of it was written since", true, {1, 3, 5}, 6, false, 3, 1},
+        {"an old copy of its start: two ways fit, nothing is invented", true, {1, 3, 5}, 6, true, 0, 2},
+    };
+    for (const InPieces& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory = MemoryFileSystem();
+        CardImage card(0x40000);
+        card.Scatter(kDataStart, card.Get().size(), 3);
+        if (c.bootSector) {
+            card.Fill(0, kDataStart, 0);
+            card.Place(0, FatBootSector(8, 8, 8, 512));
+            card.Place(ClusterAt(10), FatFolder(12, {{"IMG_0001JPG", static_cast<uint32_t>(c.jpegAt + 2),
+                                                      c.jpegAt != 0 ? 4000u : 0u, true}}));
+        }
+        // Whole photos of one cluster each in the holes between its pieces.
+        std::vector<std::pair<uint64_t, CameraFile>> whole;
+        for (const uint64_t index : {uint64_t{2}, uint64_t{4}, c.lastWhole}) {
+            whole.push_back({ClusterAt(index), Photo(static_cast<uint32_t>(20 + index), 1500)});
+            ASSERT_LE(whole.back().second.bytes.size(), kCluster);
+            card.Place(whole.back().first, whole.back().second.bytes);
+        }
+        std::vector<uint64_t> places;
+        for (const uint64_t index : c.clusters) {
+            places.push_back(ClusterAt(index));
+        }
+        card.PlaceClusters(split.bytes, kCluster, places);
+        if (c.oldCopyOfStart) {
+            card.Place(ClusterAt(0), Slice(split.bytes, 0, kCluster));
+        }
+
+        const Rescued r = Run(card.Get());
+        const uint64_t directory = places.back() + split.directory % kCluster;
+        const auto at = std::find_if(r.files.begin(), r.files.end(),
+                                     [&](const RescuedFile& f) { return f.position == places.front(); });
+        ASSERT_NE(at, r.files.end());
+        if (c.fits == 1) {
+            EXPECT_EQ(at->kind, RescueKind::Rebuilt);
+            EXPECT_EQ(at->pieces, 3u);
+            EXPECT_EQ(r.Output(static_cast<size_t>(at - r.files.begin())), split.bytes);
+            EXPECT_TRUE(r.notJoined.empty());
+        } else {
+            // Its start on its own, as a piece without a directory; the
+            // directory is told of.
+            EXPECT_NE(at->kind, RescueKind::Rebuilt);
+            EXPECT_EQ(at->piecesAmbiguous, c.fits > 1);
+            EXPECT_EQ(r.notJoined, (std::vector<std::pair<uint64_t, size_t>>{{directory, c.fits}}));
+        }
+        for (const auto& placed : whole) {
+            const uint64_t position = placed.first;
+            const CameraFile& photo = placed.second;
+            const auto found = std::find_if(r.files.begin(), r.files.end(),
+                                            [&](const RescuedFile& f) { return f.position == position; });
+            ASSERT_NE(found, r.files.end());
+            EXPECT_EQ(found->kind, RescueKind::Whole);
+            EXPECT_EQ(r.Output(static_cast<size_t>(found - r.files.begin())), photo.bytes);
+        }
+        EXPECT_EQ(Names().size(), r.files.size()) << "nothing else is left in the folder";
+    }
+}
+
+// A card of one-cluster photos at the given cluster indexes, with the
+// folder that lists them at index 0 when entries are given.
+Bytes CardOfPhotos(const std::vector<CameraFile>& photos, const std::vector<FolderEntry83>& entries)
+{
+    CardImage card(0x40000);
+    card.Place(0, FatBootSector(8, 8, 8, 512));
+    card.Place(ClusterAt(0), FatFolder(2, entries));
+    for (size_t i = 0; i < photos.size(); ++i) {
+        card.Place(ClusterAt(i + 1), photos[i].bytes);
+    }
+    return card.Get();
+}
+
+uint32_t SizeOf(const CameraFile& photo) { return static_cast<uint32_t>(photo.bytes.size()); }
+
+TEST_F(RescueCardTest, PhotosTakeTheNamesTheFileTableStillGives)
+{
+    std::vector<CameraFile> photos;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        photos.push_back(Photo(seed, 1500));
+    }
+    // Its directory lost: found as a piece, named by its first cluster.
+    CardImage lostEnd(0x1000);
+    lostEnd.Place(0, photos[5].bytes);
+    lostEnd.Scatter(photos[5].directory, 0x1000, 4);
+    photos[5].bytes = Slice(lostEnd.Get(), 0, photos[5].directory);
+    // Cluster n holds the photo at index n - 3.
+    const std::vector<FolderEntry83> entries = {
+        {"SDIM0001X3F", 3, SizeOf(photos[0])},
+        {"SDIM0002X3F", 4, SizeOf(photos[1]), true},        // deleted between two live ones
+        {"SDIM0009X3F", 5, SizeOf(photos[2]) + 1000, true}, // an older photo on the same cluster
+        {"SDIM0003X3F", 5, SizeOf(photos[2]), true},
+        {"SDIM0004X3F", 6, SizeOf(photos[3])},
+        {"BEACH1~1X3F", 7, SizeOf(photos[4]), true, "Beach 1.x3f"}, // the long name keeps its first letter
+        {"IMG_0001JPG", 20, 5000, true},
+        {"SDIM0006X3F", 8, 20000, true},
+    };
+    memory.Put(kOut + "/SDIM0004.X3F", {7});
+
+    const Rescued r = Run(CardOfPhotos(photos, entries));
+    std::vector<std::string> names;
+    for (const RescuedFile& file : r.files) {
+        names.push_back(file.name);
+        EXPECT_TRUE(file.nameFromTable) << file.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"SDIM0001.X3F", "SDIM0002.X3F", "SDIM0003.X3F", "SDIM0004-2.X3F",
+                                               "Beach 1.x3f", "SDIM0006.X3F"}));
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(r.Output(i), photos[i].bytes) << names[i];
+    }
+    EXPECT_EQ(memory.Get(kOut + "/SDIM0004.X3F"), Bytes{7});
+}
+
+TEST_F(RescueCardTest, OnExFatADeletedPhotoKeepsItsWholeName)
+{
+    const CameraFile first = Photo(1, 1500);
+    const CameraFile second = Photo(2, 1500);
+    CardImage card(0x40000);
+    // 4 KiB clusters from 0x2000 on, as on the FAT cards above.
+    card.Place(0, ExFatBootSector(16, 9, 3, 62));
+    // Entry sets as a folder holds them; the second crosses a sector's end,
+    // and one of a folder is passed over.
+    Bytes folder =
+        Concat({ExFatFileSet("Old.TXT", 40, 10, true), ExFatFileSet("SDIM0001.X3F", 3, SizeOf(first), true)});
+    folder.resize(512 - 32, 0);
+    folder = Concat({folder, ExFatFileSet("SDIM0002.X3F", 4, SizeOf(second), false)});
+    card.Place(ClusterAt(0), folder);
+    card.Place(ClusterAt(1), first.bytes);
+    card.Place(ClusterAt(2), second.bytes);
+
+    const Rescued r = Run(card.Get());
+    ASSERT_EQ(r.files.size(), 2u);
+    EXPECT_EQ(r.files[0].name, "SDIM0001.X3F");
+    EXPECT_EQ(r.files[1].name, "SDIM0002.X3F");
+    EXPECT_EQ(r.Output(0), first.bytes);
+    EXPECT_EQ(r.Output(1), second.bytes);
+}
+
+TEST_F(RescueCardTest, ALostFirstLetterIsTheOneTheNeighboursAgreeOn)
+{
+    struct Case {
+        const char* name;
+        std::vector<FolderEntry83> entries; // the photo's entry is the deleted "?DIM0002X3F"
+        std::string expected;
+    };
+    const CameraFile photo = Photo(1, 1500);
+    const uint32_t size = SizeOf(photo);
+    const Case cases[] = {
+        {"one live neighbour", {{"SDIM0001X3F", 30, 1}, {"SDIM0002X3F", 3, size, true}}, "SDIM0002.X3F"},
+        {"neighbours disagree",
+         {{"SDIM0001X3F", 30, 1}, {"SDIM0002X3F", 3, size, true}, {"XDIM0003X3F", 31, 1}},
+         "_DIM0002.X3F"},
+        {"every neighbour deleted too", {{"SDIM0001X3F", 30, 1, true}, {"SDIM0002X3F", 3, size, true}}, "_DIM0002.X3F"},
+        {"only a neighbour of another kind", {{"IMG_0001JPG", 30, 1}, {"SDIM0002X3F", 3, size, true}}, "_DIM0002.X3F"},
+        {"a name that would lead out of the folder", {{"EVIL~1  X3F", 3, size, true, "../../a/b.X3F"}}, "_.._a_b.X3F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory = MemoryFileSystem();
+        const Rescued r = Run(CardOfPhotos({photo}, c.entries));
+        ASSERT_EQ(r.files.size(), 1u);
+        EXPECT_EQ(r.files[0].name, c.expected);
+        EXPECT_EQ(r.Output(0), photo.bytes);
     }
 }
 

@@ -85,6 +85,12 @@ std::string KindText(RescueKind kind)
     switch (kind) {
     case RescueKind::Whole:
         return "whole";
+    case RescueKind::Rebuilt:
+        return "rebuilt";
+    case RescueKind::HeaderTaken:
+        return "header taken";
+    case RescueKind::HeaderLost:
+        return "header lost";
     case RescueKind::Restored:
         return "restored";
     case RescueKind::NotRestored:
@@ -98,11 +104,7 @@ std::string KindText(RescueKind kind)
 std::string RefusalText(RescueRefusal refusal, const std::string& card, const std::string& folder,
                         const std::optional<DiskServiceCard>& service)
 {
-#ifdef _WIN32
-    const std::string asAdministrator = "run Tamberlin as administrator";
-#else
-    const std::string asAdministrator = "run  sudo tamberlin-cli rescue " + card + " " + folder;
-#endif
+    const std::string asAdministrator = HowToReadAsAdministrator(card, folder);
     const std::string orImage =
         ", or make an image of the card first (ddrescue) and rescue the image: that also spares a failing card.";
     switch (refusal) {
@@ -127,6 +129,8 @@ std::string RefusalText(RescueRefusal refusal, const std::string& card, const st
     case RescueRefusal::FolderOnCard:
         return folder + " lies on the card being rescued: writing there could destroy what is left on it. Choose "
                         "a folder on another disk.";
+    case RescueRefusal::LikeNotUsable:
+        return "The photo given to lend its header is not an X3F photo with a header.";
     case RescueRefusal::FolderNotMade:
         return folder + " could not be made. Choose another folder.";
     }

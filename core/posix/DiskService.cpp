@@ -153,4 +153,9 @@ DiskServiceCard OpenCardThroughDiskService(const std::string& device)
     return card;
 }
 
+std::string HowToReadAsAdministrator(const std::string& card, const std::string& folder)
+{
+    return "run  sudo tamberlin-cli rescue " + card + " " + folder;
+}
+
 } // namespace tamberlin

@@ -12,4 +12,9 @@ DiskServiceCard OpenCardThroughDiskService(const std::string&)
     return card;
 }
 
+std::string HowToReadAsAdministrator(const std::string&, const std::string&)
+{
+    return "run Tamberlin as administrator";
+}
+
 } // namespace tamberlin

@@ -1,13 +1,16 @@
 // The card rescue on hostile card bytes. The fuzz input's first byte chooses
 // the setting: bit 0 gives a camera-info file, bit 1 makes the sectors named
 // by the next byte unreadable (one bit for each sixteenth of the card), bits
-// 2 and 3 a sector size of 512 << (0..3). The rest is the card.
+// 2 and 3 a sector size of 512 << (0..3), bit 4 gives a good photo to take
+// headers from. The rest is the card.
 //
 // Beyond not crashing: the card is never written, nothing is written outside
 // the output folder, every file the rescue reports is there and no other,
 // and what it says of each holds: a whole file is the card's bytes at its
 // place (zeros where the card could not be read), a preview too, and a
-// restored file has a directory that lists only sections inside it.
+// restored or rebuilt file has a directory that lists only sections inside
+// it, and a rebuilt one begins with the card's bytes at its place. Names
+// taken from the card's file table stay inside the output folder.
 #include <algorithm>
 
 #include "core/X3FContainer.h"
@@ -21,6 +24,7 @@ namespace {
 const std::string kCard = "/card.img";
 const std::string kOut = "/out";
 const std::string kCamf = "/data/X3F.CMF";
+const std::string kLike = "/data/GOOD.X3F";
 
 class Listener final : public RescueListener {
 public:
@@ -55,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((setting & 1) != 0) {
         memory.Put(kCamf, test::MakeCameraFile().Camf());
     }
+    const test::CameraFile good = test::MakeCameraFile();
+    if ((setting & 16) != 0) {
+        memory.Put(kLike, good.bytes);
+    }
     test::Faults faults;
     faults.onlyFile = kCard; // the camera-info file reads
     faults.sectorSize = 512u << ((setting >> 2) & 3);
@@ -78,19 +86,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RescueSettings settings;
     settings.outFolder = kOut;
     settings.camfFile = kCamf;
+    settings.likeFile = (setting & 16) != 0 ? kLike : "";
     const RescueRun run = Rescue(kCard, settings, listener, fs);
     Check(!run.refused, "rescue", "refused a card in memory");
     Check(memory.Get(kCard) == card, "card", "the card was written");
     Check(run.totals.Files() == listener.files.size(), "rescue", "the totals do not count the lines");
 
-    const size_t inputs = 1 + ((setting & 1) != 0 ? 1 : 0);
+    const size_t inputs = 1 + ((setting & 1) != 0 ? 1 : 0) + ((setting & 16) != 0 ? 1 : 0);
     Check(memory.FileCount() == inputs + listener.files.size(), "rescue", "wrote a file it did not report");
     for (const RescuedFile& file : listener.files) {
+        Check(!file.name.empty() && file.name.find_first_of("/\\") == std::string::npos && file.name != "." &&
+                  file.name != "..",
+              "rescue", "the name " + file.name + " leads out of the output folder");
         const std::string path = kOut + "/" + file.name;
         Check(memory.Has(path), "rescue", "reported " + file.name + " and did not write it");
         const Bytes& bytes = memory.Get(path);
         const uint64_t from = file.position + (file.kind == RescueKind::PreviewOnly ? ImageHeaderSize : 0);
         switch (file.kind) {
+        case RescueKind::HeaderTaken:
+        case RescueKind::HeaderLost: {
+            // Only the lent header and bytes the card holds wiped (zeros, or
+            // erased flash) may differ from the card: the identifiers of
+            // sections that began there are put back.
+            const size_t header = file.kind == RescueKind::HeaderTaken ? good.preview : 0;
+            bool kept = file.position + bytes.size() <= seen.size();
+            for (size_t i = header; kept && i < bytes.size(); ++i) {
+                const uint8_t card = seen[file.position + i];
+                kept = bytes[i] == card || card == 0 || card == 0xFF;
+            }
+            Check(kept, "rescue", file.name + " changed more of the card's bytes than its header and what was wiped");
+            break;
+        }
         case RescueKind::Whole:
         case RescueKind::PreviewOnly:
         case RescueKind::NotRestored:
@@ -98,6 +124,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                       std::equal(bytes.begin(), bytes.end(), seen.begin() + static_cast<std::ptrdiff_t>(from)),
                   "rescue", file.name + " is not the card's bytes at its place");
             break;
+        case RescueKind::Rebuilt: {
+            const size_t start = std::min<size_t>(bytes.size(), 512);
+            Check(file.position + start <= seen.size() &&
+                      std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                                 seen.begin() + static_cast<std::ptrdiff_t>(file.position)),
+                  "rescue", file.name + " does not begin with the card's bytes at its place");
+            InputFile rebuilt(memory);
+            Check(!WalkDirectory(rebuilt, path, Inside).Status, "rescue", file.name + " has no directory to walk");
+            break;
+        }
         case RescueKind::Restored: {
             InputFile restored(memory);
             const WalkResult walk = WalkDirectory(restored, path, Inside);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/CameraFile.h"
+#include "support/CardImage.h"
 #include "support/X3FBuilder.h"
 
 namespace tamberlin::test {
@@ -107,6 +108,38 @@ std::vector<Seed> Cards()
         std::fill(card.begin() + 1024, card.begin() + 1536, 0x77);
         cards.push_back({"header-lost", card});
     }
+    {
+        Bytes card(4096, 0);
+        std::copy(good.begin(), good.end(), card.begin() + 1024);
+        std::fill(card.begin() + 1024, card.begin() + 1024 + 40, 0);
+        cards.push_back({"header-zeroed", card});
+    }
+    {
+        // A FAT card of 512-byte clusters from 0x400 on: a folder listing
+        // a photo in three pieces, around two whole ones, deleted.
+        const CameraFile split = MakeCameraFile({.raw = Bytes(1000, 0x3C)});
+        CardImage card(8192);
+        card.Place(0, FatBootSector(1, 1, 1, 16));
+        const auto at = [](uint64_t index) { return 0x400 + index * 512; };
+        card.Place(at(0), FatFolder(2, {{"SDIM0001X3F", 4, static_cast<uint32_t>(split.bytes.size()), true},
+                                        {"SDIM0002X3F", 5, static_cast<uint32_t>(good.size()), true, "SDIM0002.X3F"}}));
+        card.PlaceClusters(split.bytes, 512, {at(2), at(4), at(6)});
+        card.Place(at(3), good);
+        card.Place(at(5), good);
+        cards.push_back({"fat-in-pieces", card.Get()});
+    }
+    {
+        // An exFAT card of 512-byte clusters from 0x400 on, its file sets
+        // crossing a sector's end.
+        CardImage card(4096);
+        card.Place(0, ExFatBootSector(2, 9, 0, 6));
+        Bytes sets = ExFatFileSet("SDIM0001.X3F", 4, static_cast<uint32_t>(good.size()), true);
+        sets.resize(512 - 32, 0);
+        card.Place(0x400, Concat({sets, ExFatFileSet("SDIM0002.X3F", 5, static_cast<uint32_t>(good.size()), false)}));
+        card.Place(0x800, good);
+        card.Place(0xA00, good);
+        cards.push_back({"exfat-names", card.Get()});
+    }
     return cards;
 }
 
@@ -148,6 +181,7 @@ int main(int argc, char** argv)
     for (const Seed& seed : Cards()) {
         Write(dir / "rescue" / (seed.name + "-plain"), Concat({Bytes{0, 0}, seed.file}));
         Write(dir / "rescue" / (seed.name + "-camf-unreadable"), Concat({Bytes{3, 0x21}, seed.file}));
+        Write(dir / "rescue" / (seed.name + "-like"), Concat({Bytes{16, 0}, seed.file}));
     }
     return 0;
 }

@@ -3,7 +3,11 @@
 // the noise of old data).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/CameraFile.h"
 #include "support/X3FBuilder.h"
@@ -72,11 +76,172 @@ public:
         Place(from, Noise(static_cast<size_t>(to - from), seed));
     }
 
+    // Puts bytes cluster by cluster at the given places: a file in pieces.
+    void PlaceClusters(const Bytes& bytes, uint64_t clusterSize, const std::vector<uint64_t>& places)
+    {
+        for (size_t i = 0; i * clusterSize < bytes.size(); ++i) {
+            const size_t count = std::min<size_t>(clusterSize, bytes.size() - i * clusterSize);
+            Place(places.at(i), Slice(bytes, i * clusterSize, count));
+        }
+    }
+
     Bytes& Get() { return bytes_; }
 
 private:
     Bytes bytes_;
 };
+
+// A FAT boot sector of 512-byte sectors: reserved sectors, one FAT of
+// fatSectors, no fixed root folder, so that cluster 2 starts at
+// (reserved + fatSectors) * 512.
+inline Bytes FatBootSector(uint8_t sectorsPerCluster, uint16_t reserved, uint32_t fatSectors, uint32_t totalSectors)
+{
+    Bytes boot(512, 0);
+    boot[0] = 0xEB;
+    boot[1] = 0x58;
+    boot[2] = 0x90;
+    std::copy_n("MSWIN4.1", 8, boot.begin() + 3);
+    const auto put = [&](size_t at, uint64_t value, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            boot[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        }
+    };
+    put(11, 512, 2);
+    boot[13] = sectorsPerCluster;
+    put(14, reserved, 2);
+    boot[16] = 1;
+    boot[21] = 0xF8;
+    put(32, totalSectors, 4);
+    put(36, fatSectors, 4);
+    boot[510] = 0x55;
+    boot[511] = 0xAA;
+    return boot;
+}
+
+// A folder entry: an 8.3 name of 11 characters as it stands on the card
+// ("SDIM0001X3F"), deleted or not, its first cluster and size.
+struct FolderEntry83 {
+    FolderEntry83(std::string shortName, uint32_t cluster, uint32_t bytes, bool isDeleted = false,
+                  std::string vfatName = {})
+        : name(std::move(shortName)), firstCluster(cluster), size(bytes), deleted(isDeleted),
+          longName(std::move(vfatName))
+    {
+    }
+    std::string name;
+    uint32_t firstCluster = 0;
+    uint32_t size = 0;
+    bool deleted = false;
+    std::string longName; // when set, long-name entries come before it
+};
+
+inline uint8_t ShortNameSum(const std::string& name)
+{
+    uint8_t sum = 0;
+    for (const char c : name) {
+        sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + static_cast<uint8_t>(c));
+    }
+    return sum;
+}
+
+// The first bytes of a FAT folder's cluster: ".", "..", then the entries.
+inline Bytes FatFolder(uint32_t cluster, const std::vector<FolderEntry83>& entries)
+{
+    Bytes folder;
+    const auto entry = [&](const std::string& name, uint8_t attributes, uint32_t first, uint32_t size, bool deleted) {
+        Bytes e(32, 0);
+        std::copy_n(name.begin(), 11, e.begin());
+        if (deleted) {
+            e[0] = 0xE5;
+        }
+        e[11] = attributes;
+        e[20] = static_cast<uint8_t>(first >> 16);
+        e[21] = static_cast<uint8_t>(first >> 24);
+        e[26] = static_cast<uint8_t>(first);
+        e[27] = static_cast<uint8_t>(first >> 8);
+        for (size_t i = 0; i < 4; ++i) {
+            e[28 + i] = static_cast<uint8_t>(size >> (8 * i));
+        }
+        folder.insert(folder.end(), e.begin(), e.end());
+    };
+    entry(".          ", 0x10, cluster, 0, false);
+    entry("..         ", 0x10, 0, 0, false);
+    for (const FolderEntry83& e : entries) {
+        if (!e.longName.empty()) {
+            // One long-name entry of up to 13 characters.
+            Bytes l(32, 0xFF);
+            l[0] = e.deleted ? 0xE5 : 0x41;
+            l[11] = 0x0F;
+            l[12] = 0;
+            l[13] = ShortNameSum(e.name);
+            l[26] = l[27] = 0;
+            const size_t places[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+            for (size_t i = 0; i < 13; ++i) {
+                const uint16_t c = i < e.longName.size()    ? static_cast<uint8_t>(e.longName[i])
+                                   : i == e.longName.size() ? 0
+                                                            : 0xFFFF;
+                l[places[i]] = static_cast<uint8_t>(c);
+                l[places[i] + 1] = static_cast<uint8_t>(c >> 8);
+            }
+            folder.insert(folder.end(), l.begin(), l.end());
+        }
+        entry(e.name, 0x20, e.firstCluster, e.size, e.deleted);
+    }
+    return folder;
+}
+
+inline Bytes ExFatBootSector(uint32_t heapOffset, uint8_t sectorShift, uint8_t clusterShift, uint32_t clusters)
+{
+    Bytes boot(512, 0);
+    boot[0] = 0xEB;
+    std::copy_n("EXFAT   ", 8, boot.begin() + 3);
+    for (size_t i = 0; i < 4; ++i) {
+        boot[88 + i] = static_cast<uint8_t>(heapOffset >> (8 * i));
+        boot[92 + i] = static_cast<uint8_t>(clusters >> (8 * i));
+    }
+    boot[108] = sectorShift;
+    boot[109] = clusterShift;
+    boot[510] = 0x55;
+    boot[511] = 0xAA;
+    return boot;
+}
+
+// An exFAT file's entry set: file, stream extension and name entries, with
+// its checksum; a deleted one has each entry's in-use bit cleared.
+inline Bytes ExFatFileSet(const std::string& name, uint32_t firstCluster, uint64_t size, bool deleted)
+{
+    const size_t names = (name.size() + 14) / 15;
+    Bytes set((2 + names) * 32, 0);
+    set[0] = 0x85;
+    set[1] = static_cast<uint8_t>(1 + names);
+    set[4] = 0x20;
+    set[32] = 0xC0;
+    set[32 + 3] = static_cast<uint8_t>(name.size());
+    for (size_t i = 0; i < 4; ++i) {
+        set[32 + 20 + i] = static_cast<uint8_t>(firstCluster >> (8 * i));
+    }
+    for (size_t i = 0; i < 8; ++i) {
+        set[32 + 8 + i] = set[32 + 24 + i] = static_cast<uint8_t>(size >> (8 * i));
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        const size_t entry = (2 + i / 15) * 32;
+        set[entry] = 0xC1;
+        set[entry + 2 + 2 * (i % 15)] = static_cast<uint8_t>(name[i]);
+    }
+    uint16_t sum = 0;
+    for (size_t i = 0; i < set.size(); ++i) {
+        if (i != 2 && i != 3) {
+            sum = static_cast<uint16_t>(((sum & 1) != 0 ? 0x8000 : 0) + (sum >> 1) + set[i]);
+        }
+    }
+    set[2] = static_cast<uint8_t>(sum);
+    set[3] = static_cast<uint8_t>(sum >> 8);
+    if (deleted) {
+        for (size_t i = 0; i < set.size(); i += 32) {
+            set[i] &= 0x7F;
+        }
+    }
+    return set;
+}
 
 // A small card of three photos: first at 0, headless at 0x4000 with its
 // first sector overwritten by old data (give it a header larger than a

@@ -99,12 +99,13 @@ TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatW
 
     EXPECT_EQ(rows,
               (std::vector<ui::ListView::Row>{
-                  {"rescued-0001.X3F", "whole"}, {"rescued-0002.JPG", "preview only"}, {"rescued-0003.X3F", "whole"}}));
+                  {"rescued-0001.X3F", "whole"}, {"rescued-0002.X3F", "header lost"}, {"rescued-0003.X3F", "whole"}}));
     EXPECT_EQ(summary, "3 files rescued.");
     EXPECT_EQ(opened, out);
-    EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"rescued-0001.X3F", "rescued-0002.JPG", "rescued-0003.X3F"}));
+    EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"rescued-0001.X3F", "rescued-0002.X3F", "rescued-0003.X3F"}));
     EXPECT_EQ(ReadFile(out + "/rescued-0001.X3F"), before.bytes);
-    EXPECT_EQ(ReadFile(out + "/rescued-0002.JPG"), headless.Jpeg());
+    // Written as found, for a rescue with a good photo's header.
+    EXPECT_EQ(ReadFile(out + "/rescued-0002.X3F").size(), headless.bytes.size());
     EXPECT_EQ(ReadFile(out + "/rescued-0003.X3F"), after.bytes);
     EXPECT_FALSE(Form1->BarPanel->Visible());
     EXPECT_TRUE(Form1->RescueItem->Enabled());
