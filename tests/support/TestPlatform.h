@@ -29,6 +29,9 @@ std::string FromFsPath(const std::filesystem::path& path);
 // A new, empty folder of the caller's own in the system's temporary folder.
 std::string MakeTempFolder();
 
+// Sets a variable of this process's environment; true when it was set.
+bool SetEnvironment(const std::string& name, const std::string& value);
+
 // The root of the drive that holds path, as the system's list of drives
 // gives it: "/" on Linux, "C:\\" on Windows.
 std::string DriveRootOf(const std::string& path);

@@ -206,18 +206,19 @@ TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplaine
         std::optional<DiskServiceFailure> failure; // nullopt: the service gives the card
         const char* reason;
         bool system;          // the system's own service, over a bus that is not there
-        const char* expected; // in the message, or in the summary
+        std::string expected; // in the message, or in the summary
     };
     const Case cases[] = {
         {"no service", "/dev/sdz", DiskServiceFailure::NoService, "", true,
-         "there is no disk service here to ask for access. To rescue it, run  sudo tamberlin-cli rescue /dev/sdz "
-         "/photos, or make an image of the card first (ddrescue)"},
+         "there is no disk service here to ask for access. To rescue it, " +
+             HowToReadAsAdministrator("/dev/sdz", "/photos") + ", or make an image of the card first (ddrescue)"},
         {"refused", "/dev/sdz", DiskServiceFailure::Refused, "Not authorized to perform operation", false,
          "Reading /dev/sdz was not allowed: Not authorized to perform operation."},
         {"given", "/dev/sdz", std::nullopt, "", false, "1 file rescued."},
         // The service hands out devices, not the user's own files.
         {"an image", "/cards/card.img", DiskServiceFailure::Failed, "", false,
-         "You may not read /cards/card.img. To rescue it, run  sudo tamberlin-cli rescue /cards/card.img /photos."},
+         "You may not read /cards/card.img. To rescue it, " + HowToReadAsAdministrator("/cards/card.img", "/photos") +
+             "."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +228,9 @@ TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplaine
         FaultyFileSystem notAllowed(memory, Faults::Unreadable(c.card));
         UseWindowsFileSystem(&notAllowed);
         std::string asked;
-        ASSERT_EQ(::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tamberlin-test-bus", 1), 0);
+        // The system's own service, where the platform has one, on a bus
+        // that is not there.
+        ASSERT_TRUE(SetEnvironment("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tamberlin-test-bus"));
         const DiskServiceOpener service = [&](const std::string& device) {
             asked = device;
             DiskServiceCard answer;

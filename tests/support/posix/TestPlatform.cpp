@@ -29,6 +29,11 @@ std::filesystem::path FsPath(const std::string& path) { return std::filesystem::
 
 std::string FromFsPath(const std::filesystem::path& path) { return path.string(); }
 
+bool SetEnvironment(const std::string& name, const std::string& value)
+{
+    return ::setenv(name.c_str(), value.c_str(), 1) == 0;
+}
+
 std::string MakeTempFolder()
 {
     const char* base = std::getenv("TMPDIR");

@@ -109,6 +109,11 @@ std::string FromFsPath(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
+bool SetEnvironment(const std::string& name, const std::string& value)
+{
+    return SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str()) != FALSE;
+}
+
 std::string MakeTempFolder()
 {
     const std::string base(TrimTrailingSeparators(FromFsPath(std::filesystem::temp_directory_path())));
