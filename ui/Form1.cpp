@@ -1,5 +1,7 @@
 #include "ui/Form1.h"
 
+#include <utility>
+
 #include "core/CameraInfoLocation.h"
 #include "core/Platform.h"
 #include "operations/AcquireCamf.h"
@@ -21,12 +23,24 @@ std::string CamfFile;
 bool SkipResult = false;
 
 namespace {
-FileSystem* chosenFileSystem = nullptr;
+std::shared_ptr<FileSystem> chosenFileSystem;
 } // namespace
 
-FileSystem& WindowsFileSystem() { return chosenFileSystem != nullptr ? *chosenFileSystem : RealFileSystem(); }
+// The disk's file system lives as long as the program: held without owning.
+std::shared_ptr<FileSystem> WindowsFileSystem()
+{
+    return chosenFileSystem ? chosenFileSystem
+                            : std::shared_ptr<FileSystem>(std::shared_ptr<void>(), &RealFileSystem());
+}
 
-void UseWindowsFileSystem(FileSystem* fs) { chosenFileSystem = fs; }
+void UseWindowsFileSystem(std::shared_ptr<FileSystem> fs) { chosenFileSystem = std::move(fs); }
+
+void UseWindowsFileSystem(FileSystem* fs)
+{
+    chosenFileSystem = std::shared_ptr<FileSystem>(std::shared_ptr<void>(), fs);
+}
+
+void UseWindowsFileSystem(std::nullptr_t) { chosenFileSystem.reset(); }
 
 TForm1::TForm1() : MainForm("Form1", "Tamberlin", {543, 311}, Font{11, false})
 {

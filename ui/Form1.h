@@ -4,7 +4,9 @@
 // the window repaints and answers while a card is read.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/FileSystem.h"
@@ -70,9 +72,13 @@ extern std::string CamfFile;
 extern bool SkipResult;
 
 // The file system the windows' operations read and write: the disk; tests
-// put a failing or a stalled one here (nullptr: the disk again).
-tamberlin::FileSystem& WindowsFileSystem();
+// put a failing or a stalled one here (nullptr: the disk again). Whoever
+// reads through it holds it: a folder read that never came back keeps a
+// shared one alive, and one given by pointer must outlive such reads.
+std::shared_ptr<tamberlin::FileSystem> WindowsFileSystem();
+void UseWindowsFileSystem(std::shared_ptr<tamberlin::FileSystem> fs);
 void UseWindowsFileSystem(tamberlin::FileSystem* fs);
+void UseWindowsFileSystem(std::nullptr_t);
 
 // What the operations reach of the windows: the main window's progress
 // panel, the result dialog's text and the failure dialog. Called on the

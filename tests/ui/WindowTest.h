@@ -3,6 +3,7 @@
 // program starts in; the file chooser stood in for; and small camera files.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -72,7 +73,7 @@ protected:
         SkipResult = false;
         ExDirRecord = {};
         CamfFile = data_ / "tamberlin/X3F.CMF";
-        ui::UseFolderSource(&folders_);
+        ui::UseFolderSource(folders_);
         UseWindowsFileSystem(nullptr);
         CreateForms();
         Form1->Show();
@@ -131,7 +132,8 @@ protected:
 
     TempDir dir_;
     TempDir data_;
-    TestFolders folders_{dir_.Path()};
+    // Shared with the folder readings, which may end after the test.
+    std::shared_ptr<TestFolders> folders_ = std::make_shared<TestFolders>(dir_.Path());
 };
 
 } // namespace tamberlin::test
