@@ -84,8 +84,17 @@ void UseWindowsFileSystem(std::nullptr_t);
 // panel, the result dialog's text and the failure dialog. Called on the
 // worker, each reaches its window as a queued call, in order; the bar's
 // positions are merged to what the screen can show, the last one kept.
+//
+// The panel is shown in the same call as what the next hook puts on it (in
+// practice its caption), so that no frame shows it empty or with the last
+// run's caption.
 class WindowHooks final : public tamberlin::OperationHooks {
 public:
+    WindowHooks() = default;
+    WindowHooks(const WindowHooks&) = delete;
+    WindowHooks& operator=(const WindowHooks&) = delete;
+    ~WindowHooks() override;
+
     void ShowProgressPanel() override;
     void HideProgressPanel() override;
     void SetProgressCaption(const std::string& text) override;
@@ -93,4 +102,10 @@ public:
     void SetResultText(const std::string& text) override;
     // Waits on the worker until the user has closed the dialog.
     void ShowFailureDialog() override;
+
+private:
+    // Queues call; the panel's showing, when it waits, goes in the same
+    // call, after it.
+    void WithPanel(std::function<void()> call, const void* mergeKey = nullptr);
+    bool panelPending_ = false;
 };
