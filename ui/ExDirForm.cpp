@@ -19,10 +19,14 @@ namespace {
 
 // The X3F files of a folder, as the library lists them: X3F in any case,
 // names kept byte for byte, what a failing folder gave before it failed.
-FolderNames ListX3FFiles(const std::string& folder)
+// The reading holds the file system it began on: a card that answers after
+// the window has gone, or after the file system was swapped, still has it.
+std::function<FolderNames()> ListX3FFiles(const std::string& folder)
 {
-    X3FNames listing = ListX3FNames(WindowsFileSystem(), folder);
-    return {std::move(listing.names), !listing.failure.has_value()};
+    return [fs = WindowsFileSystem(), folder] {
+        X3FNames listing = ListX3FNames(*fs, folder);
+        return FolderNames{std::move(listing.names), !listing.failure.has_value()};
+    };
 }
 
 const int kCaptionKey = 0;
@@ -34,7 +38,7 @@ TExDirForm::TExDirForm(Window& owner)
 {
     BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Custom, "Extract File");
     BitBtn1->SetBounds({416, 280, 145, 49});
-    FileListBox1 = new FileListBox(*this, "FileListBox1", 13, ListX3FFiles);
+    FileListBox1 = new FileListBox(*this, "FileListBox1", 13, FileListBox::Reader(ListX3FFiles));
     FileListBox1->SetBounds({416, 32, 145, 217});
     DirectoryListBox1 = new DirectoryListBox(*this, "DirectoryListBox1", 16);
     DirectoryListBox1->SetBounds({152, 32, 241, 217});

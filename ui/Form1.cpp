@@ -1,5 +1,7 @@
 #include "ui/Form1.h"
 
+#include <utility>
+
 #include "core/CameraInfoLocation.h"
 #include "core/Paths.h"
 #include "core/Platform.h"
@@ -25,12 +27,24 @@ std::string CamfFile;
 bool SkipResult = false;
 
 namespace {
-FileSystem* chosenFileSystem = nullptr;
+std::shared_ptr<FileSystem> chosenFileSystem;
 } // namespace
 
-FileSystem& WindowsFileSystem() { return chosenFileSystem != nullptr ? *chosenFileSystem : RealFileSystem(); }
+// The disk's file system lives as long as the program: held without owning.
+std::shared_ptr<FileSystem> WindowsFileSystem()
+{
+    return chosenFileSystem ? chosenFileSystem
+                            : std::shared_ptr<FileSystem>(std::shared_ptr<void>(), &RealFileSystem());
+}
 
-void UseWindowsFileSystem(FileSystem* fs) { chosenFileSystem = fs; }
+void UseWindowsFileSystem(std::shared_ptr<FileSystem> fs) { chosenFileSystem = std::move(fs); }
+
+void UseWindowsFileSystem(FileSystem* fs)
+{
+    chosenFileSystem = std::shared_ptr<FileSystem>(std::shared_ptr<void>(), fs);
+}
+
+void UseWindowsFileSystem(std::nullptr_t) { chosenFileSystem.reset(); }
 
 TForm1::TForm1() : MainForm("Form1", "Tamberlin", {543, 311}, Font{11, false})
 {
@@ -229,32 +243,54 @@ const int kProgressKey = 0;
 
 } // namespace
 
-void WindowHooks::ShowProgressPanel()
+// An operation that showed the panel and ended without another hook still
+// leaves it shown.
+WindowHooks::~WindowHooks()
 {
-    OnGui([] { Form1->ShowProgressPanel(); });
+    if (panelPending_) {
+        OnGui([] { Form1->ShowProgressPanel(); });
+    }
 }
+
+// Two queued calls may run in two turns of the event loop, with a repaint
+// between them: the showing and what fills the panel go as one call.
+void WindowHooks::WithPanel(std::function<void()> call, const void* mergeKey)
+{
+    if (std::exchange(panelPending_, false)) {
+        OnGui([call = std::move(call)] {
+            call();
+            Form1->ShowProgressPanel();
+        });
+    } else {
+        OnGui(std::move(call), mergeKey);
+    }
+}
+
+void WindowHooks::ShowProgressPanel() { panelPending_ = true; }
 
 void WindowHooks::HideProgressPanel()
 {
+    panelPending_ = false; // never seen, never shown
     OnGui([] { Form1->HideProgressPanel(); });
 }
 
 void WindowHooks::SetProgressCaption(const std::string& text)
 {
-    OnGui([text] { Form1->SetProgressCaption(text); });
+    WithPanel([text] { Form1->SetProgressCaption(text); });
 }
 
 void WindowHooks::SetProgress(int percent)
 {
-    OnGui([percent] { Form1->SetProgress(percent); }, &kProgressKey);
+    WithPanel([percent] { Form1->SetProgress(percent); }, &kProgressKey);
 }
 
 void WindowHooks::SetResultText(const std::string& text)
 {
-    OnGui([text] { SuccessBox->SetResultText(text); });
+    WithPanel([text] { SuccessBox->SetResultText(text); });
 }
 
 void WindowHooks::ShowFailureDialog()
 {
+    WithPanel([] {});
     CallOnGui([] { FailBox->ShowFailureDialog(); });
 }

@@ -4,7 +4,9 @@
 // the window repaints and answers while a card is read.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/FileSystem.h"
@@ -77,16 +79,29 @@ extern std::string CamfFile;
 extern bool SkipResult;
 
 // The file system the windows' operations read and write: the disk; tests
-// put a failing or a stalled one here (nullptr: the disk again).
-tamberlin::FileSystem& WindowsFileSystem();
+// put a failing or a stalled one here (nullptr: the disk again). Whoever
+// reads through it holds it: a folder read that never came back keeps a
+// shared one alive, and one given by pointer must outlive such reads.
+std::shared_ptr<tamberlin::FileSystem> WindowsFileSystem();
+void UseWindowsFileSystem(std::shared_ptr<tamberlin::FileSystem> fs);
 void UseWindowsFileSystem(tamberlin::FileSystem* fs);
+void UseWindowsFileSystem(std::nullptr_t);
 
 // What the operations reach of the windows: the main window's progress
 // panel, the result dialog's text and the failure dialog. Called on the
 // worker, each reaches its window as a queued call, in order; the bar's
 // positions are merged to what the screen can show, the last one kept.
+//
+// The panel is shown in the same call as what the next hook puts on it (in
+// practice its caption), so that no frame shows it empty or with the last
+// run's caption.
 class WindowHooks final : public tamberlin::OperationHooks {
 public:
+    WindowHooks() = default;
+    WindowHooks(const WindowHooks&) = delete;
+    WindowHooks& operator=(const WindowHooks&) = delete;
+    ~WindowHooks() override;
+
     void ShowProgressPanel() override;
     void HideProgressPanel() override;
     void SetProgressCaption(const std::string& text) override;
@@ -94,4 +109,10 @@ public:
     void SetResultText(const std::string& text) override;
     // Waits on the worker until the user has closed the dialog.
     void ShowFailureDialog() override;
+
+private:
+    // Queues call; the panel's showing, when it waits, goes in the same
+    // call, after it.
+    void WithPanel(std::function<void()> call, const void* mergeKey = nullptr);
+    bool panelPending_ = false;
 };

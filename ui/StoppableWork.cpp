@@ -6,7 +6,8 @@
 
 bool StoppableWork::Run(const std::function<void(tamberlin::FileSystem&)>& work, const std::function<void(bool)>& grey)
 {
-    tamberlin::StoppableFileSystem fs(WindowsFileSystem());
+    const std::shared_ptr<tamberlin::FileSystem> disk = WindowsFileSystem();
+    tamberlin::StoppableFileSystem fs(*disk);
     fs_ = &fs;
     stopped_ = false;
     grey(true);

@@ -170,8 +170,7 @@ TEST_F(ExDirFormTest, TheSummaryTellsOfFilesThatCouldNotBeWritten)
         WriteFile(JoinPath(card, name), SmallCameraFile(true));
     }
     // A write-protected card.
-    FaultyFileSystem readOnly(RealFileSystem(), Faults::CreateFails());
-    UseWindowsFileSystem(&readOnly);
+    UseWindowsFileSystem(std::make_shared<FaultyFileSystem>(RealFileSystem(), Faults::CreateFails()));
     const std::string summary = Browse(card, [] { ExDirForm->Button1->Click(); });
     EXPECT_EQ(summary, "0 Jpeg files created\n3 could not be written");
     EXPECT_EQ(NamesIn(card), (std::vector<std::string>{"A.X3F", "B.X3F", "C.X3F"}));
@@ -257,8 +256,8 @@ TEST_F(ExDirFormTest, TheDriveListOpensWideEnoughForItsLabels)
             drives.push_back({JoinPath(StartFolder(), "card"), CardDriveLabel("NIKON_D70_BACKUP_CARD"), true});
             return drives;
         }
-    } drives(dir_.Path());
-    ui::UseFolderSource(&drives);
+    };
+    ui::UseFolderSource(std::make_shared<LongLabels>(dir_.Path()));
     Browse("", [] {
         ui::DriveComboBox& combo = *ExDirForm->DriveComboBox1;
         ASSERT_EQ(combo.Drives().size(), 2u);
@@ -296,10 +295,12 @@ TEST_F(ExDirFormTest, AFolderThatNeverAnswersLeavesTheWindowAlive)
         bool release = false;
         int inside = 0;
     };
-    auto stalled = std::make_unique<Stalled>(dir_.Path());
-    ui::UseFolderSource(stalled.get());
-    GatedFileSystem files(RealFileSystem()); // its files' folder too
-    UseWindowsFileSystem(&files);
+    // Shared with the readings, which may still be on their way in when
+    // the window is gone.
+    auto stalled = std::make_shared<Stalled>(dir_.Path());
+    ui::UseFolderSource(stalled);
+    auto files = std::make_shared<GatedFileSystem>(RealFileSystem()); // its files' folder too
+    UseWindowsFileSystem(files);
 
     const auto start = std::chrono::steady_clock::now();
     std::string summary;
@@ -323,8 +324,11 @@ TEST_F(ExDirFormTest, AFolderThatNeverAnswersLeavesTheWindowAlive)
     driver.Expect("SuccessBox", PressOk(&summary));
     Run(Form1->ExtractDirectory, driver);
     EXPECT_EQ(summary, "0 Jpeg files created");
+    // The card answers after the window has closed: the lists take it in.
     stalled->Release();
-    ui::UseFolderSource(nullptr);
+    files->Open();
+    EXPECT_TRUE(ui::testing::WaitFor(
+        [] { return !ExDirForm->FileListBox1->Reading() && !ExDirForm->DirectoryListBox1->Reading(); }, 5000));
 }
 
 TEST_F(ExDirFormTest, ClosingDuringExtractDirectoryStopsItAndKeepsWhatWasDone)
@@ -333,25 +337,25 @@ TEST_F(ExDirFormTest, ClosingDuringExtractDirectoryStopsItAndKeepsWhatWasDone)
     for (const char* name : {"A.X3F", "B.X3F"}) {
         WriteFile(JoinPath(card, name), SmallCameraFile(true));
     }
-    GatedFileSystem stalled(RealFileSystem());
+    auto stalled = std::make_shared<GatedFileSystem>(RealFileSystem());
     std::string summary;
     ModalDriver driver;
     driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
         WaitForLists();
         ExDirForm->DirectoryListBox1->SetDirectory(card);
         WaitForLists();
-        UseWindowsFileSystem(&stalled); // the card stops answering now
+        UseWindowsFileSystem(stalled); // the card stops answering now
         ui::Timer closer;
         closer.Start(
             5,
             [&] {
-                if (stalled.Waiting() && ui::testing::ActiveModal() != nullptr &&
+                if (stalled->Waiting() && ui::testing::ActiveModal() != nullptr &&
                     ui::testing::ActiveModal()->Name() == "ExDirForm") {
                     closer.Stop();
                     // Returns once the question is answered; then the card
                     // answers again, and the work finds itself stopped.
                     ui::testing::PressCloseBox(*ExDirForm);
-                    stalled.Open();
+                    stalled->Open();
                 }
             },
             true);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -77,7 +78,7 @@ protected:
         SkipResult = false;
         ExDirRecord = {};
         CamfFile = data_ / "tamberlin/X3F.CMF";
-        ui::UseFolderSource(&folders_);
+        ui::UseFolderSource(folders_);
         UseWindowsFileSystem(nullptr);
         CreateForms();
         Form1->Show();
@@ -141,7 +142,8 @@ protected:
 
     TempDir dir_;
     TempDir data_;
-    TestFolders folders_{dir_.Path()};
+    // Shared with the folder readings, which may end after the test.
+    std::shared_ptr<TestFolders> folders_ = std::make_shared<TestFolders>(dir_.Path());
 };
 
 } // namespace tamberlin::test

@@ -398,6 +398,32 @@ TEST_F(WindowTest, TheBarShowsThePhasesInOrderWithFewRepaints)
     EXPECT_EQ(Form1->Bar1->Position(), 99);
 }
 
+TEST_F(WindowTest, TheProgressPanelAppearsTogetherWithItsCaption)
+{
+    // The last run's caption is still on the hidden panel; the event loop
+    // runs the calls queued between the operation's first two hooks.
+    Form1->SetProgressCaption("Copying file segments");
+    bool shownBeforeCaption = true;
+    bool shownAfterHide = true;
+    ui::RunInBackground([&] {
+        WindowHooks hooks;
+        hooks.ShowProgressPanel();
+        ui::CallOnGui([&] { shownBeforeCaption = Form1->BarPanel->Showing(); });
+        hooks.SetProgressCaption("Scanning File");
+        ui::CallOnGui([] {
+            EXPECT_TRUE(Form1->BarPanel->Showing());
+            EXPECT_EQ(Form1->BarText->Caption(), "Scanning File");
+        });
+        // Shown and hidden at once: never on screen.
+        hooks.HideProgressPanel();
+        hooks.ShowProgressPanel();
+        hooks.HideProgressPanel();
+        ui::CallOnGui([&] { shownAfterHide = Form1->BarPanel->Showing(); });
+    });
+    EXPECT_FALSE(shownBeforeCaption);
+    EXPECT_FALSE(shownAfterHide);
+}
+
 TEST_F(WindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn)
 {
     std::string shown;

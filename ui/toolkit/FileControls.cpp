@@ -100,13 +100,21 @@ public:
     }
 };
 
-FolderSource*& ChosenSource()
+std::shared_ptr<FolderSource>& ChosenSource()
 {
-    static FolderSource* source = nullptr;
+    static std::shared_ptr<FolderSource> source;
     return source;
 }
 
-FolderSource& Source() { return ChosenSource() != nullptr ? *ChosenSource() : SystemFolderSource(); }
+// What a reading holds on to: the chosen source, or the system's, which
+// lives as long as the program.
+std::shared_ptr<FolderSource> HeldSource()
+{
+    return ChosenSource() ? ChosenSource()
+                          : std::shared_ptr<FolderSource>(std::shared_ptr<void>(), &SystemFolderSource());
+}
+
+FolderSource& Source() { return *HeldSource(); }
 
 // The drives as last listed: read once when first needed, and again each
 // time the drive list opens.
@@ -196,12 +204,19 @@ FolderSource& SystemFolderSource()
     return source;
 }
 
-void UseFolderSource(FolderSource* source)
+void UseFolderSource(std::shared_ptr<FolderSource> source)
 {
-    ChosenSource() = source;
+    ChosenSource() = std::move(source);
     KnownDrives().clear();
     Visited().clear();
 }
+
+void UseFolderSource(FolderSource* source)
+{
+    UseFolderSource(std::shared_ptr<FolderSource>(std::shared_ptr<void>(), source));
+}
+
+void UseFolderSource(std::nullptr_t) { UseFolderSource(std::shared_ptr<FolderSource>()); }
 
 std::string DriveOf(const std::vector<DriveInfo>& drives, const std::string& path)
 {
@@ -314,7 +329,7 @@ void DirectoryListBox::Read()
             notice_ = notice;
             ShowLines();
         },
-        [source = &Source(), folder = directory_] { return source->Subfolders(folder); },
+        [source = HeldSource(), folder = directory_] { return source->Subfolders(folder); },
         [this](FolderNames names) { Arrived(std::move(names)); });
 }
 
@@ -361,7 +376,15 @@ void DirectoryListBox::NativeActivate(int index) { Open(index); }
 // The file list -----------------------------------------------------------
 
 FileListBox::FileListBox(Container& parent, std::string name, int itemHeight, Lister lister)
-    : Control(&parent, std::move(name)), itemHeight_(itemHeight), lister_(std::move(lister)),
+    : FileListBox(parent, std::move(name), itemHeight,
+                  Reader([lister = std::move(lister)](const std::string& folder) -> std::function<FolderNames()> {
+                      return [lister, folder] { return lister(folder); };
+                  }))
+{
+}
+
+FileListBox::FileListBox(Container& parent, std::string name, int itemHeight, Reader reader)
+    : Control(&parent, std::move(name)), itemHeight_(itemHeight), reader_(std::move(reader)),
       generation_(std::make_shared<int>(0))
 {
     Attach(backend::CreateControl(backend::Kind::FileList, parent.Native(), *this));
@@ -398,7 +421,7 @@ void FileListBox::Read(bool keepSelection)
             notice_ = notice;
             ShowLines();
         },
-        [lister = lister_, folder = directory_] { return lister(folder); },
+        reader_(directory_),
         [this, keepSelection, selectedBefore](FolderNames names) {
             Arrived(std::move(names), keepSelection, selectedBefore);
         });

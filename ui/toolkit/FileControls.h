@@ -10,6 +10,7 @@
 // process's working folder never changes.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,7 +52,12 @@ public:
 
 FolderSource& SystemFolderSource();
 // The source every file control uses from now on; nullptr for the system's.
+// A reading keeps the source it began with until it returns, which may be
+// never: a shared source lives as long as its last reading, and one given
+// by pointer must outlive every reading that may still use it.
+void UseFolderSource(std::shared_ptr<FolderSource> source);
 void UseFolderSource(FolderSource* source);
+void UseFolderSource(std::nullptr_t);
 
 // How long a folder may take before the list says it is still reading, and
 // before it says the folder is not answering.
@@ -146,8 +152,13 @@ class FileListBox : public Control {
 public:
     // The names a folder lists; runs on a thread of its own and may block.
     using Lister = std::function<FolderNames(const std::string& folder)>;
+    // Called on the GUI thread as a reading starts, and gives the reading
+    // to run on a thread of its own: one that holds what it reads through,
+    // since it may come back long after the list is gone.
+    using Reader = std::function<std::function<FolderNames()>(const std::string& folder)>;
 
     FileListBox(Container& parent, std::string name, int itemHeight, Lister lister);
+    FileListBox(Container& parent, std::string name, int itemHeight, Reader reader);
 
     std::string Drive() const;
     void SetDrive(const std::string& root);
@@ -199,7 +210,7 @@ private:
     bool reading_ = false;
     bool incomplete_ = false;
     int notice_ = 0;
-    Lister lister_;
+    Reader reader_;
     std::shared_ptr<int> generation_;
     Timer readingNotice_;
     Timer silentNotice_;
