@@ -17,10 +17,11 @@ SANITIZER_PACKAGES=(
 # Windows builds (scripts/windows.sh): MinGW-w64 for both architectures
 # (posix threads), GoogleTest's sources, Wine's 64-bit loader with its
 # fonts and a virtual display with a window manager for the windows'
-# tests, tamberlin-cli's Linux build to compare with, and NSIS for the
+# tests, tamberlin-cli's Linux build to compare with (and the disk
+# service's library its core links), and NSIS for the
 # installer.
 WINDOWS_PACKAGES=(
-  g++ cmake ninja-build libcli11-dev
+  g++ cmake ninja-build pkg-config libcli11-dev libsystemd-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   googletest
   wine64 fonts-wine
