@@ -260,12 +260,7 @@ public:
         if (result != NewFileCommit::Committed) {
             return result;
         }
-        posix::MarkFinished(mark_);
-        mark_ = -1;
-        temp_.clear();
-        const int fd = fd_;
-        fd_ = -1;
-        ::close(fd);
+        Named();
         return SyncFolder(folder_) ? NewFileCommit::Committed : NewFileCommit::Failed;
     }
 
@@ -298,12 +293,7 @@ public:
         if (!temp_.empty() && ::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) {
             return false;
         }
-        posix::MarkFinished(mark_);
-        mark_ = -1;
-        temp_.clear(); // the name is the target's now: nothing to remove
-        const int fd = fd_;
-        fd_ = -1;
-        ::close(fd);
+        Named();
         return true;
     }
 
@@ -355,6 +345,18 @@ private:
             }
         }
         return false;
+    }
+
+    // The bytes have their lasting name: nothing is left to remove, and the
+    // file is done with.
+    void Named()
+    {
+        posix::MarkFinished(mark_);
+        mark_ = -1;
+        temp_.clear();
+        const int fd = fd_;
+        fd_ = -1;
+        ::close(fd);
     }
 
     void Unname()

@@ -3,13 +3,7 @@
 // card reader or a network drive that stopped answering, so names are
 // asked on threads of their own and kept; a drive whose answer has not
 // come yet is listed by its letter alone.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "core/win32/Windows.h"
 
 #include <algorithm>
 #include <chrono>

@@ -213,24 +213,8 @@ public:
         if (!synced_ && !Sync()) {
             return false;
         }
-        const bool placed = win32::WhileUninterrupted(this, [this] {
-            FILE_BASIC_INFO basic{};
-            basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE; // what a new file has: no longer hidden
-            SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic);
-            if (removeOnClose_ && !win32::SetRemoveOnClose(file_.get(), false)) {
-                return false;
-            }
-            // Write-through: the new name is on the disk when the call
-            // returns, as the bytes are.
-            if (!MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                if (removeOnClose_) {
-                    win32::SetRemoveOnClose(file_.get(), true);
-                }
-                return false;
-            }
-            committed_ = true;
-            return true;
-        });
+        DWORD error = 0;
+        const bool placed = MoveTo(target_, MOVEFILE_REPLACE_EXISTING, error);
         win32::MarkFinished(this);
         file_.Close();
         return placed;
@@ -243,36 +227,16 @@ public:
         if (!name || name->empty() || separator == std::wstring::npos || (!synced_ && !Sync())) {
             return NewFileCommit::Failed;
         }
-        const std::wstring wanted = target_.substr(0, separator + 1) + *name;
-        NewFileCommit result = NewFileCommit::Failed;
-        win32::WhileUninterrupted(this, [&] {
-            if (removeOnClose_ && !win32::SetRemoveOnClose(file_.get(), false)) {
-                return false;
-            }
-            // Without MOVEFILE_REPLACE_EXISTING the move fails on a name
-            // that exists, whatever made it and when.
-            if (MoveFileExW(temp_.c_str(), wanted.c_str(), MOVEFILE_WRITE_THROUGH)) {
-                result = NewFileCommit::Committed;
-                committed_ = true;
-                return true;
-            }
-            const DWORD error = GetLastError();
-            if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-                result = NewFileCommit::NameTaken;
-            }
-            if (removeOnClose_) {
-                win32::SetRemoveOnClose(file_.get(), true);
-            }
-            return false;
-        });
-        if (result == NewFileCommit::Committed) {
-            FILE_BASIC_INFO basic{};
-            basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE; // no longer hidden
-            SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic);
+        // Without MOVEFILE_REPLACE_EXISTING the move fails on a name that
+        // exists, whatever made it and when.
+        DWORD error = 0;
+        if (MoveTo(target_.substr(0, separator + 1) + *name, 0, error)) {
             win32::MarkFinished(this);
             file_.Close();
+            return NewFileCommit::Committed;
         }
-        return result;
+        return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? NewFileCommit::NameTaken
+                                                                           : NewFileCommit::Failed;
     }
 
     bool Truncate(uint64_t size) override
@@ -281,6 +245,36 @@ public:
         LARGE_INTEGER at{};
         at.QuadPart = static_cast<LONGLONG>(size > INT64_MAX ? INT64_MAX : size);
         return SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get());
+    }
+
+private:
+    // Gives the synced file the name wanted, where no interruption can come
+    // between; flags may add MOVEFILE_REPLACE_EXISTING. On failure the file
+    // keeps its hidden name and its removal on close, and error says why.
+    bool MoveTo(const std::wstring& wanted, DWORD flags, DWORD& error)
+    {
+        return win32::WhileUninterrupted(this, [&] {
+            if (removeOnClose_ && !win32::SetRemoveOnClose(file_.get(), false)) {
+                error = GetLastError();
+                return false;
+            }
+            FILE_BASIC_INFO basic{};
+            basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE; // what a new file has: no longer hidden
+            SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic);
+            // Write-through: the new name is on the disk when the call
+            // returns, as the bytes are.
+            if (!MoveFileExW(temp_.c_str(), wanted.c_str(), flags | MOVEFILE_WRITE_THROUGH)) {
+                error = GetLastError();
+                basic.FileAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+                SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic);
+                if (removeOnClose_) {
+                    win32::SetRemoveOnClose(file_.get(), true);
+                }
+                return false;
+            }
+            committed_ = true;
+            return true;
+        });
     }
 
 private:
