@@ -46,12 +46,12 @@ constexpr const char* kRescueHelp =
     "  whole         exactly as the camera wrote it, found by its directory\n"
     "  rebuilt from N pieces\n"
     "                it lay in pieces around other files; joined as its directory says\n"
-    "  restored      its end was lost: restored as  restore  does, camera information\n"
+    "  restored      its end was lost: restored as \"restore\" does, camera information\n"
     "                taken from the camera-info file where it has none\n"
-    "  not restored  the same without a camera-info file: run  acquire , then  restore\n"
+    "  not restored  the same without a camera-info file: run \"acquire\", then \"restore\"\n"
     "  header taken from GOOD.X3F\n"
     "                its header was lost; it has the header of the photo given with --like\n"
-    "  header lost   the same without --like: rescue again with  --like GOOD.X3F , a good\n"
+    "  header lost   the same without --like: rescue again with \"--like GOOD.X3F\", a good\n"
     "                photo from the same camera, to give it one\n"
     "  preview only  only its JPEG preview could be found (rescued-NNNN.JPG)\n"
     "Unreadable sectors are skipped and zero-filled, and the line counts them.\n"
@@ -87,25 +87,59 @@ void PrintOutcome(const std::string& path, std::string_view text)
     PrintLine(ShownPath(path) + ": " + std::string(text));
 }
 
+// The reason behind a Read Error or a Write Error, on standard error after
+// the outcome's line: "tamberlin-cli: /card/a.JPG could not be written: the
+// disk is read-only".
+void PrintWhy(Outcome outcome, const IoFailure& why, const std::string& input, const std::string& output)
+{
+    if (outcome == Outcome::ReadError) {
+        PrintError("tamberlin-cli: " + ShownPath(input) + " could not be read: " + ExplainIoFailure(why) + "\n");
+    } else if (outcome == Outcome::WriteError) {
+        PrintError("tamberlin-cli: " + ShownPath(output) + " could not be written: " + ExplainIoFailure(why) + "\n");
+    }
+}
+
+// Where a command writes: beside each input, or into the folder given with
+// --output-dir; and whether a file already there is replaced (--overwrite).
+struct Destination {
+    std::string folder;
+    Existing existing = Existing::Keep;
+
+    // The derived output path, in the folder when one was given.
+    std::string For(const std::string& derived) const
+    {
+        return folder.empty() ? derived : JoinPath(TrimTrailingSeparators(folder), LastPathComponent(derived));
+    }
+};
+
 int Acquire(const std::string& input, const std::string& camfFile, FileSystem& fs)
 {
     JobRecord job;
     job.InputPath = input;
     job.OutputPath = camfFile;
-    // The program's own place is made when first needed; a file the user
-    // names elsewhere goes only where a folder already is, so that a typo
-    // in --camf cannot make a chain of folders.
-    if (camfFile == DefaultCamfFile()) {
+    // The program's own place is made when first needed, and keeps each
+    // camera's information apart; a file the user names elsewhere goes only
+    // where a folder already is, so that a typo in --camf cannot make a
+    // chain of folders.
+    const bool ownPlace = camfFile == DefaultCamfFile();
+    if (ownPlace) {
         MakeCameraInfoFolder(camfFile, fs);
     }
-    const Outcome outcome = AcquireCamf(job, fs);
-    PrintOutcome(input, job.StatusText);
-    return outcome == Outcome::CameraInfoExtracted ? kAllSucceeded : kSomeFailed;
+    const AcquireResult result = AcquireCamf(job, fs, ownPlace);
+    std::string line = job.StatusText;
+    if (result.outcome == Outcome::CameraInfoExtracted) {
+        const std::string replaced = ReplacedCamera(result);
+        line += " (" + AcquiredCamera(result) + (replaced.empty() ? "" : "; " + replaced) + ")";
+    }
+    PrintOutcome(input, line);
+    PrintWhy(result.outcome, job.Why, input, camfFile);
+    return result.outcome == Outcome::CameraInfoExtracted ? kAllSucceeded : kSomeFailed;
 }
 
-// Runs an operation on each input and prints its outcome line. The
-// operation returns its outcome, or nothing when it told the user about a
-// failure itself. Succeeded means every input ended with its file created.
+// Runs an operation on each input and prints its outcome line, and the
+// reason of a Read Error or a Write Error on standard error. The operation
+// returns its outcome, or nothing when it told the user about a failure
+// itself. Succeeded means every input ended with its file created.
 template <typename Operation> int EachInput(const std::vector<std::string>& inputs, Operation operation)
 {
     int status = kAllSucceeded;
@@ -115,9 +149,10 @@ template <typename Operation> int EachInput(const std::vector<std::string>& inpu
         const std::optional<Outcome> outcome = operation(job);
         if (outcome) {
             // The new file's name is a path's part too, shown the same way.
-            PrintOutcome(input, *outcome == Outcome::Created
-                                    ? ShownPath(job.OutputName) + std::string(OutcomeText(Outcome::Created))
-                                    : job.StatusText);
+            const bool named = *outcome == Outcome::Created || *outcome == Outcome::OutputExists;
+            PrintOutcome(input,
+                         named ? ShownPath(job.OutputName) + std::string(OutcomeText(*outcome)) : job.StatusText);
+            PrintWhy(*outcome, job.Why, input, job.OutputPath);
         }
         if (outcome != Outcome::Created) {
             status = kSomeFailed;
@@ -126,27 +161,42 @@ template <typename Operation> int EachInput(const std::vector<std::string>& inpu
     return status;
 }
 
-int Restore(const std::vector<std::string>& inputs, const std::string& camfFile, FileSystem& fs)
+// What to run to get the camera information a restore needs.
+std::string AcquireAdvice(const CameraInfoProblem& problem)
+{
+    return "Run \"tamberlin-cli acquire GOOD.X3F\" on a known good file from " + CameraToAcquireFrom(problem) +
+           ", then retry.\n";
+}
+
+int Restore(const std::vector<std::string>& inputs, const CameraInfoSource& camf, const Destination& destination,
+            FileSystem& fs)
 {
     QuietHooks hooks;
     return EachInput(inputs, [&](JobRecord& job) {
-        job.OutputPath = RestoredPathFor(job.InputPath);
-        const RestoreResult result = RestoreX3F(job, camfFile, hooks, fs);
+        job.OutputPath = destination.For(RestoredPathFor(job.InputPath));
+        const RestoreResult result = RestoreX3F(job, camf, hooks, fs, destination.existing);
         if (result.NeedsCameraInfo()) {
-            PrintError(ShownPath(job.InputPath) + ": " + std::string(kNoCameraInfoHeadline) +
-                       "\nRun  tamberlin-cli acquire GOOD.X3F  on a known good file from the same camera, then "
-                       "retry.\n");
+            PrintError(ShownPath(job.InputPath) + ": " + CameraInfoHeadline(result.problem) + "\n" +
+                       AcquireAdvice(result.problem));
+        } else if (result.Created() && result.cameraUnknown) {
+            PrintError(ShownPath(job.InputPath) +
+                       ": warning: the camera information spliced in was saved before "
+                       "cameras were told apart, and may not be the " +
+                       result.model + "'s. If " + ShownPath(job.OutputName) +
+                       " does not open, run \"tamberlin-cli acquire GOOD.X3F\" on a "
+                       "known good file from a " +
+                       result.model + " and restore it again.\n");
         }
         return result.outcome;
     });
 }
 
-int Extract(const std::vector<std::string>& inputs, FileSystem& fs)
+int Extract(const std::vector<std::string>& inputs, const Destination& destination, FileSystem& fs)
 {
     QuietHooks hooks;
     return EachInput(inputs, [&](JobRecord& job) -> std::optional<Outcome> {
-        job.OutputPath = JpegPathFor(job.InputPath);
-        return ExtractJpeg(job, hooks, fs);
+        job.OutputPath = destination.For(JpegPathFor(job.InputPath));
+        return ExtractJpeg(job, hooks, fs, destination.existing);
     });
 }
 
@@ -157,6 +207,7 @@ public:
     void Extracted(const BatchRecord& record, Outcome outcome) override
     {
         PrintOutcome(record.ListSourcePath, record.ListResult);
+        PrintWhy(outcome, record.ListWhy, record.ListSourcePath, record.ListJpegPath);
         failed_ = failed_ || outcome != Outcome::Created;
     }
     bool Failed() const { return failed_; }
@@ -165,7 +216,7 @@ private:
     bool failed_ = false;
 };
 
-int ExtractFolder(const std::string& given, FileSystem& fs)
+int ExtractFolder(const std::string& given, const std::string& outFolder, FileSystem& fs)
 {
     // The folder as a file list would show it: no trailing separator but
     // for the root itself.
@@ -177,7 +228,8 @@ int ExtractFolder(const std::string& given, FileSystem& fs)
     }
     BatchRecord record;
     PrintingWindow window;
-    ExtractDirectory(record, window, NameListing(folder, std::move(listing.names)), fs);
+    ExtractDirectory(record, window, NameListing(folder, std::move(listing.names)), fs,
+                     outFolder.empty() ? std::string() : std::string(TrimTrailingSeparators(outFolder)));
     // A folder that could be read only in part: what it gave is done, and
     // the user hears that there may be more.
     if (listing.failure) {
@@ -219,14 +271,14 @@ public:
         case RescueKind::HeaderLost:
             how = file.headerDidNotFit ? "header lost, and the header of " + ShownPath(likeFile_) +
                                              " is not of its size (a photo from another camera?): rescue again "
-                                             "with  --like GOOD.X3F , a good photo from the camera that took it"
-                                       : "header lost: rescue again with  --like GOOD.X3F , a good photo from the "
+                                             "with \"--like GOOD.X3F\", a good photo from the camera that took it"
+                                       : "header lost: rescue again with \"--like GOOD.X3F\", a good photo from the "
                                          "same camera, to give it one";
             break;
         case RescueKind::NotRestored:
-            how = "not restored, no camera information: run  tamberlin-cli acquire GOOD.X3F  on a good file "
-                  "from the same camera, then  tamberlin-cli restore " +
-                  ShownPath(JoinPath(outFolder_, file.name));
+            how = "not restored, no camera information: run \"tamberlin-cli acquire GOOD.X3F\" on a good file "
+                  "from the same camera, then \"tamberlin-cli restore " +
+                  ShownPath(JoinPath(outFolder_, file.name)) + "\"";
             break;
         }
         if (file.wipedAfterHeader != 0) {
@@ -414,6 +466,10 @@ int Run(const std::vector<std::string>& arguments, FileSystem& fs)
     CLI::App app{"Tamberlin: rebuilds damaged X3F raw files, saves and splices camera information,\n"
                  "and copies out their embedded JPEG previews. Input files are never changed.",
                  "tamberlin-cli"};
+    // A path is never an option: on Windows "/photos/a.X3F" names a file on
+    // the current drive, not a switch. Set before the commands, which take
+    // it from here.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("tamberlin-cli ") + TAMBERLIN_VERSION);
     app.require_subcommand(1);
     app.footer("Each input gets one line on standard output: its path, \": \" and the outcome.\n"
@@ -427,18 +483,44 @@ int Run(const std::vector<std::string>& arguments, FileSystem& fs)
     acquire->add_option("--camf", camfFile, "the camera-info file")->type_name("FILE");
     acquire->add_option("X3F", acquireInput, "a good X3F file")->required();
 
+    Destination destination;
+    bool overwrite = false;
+    const auto addOutputDir = [&](CLI::App* command) {
+        command
+            ->add_option("-o,--output-dir", destination.folder,
+                         "write into DIR, an existing folder, instead of beside each input (a card that is "
+                         "write-protected)")
+            ->type_name("DIR")
+            ->check(CLI::ExistingDirectory);
+    };
+    const auto addOverwrite = [&](CLI::App* command, const std::string& what) {
+        command->add_flag("--overwrite", overwrite,
+                          "replace a " + what +
+                              " that is there already; without it, such a file is kept and the "
+                              "input's line says \"NAME exists\"");
+    };
+
     std::vector<std::string> restoreInputs;
     auto* restore = app.add_subcommand("restore", "write X3F's restored copy beside it (NAME_restored.X3F)");
-    restore->add_option("--camf", camfFile, "the camera-info file to splice in when X3F has none")->type_name("FILE");
+    restore
+        ->add_option("--camf", camfFile,
+                     "the camera-info file to splice in when X3F has none, whatever camera it "
+                     "came from")
+        ->type_name("FILE");
+    addOutputDir(restore);
+    addOverwrite(restore, "NAME_restored.X3F");
     restore->add_option("X3F", restoreInputs, "damaged X3F files")->required();
 
     std::vector<std::string> extractInputs;
     auto* extract = app.add_subcommand("extract", "write X3F's JPEG preview beside it (NAME.JPG)");
+    addOutputDir(extract);
+    addOverwrite(extract, "NAME.JPG (the camera's own JPEG of a RAW+JPEG pair, say)");
     extract->add_option("X3F", extractInputs, "X3F files")->required();
 
     std::string folder;
     auto* extractDir =
         app.add_subcommand("extract-dir", "write the JPEG preview of every X3F file in DIR that has no JPEG file yet");
+    addOutputDir(extractDir);
     extractDir->add_option("DIR", folder, "a folder of X3F files")->required();
 
     std::string card, outFolder, likeFile;
@@ -474,19 +556,22 @@ int Run(const std::vector<std::string>& arguments, FileSystem& fs)
         return kUsageError;
     }
 
+    destination.existing = overwrite ? Existing::Replace : Existing::Keep;
     if (acquire->parsed()) {
         return Acquire(acquireInput, camfFile, fs);
     }
     if (restore->parsed()) {
-        return Restore(restoreInputs, camfFile, fs);
+        // A camera-info file the user names is used as given; the program's
+        // own place keeps each camera's apart.
+        return Restore(restoreInputs, {camfFile, camfFile == DefaultCamfFile()}, destination, fs);
     }
     if (extract->parsed()) {
-        return Extract(extractInputs, fs);
+        return Extract(extractInputs, destination, fs);
     }
     if (rescue->parsed()) {
         return RescueCommand(card, outFolder, camfFile, likeFile, fs);
     }
-    return ExtractFolder(folder, fs);
+    return ExtractFolder(folder, destination.folder, fs);
 }
 
 } // namespace

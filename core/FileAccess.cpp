@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Paths.h"
+
 namespace tamberlin {
 
 namespace {
@@ -40,6 +42,7 @@ void InputFile::Close()
 {
     source_.reset();
     failed_ = false; // a failure belongs to the file it happened on
+    why_ = {};
     position_ = 0;
     for (Window& window : windows_) {
         window.length = 0;
@@ -86,8 +89,9 @@ InputFile::Window* InputFile::WindowAt(uint64_t position, bool scattered)
     }
     window.length = 0;
     window.lastUse = ++uses_;
+    ClearIoFailure();
     if (!source_->ReadAt(window.start, std::span(window.bytes.data(), window.capacity), window.length)) {
-        failed_ = true;
+        Fail();
         window.length = 0;
         return nullptr;
     }
@@ -106,8 +110,9 @@ size_t InputFile::Read(uint8_t* dest, size_t count)
         if (!held && count - done >= kReadWindow) {
             // Large reads go straight to the caller's buffer.
             size_t got = 0;
+            ClearIoFailure();
             if (!source_->ReadAt(position_, std::span(dest + done, count - done), got)) {
-                failed_ = true;
+                Fail();
             }
             done += got;
             position_ += got;
@@ -148,6 +153,14 @@ bool InputFile::ReadByteAt(uint64_t position, uint8_t& byte)
     return true;
 }
 
+void InputFile::Fail()
+{
+    if (!failed_) {
+        why_ = LastIoFailure();
+    }
+    failed_ = true;
+}
+
 bool InputFile::ReadByte(uint8_t& byte) { return Read(&byte, 1) == 1; }
 
 uint32_t InputFile::ReadU32LE()
@@ -169,14 +182,13 @@ bool OutputFile::Open(const std::string& path, const InputFile& input)
 {
     Discard();
     failed_ = false;
+    why_ = {};
     size_ = 0;
     targetKey_ = fs_->KeyOf(path);
-    if (WouldReplace(input)) {
+    if (Replaces(input)) {
         return false;
     }
-    sink_ = fs_->Create(path);
-    if (sink_ == nullptr) {
-        failed_ = true;
+    if (!Try([&] { return (sink_ = fs_->Create(path)) != nullptr; })) {
         return false;
     }
     return true;
@@ -186,22 +198,44 @@ bool OutputFile::OpenNew(const std::string& path)
 {
     Discard();
     failed_ = false;
+    why_ = {};
     size_ = 0;
     targetKey_.reset();
-    sink_ = fs_->Create(path);
-    failed_ = sink_ == nullptr;
-    return !failed_;
+    return Try([&] { return (sink_ = fs_->Create(path)) != nullptr; });
 }
 
-bool OutputFile::WouldReplace(const InputFile& file) const
+void OutputFile::Fail()
 {
-    return targetKey_.has_value() && file.IsOpen() && *targetKey_ == file.Key();
+    if (!failed_) {
+        why_ = LastIoFailure();
+    }
+    failed_ = true;
+}
+
+template <typename Call> bool OutputFile::Try(Call call)
+{
+    ClearIoFailure();
+    if (call()) {
+        return true;
+    }
+    Fail();
+    return false;
+}
+
+bool OutputFile::Replaces(const InputFile& file)
+{
+    if (!targetKey_.has_value() || !file.IsOpen() || *targetKey_ != file.Key()) {
+        return false;
+    }
+    failed_ = true;
+    why_ = {IoProblem::WouldReplaceInput, {}};
+    return true;
 }
 
 bool OutputFile::Flush()
 {
     if (used_ != 0 && !failed_) {
-        failed_ = !sink_->Write(std::span<const uint8_t>(buffer_.get(), used_));
+        Try([&] { return sink_->Write(std::span<const uint8_t>(buffer_.get(), used_)); });
     }
     used_ = 0;
     return !failed_;
@@ -210,7 +244,7 @@ bool OutputFile::Flush()
 std::span<uint8_t> OutputFile::Space(uint64_t count)
 {
     if (sink_ == nullptr || failed_) {
-        failed_ = true;
+        Fail();
         return {};
     }
     // A long copy gets the large buffer, and keeps it for what follows.
@@ -240,11 +274,11 @@ void OutputFile::Write(const uint8_t* bytes, size_t count)
     if (count >= kSmallBuffer) {
         // Large blocks go to the sink as they are.
         if (sink_ == nullptr || failed_ || !Flush()) {
-            failed_ = true;
+            Fail();
             return;
         }
         size_ += count;
-        failed_ = !sink_->Write(std::span(bytes, count));
+        Try([&] { return sink_->Write(std::span(bytes, count)); });
         return;
     }
     while (count > 0) {
@@ -268,9 +302,11 @@ void OutputFile::WriteU32LE(uint32_t value)
 
 void OutputFile::Reserve(uint64_t bytes)
 {
-    if (sink_ == nullptr || !sink_->Reserve(bytes)) {
-        failed_ = true;
+    if (sink_ == nullptr || failed_) {
+        Fail();
+        return;
     }
+    Try([&] { return sink_->Reserve(bytes); });
 }
 
 bool OutputFile::Finish()
@@ -278,7 +314,9 @@ bool OutputFile::Finish()
     const bool flushed = sink_ != nullptr && Flush();
     buffer_.reset();
     capacity_ = 0;
-    failed_ = !flushed;
+    if (!flushed) {
+        Fail();
+    }
     return flushed;
 }
 
@@ -288,23 +326,21 @@ bool OutputFile::Commit()
         Discard();
         return false;
     }
-    const bool committed = sink_->Sync() && sink_->Commit();
+    const bool committed = Try([&] { return sink_->Sync() && sink_->Commit(); });
     sink_.reset();
-    failed_ = !committed;
     return committed;
 }
 
 bool OutputFile::Truncate(uint64_t size)
 {
     if (sink_ == nullptr || failed_ || size > size_) {
-        failed_ = true;
+        Fail();
         return false;
     }
     if (size_ - size <= used_) {
         // Still in the buffer: nothing to ask of the sink.
         used_ -= static_cast<size_t>(size_ - size);
-    } else if (!Flush() || !sink_->Truncate(size)) {
-        failed_ = true;
+    } else if (!Flush() || !Try([&] { return sink_->Truncate(size); })) {
         return false;
     }
     size_ = size;
@@ -317,10 +353,13 @@ NewFileCommit OutputFile::CommitNew(const std::string& path)
         Discard();
         return NewFileCommit::Failed;
     }
+    ClearIoFailure();
     const NewFileCommit result = sink_->CommitNew(path);
+    if (result == NewFileCommit::Failed) {
+        Fail();
+    }
     if (result != NewFileCommit::NameTaken) {
         sink_.reset();
-        failed_ = result == NewFileCommit::Failed;
     }
     return result;
 }
@@ -345,6 +384,9 @@ std::vector<bool> OutputFile::CommitTogether(std::span<OutputFile* const> output
         }
     }
     if (!sinks.empty()) {
+        // One reason for the batch: the last the file system gave, which a
+        // full or failing disk gives every file alike.
+        ClearIoFailure();
         const std::vector<bool> done = outputs[which.front()]->fs_->CommitTogether(sinks);
         for (size_t k = 0; k < which.size(); ++k) {
             committed[which[k]] = k < done.size() && done[k];
@@ -352,7 +394,9 @@ std::vector<bool> OutputFile::CommitTogether(std::span<OutputFile* const> output
     }
     for (size_t i = 0; i < outputs.size(); ++i) {
         outputs[i]->sink_.reset();
-        outputs[i]->failed_ = !committed[i];
+        if (!committed[i]) {
+            outputs[i]->Fail();
+        }
     }
     return committed;
 }
@@ -386,6 +430,59 @@ std::optional<Outcome> FinishOutput(InputFile& input, OutputFile& output)
         return Outcome::WriteError;
     }
     return std::nullopt;
+}
+
+std::optional<Outcome> CommitFinished(OutputFile& output, const std::string& path, Existing existing)
+{
+    if (existing == Existing::Replace) {
+        return output.Commit() ? std::nullopt : std::optional(Outcome::WriteError);
+    }
+    switch (output.CommitNew(path)) {
+    case NewFileCommit::Committed:
+        return std::nullopt;
+    case NewFileCommit::NameTaken:
+        output.Discard();
+        return Outcome::OutputExists;
+    case NewFileCommit::Failed:
+        break;
+    }
+    return Outcome::WriteError;
+}
+
+std::optional<Outcome> CommitOutput(InputFile& input, OutputFile& output, const std::string& path, Existing existing)
+{
+    if (const std::optional<Outcome> failure = FinishOutput(input, output)) {
+        return failure;
+    }
+    return CommitFinished(output, path, existing);
+}
+
+std::optional<IoFailure> WhyCannotWriteIn(FileSystem& fs, const std::string& folder)
+{
+    OutputFile probe(fs);
+    // The name is never taken: an output has its own name until committed.
+    if (probe.OpenNew(
+            JoinPath(folder.empty() ? std::string_view(".") : std::string_view(folder), ".tamberlin-probe"))) {
+        probe.Discard();
+        return std::nullopt;
+    }
+    return probe.Failure();
+}
+
+bool RefusesEveryFile(const IoFailure& failure)
+{
+    return failure.problem == IoProblem::ReadOnly || failure.problem == IoProblem::NoPermission;
+}
+
+IoFailure WhyFailed(Outcome outcome, const InputFile& input, const OutputFile& output)
+{
+    if (outcome == Outcome::ReadError) {
+        return input.Failed() ? input.Failure() : IoFailure{IoProblem::InputChanged, {}};
+    }
+    if (outcome == Outcome::WriteError) {
+        return output.Failure();
+    }
+    return {};
 }
 
 std::optional<Outcome> CommitOutput(InputFile& input, OutputFile& output)

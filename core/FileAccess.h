@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/FileSystem.h"
+#include "core/IoFailure.h"
 #include "core/Outcome.h"
 
 namespace tamberlin {
@@ -56,6 +57,8 @@ public:
 
     // An I/O error happened while reading (not the end of the file).
     bool Failed() const { return failed_; }
+    // Why, as the file system said.
+    const IoFailure& Failure() const { return why_; }
 
 private:
     // A part of the file read in one piece. Two of them: the directory walk
@@ -76,10 +79,14 @@ private:
     // scattered. Nothing at the end of the file or when the read failed.
     Window* WindowAt(uint64_t position, bool scattered);
 
+    // Remembers a read that failed, and why.
+    void Fail();
+
     FileSystem* fs_;
     std::unique_ptr<ByteSource> source_;
     uint64_t position_ = 0;
     bool failed_ = false;
+    IoFailure why_;
     // Large reads bypass the windows.
     Window windows_[2];
     uint64_t uses_ = 0;
@@ -109,8 +116,9 @@ public:
     // so it cannot replace an input either.
     bool OpenNew(const std::string& path);
 
-    // True when committing would replace file's bytes.
-    bool WouldReplace(const InputFile& file) const;
+    // True when committing would replace file's bytes: the output has then
+    // failed (WouldReplaceInput), since an input is never written.
+    bool Replaces(const InputFile& file);
 
     void Write(const uint8_t* bytes, size_t count);
     void WriteU32LE(uint32_t value);
@@ -129,6 +137,8 @@ public:
     // Bytes written so far.
     uint64_t Size() const { return size_; }
     bool Failed() const { return failed_; }
+    // Why the output failed, as the file system said.
+    const IoFailure& Failure() const { return why_; }
 
     // Hands every byte to the file system and lets the buffer go, for an
     // output that waits to be committed with others; false when a write
@@ -156,6 +166,12 @@ public:
 
 private:
     bool Flush();
+    // Marks the output failed; why is the file system's last failure when
+    // the call that failed just reported one.
+    void Fail();
+    // Runs a call into the file system; false, and the output failed, when
+    // the call failed.
+    template <typename Call> bool Try(Call call);
 
     FileSystem* fs_;
     std::unique_ptr<ByteSink> sink_;
@@ -167,6 +183,7 @@ private:
     size_t used_ = 0;
     uint64_t size_ = 0;
     bool failed_ = false;
+    IoFailure why_;
 };
 
 // Copies count bytes from the input's current position to the output. It
@@ -184,5 +201,32 @@ std::optional<Outcome> FinishOutput(InputFile& input, OutputFile& output);
 // a read or write failed. Returns the failure (ReadError, WriteError), or
 // nothing when the output is in place.
 std::optional<Outcome> CommitOutput(InputFile& input, OutputFile& output);
+
+// What an operation does with a file already at the name of its output.
+enum class Existing {
+    Keep,    // leave it as it is and write nothing: OutputExists
+    Replace, // replace it, atomically, once the new file is complete
+};
+
+// Commits an output written in full (FinishOutput) at path: with Keep, put
+// in place only where nothing is at path at that moment. Nothing when it is
+// in place; else OutputExists or WriteError, and it was dropped.
+std::optional<Outcome> CommitFinished(OutputFile& output, const std::string& path, Existing existing);
+
+// CommitOutput for an output at path, as CommitFinished commits it.
+std::optional<Outcome> CommitOutput(InputFile& input, OutputFile& output, const std::string& path, Existing existing);
+
+// Why no new file can be made in folder: one is started there and dropped,
+// which leaves nothing behind. Nothing when one can. Asked before a long
+// read, so that a card whose lock switch is on is known at once.
+std::optional<IoFailure> WhyCannotWriteIn(FileSystem& fs, const std::string& folder);
+
+// Whether failure means the folder takes no new file at all (a read-only
+// card or mount, no permission): another folder is then the way out.
+bool RefusesEveryFile(const IoFailure& failure);
+
+// Why an operation that read input and wrote output ended with outcome: for
+// a ReadError the input's failure, for a WriteError the output's.
+IoFailure WhyFailed(Outcome outcome, const InputFile& input, const OutputFile& output);
 
 } // namespace tamberlin

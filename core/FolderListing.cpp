@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/Paths.h"
+
 namespace tamberlin {
 
 bool HasX3FExtension(std::string_view name)
@@ -26,6 +28,44 @@ X3FNames ListX3FNames(FileSystem& fs, const std::string& folder)
     }
     std::sort(listing.names.begin(), listing.names.end());
     return listing;
+}
+
+std::string LowerCaseName(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+std::set<std::string> FileNamesIgnoringCase(FileSystem& fs, const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const FolderEntry& entry : fs.ListFolder(folder).entries) {
+        if (entry.Target != EntryKind::Folder) {
+            names.insert(LowerCaseName(entry.Name));
+        }
+    }
+    return names;
+}
+
+std::optional<std::string> ExistingIgnoringCase(FileSystem& fs, const std::string& path)
+{
+    if (fs.FileExists(path)) {
+        return path;
+    }
+    const PathParts parts = SplitPath(path);
+    const std::string wanted = LowerCaseName(parts.name);
+    const std::string folder(parts.folder.empty() ? std::string_view(".") : parts.folder);
+    for (const FolderEntry& entry : fs.ListFolder(folder).entries) {
+        if (entry.Target != EntryKind::Folder && LowerCaseName(entry.Name) == wanted) {
+            return std::string(path.substr(0, path.size() - parts.name.size())) + entry.Name;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace tamberlin

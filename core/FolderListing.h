@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,17 @@ struct X3FNames {
 // Links are listed even when they lead nowhere, so that the user hears
 // about them.
 X3FNames ListX3FNames(FileSystem& fs, const std::string& folder);
+
+// A name with its ASCII letters in lower case: cameras, card readers and
+// users write "e.jpg" as often as "e.JPG", and on a card the two are one.
+std::string LowerCaseName(std::string_view name);
+
+// The names of the folder's files (everything but folders), in lower case.
+std::set<std::string> FileNamesIgnoringCase(FileSystem& fs, const std::string& folder);
+
+// The file at path, or else the one file of its folder whose name differs
+// from path's only in letter case: its path, with the name as the folder
+// holds it. Nothing when there is neither.
+std::optional<std::string> ExistingIgnoringCase(FileSystem& fs, const std::string& path);
 
 } // namespace tamberlin

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/IoFailure.h"
 #include "core/Outcome.h"
 
 namespace tamberlin {
@@ -15,14 +16,20 @@ struct JobRecord {
     std::string StatusText; // outcome text of the last operation
     std::string OutputName; // last component of OutputPath, for the " created" text
     std::string CamfPath;   // the camera-info file that restore reads
+    IoFailure Why;          // why the last operation ended with a Read Error or a Write Error
 };
 
-// Replaces StatusText with the outcome's text. Created has no text of its
-// own: it is ReportCreated's.
-void SetStatus(JobRecord& job, Outcome outcome);
+// Replaces StatusText with the outcome's text; for Created and
+// OutputExists, OutputName followed by it. Why is kept for a Read Error or a
+// Write Error and emptied otherwise.
+void SetStatus(JobRecord& job, Outcome outcome, IoFailure why = {});
 
 // OutputName becomes the last component of OutputPath; StatusText becomes
 // OutputName followed by " created".
 void ReportCreated(JobRecord& job);
+
+// What a dialog shows of the outcome: StatusText, and after a Read Error or
+// a Write Error a second line that says why.
+std::string StatusWithReason(const JobRecord& job);
 
 } // namespace tamberlin

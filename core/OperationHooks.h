@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/CameraInfoLocation.h"
+
 namespace tamberlin {
 
 class OperationHooks {
@@ -18,8 +20,9 @@ public:
     virtual void SetProgress(int percent) = 0;
     // The result dialog's text; the dialog is not shown.
     virtual void SetResultText(const std::string& text) = 0;
-    // Shows the failure dialog and returns when the user has closed it.
-    virtual void ShowFailureDialog() = 0;
+    // Shows the failure dialog, which tells what camera information is
+    // missing, and returns when the user has closed it.
+    virtual void ShowFailureDialog(const CameraInfoProblem& problem) = 0;
 };
 
 // Hooks that show nothing, for the command line.
@@ -30,7 +33,7 @@ public:
     void SetProgressCaption(const std::string&) override {}
     void SetProgress(int) override {}
     void SetResultText(const std::string&) override {}
-    void ShowFailureDialog() override {}
+    void ShowFailureDialog(const CameraInfoProblem&) override {}
 };
 
 // Turns "done of total" into the percentage on the bar, and passes it to the

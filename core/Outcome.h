@@ -9,6 +9,7 @@ namespace tamberlin {
 
 enum class Outcome {
     Created,             // the new file is in place: its name, then " created"
+    OutputExists,        // the file to write is there already and stays as it was: its name, then " exists"
     CameraInfoExtracted, // the camera-info file now holds the good file's section
     FileNotFound,        // the input cannot be opened
     ZeroLengthFile,      // the input is shorter than four bytes
@@ -20,13 +21,15 @@ enum class Outcome {
     WriteError,          // the new file could not be written; what was there is unchanged
 };
 
-// The outcome's exact text. For Created it is the " created" that follows
-// the new file's name; ReportCreated (core/JobRecord.h) puts the two together.
+// The outcome's exact text. For Created and OutputExists it is what follows
+// the output's name; SetStatus (core/JobRecord.h) puts the two together.
 constexpr std::string_view OutcomeText(Outcome outcome)
 {
     switch (outcome) {
     case Outcome::Created:
         return " created";
+    case Outcome::OutputExists:
+        return " exists";
     case Outcome::CameraInfoExtracted:
         return "Camera info extracted";
     case Outcome::FileNotFound:

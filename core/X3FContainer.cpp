@@ -34,6 +34,8 @@ bool IsJpegImageEntry(const DirectoryEntry& entry, InputFile& file)
 
 bool IsCamfEntry(const DirectoryEntry& entry, InputFile&) { return entry.Type == TypeCamf; }
 
+bool IsPropertiesEntry(const DirectoryEntry& entry, InputFile&) { return entry.Type == TypeProperties; }
+
 namespace {
 
 // How many whole entries at the start of bytes repeat previous, the 12 bytes
@@ -68,7 +70,7 @@ size_t RepeatedEntries(std::span<const uint8_t> bytes, const uint8_t (&previous)
 
 } // namespace
 
-WalkResult WalkDirectory(InputFile& file, const std::string& path, EntryTest test)
+WalkResult WalkDirectory(InputFile& file, const std::string& path, EntryTest test, Keep keep)
 {
     if (!file.Open(path)) {
         return Failure(Outcome::FileNotFound);
@@ -85,6 +87,7 @@ WalkResult WalkDirectory(InputFile& file, const std::string& path, EntryTest tes
     const uint32_t pointer = file.ReadU32LE();
 
     WalkResult result;
+    uint64_t keptBytes = 0;
     // Entries are read only where all 12 bytes lie before the pointer, and
     // they must end exactly at it: anything else is not a directory.
     uint64_t position = uint64_t{pointer} + DirectoryHeaderSize;
@@ -127,12 +130,16 @@ WalkResult WalkDirectory(InputFile& file, const std::string& path, EntryTest tes
         if (file.Failed()) {
             break;
         }
-        if (passed) {
-            result.Offset = entry.Offset;
-            result.Length = entry.Length;
-        }
         if (entry.Offset > size) {
             return Failure(Outcome::CorruptFile);
+        }
+        // A length that runs past the end counts for the bytes there are:
+        // a damaged entry's claim does not outweigh a whole preview.
+        const uint64_t inFile = std::min<uint64_t>(entry.Length, size - entry.Offset);
+        if (passed && (keep == Keep::Last || inFile >= keptBytes)) {
+            result.Offset = entry.Offset;
+            result.Length = entry.Length;
+            keptBytes = inFile;
         }
     }
     if (file.Failed()) {

@@ -37,6 +37,10 @@ inline constexpr uint64_t ImageHeaderSize = 28;
 inline constexpr uint64_t DataFormatOffset = 12;
 inline constexpr uint8_t ImageFormatJpeg = 18;
 
+// A camera-information section's header: "SECc", its version, its kind and
+// four words that depend on the kind; the data follow.
+inline constexpr uint64_t CamfHeaderSize = 28;
+
 using SectionType = std::array<char, 4>;
 inline constexpr SectionType TypeImage = {'I', 'M', 'A', '2'};
 inline constexpr SectionType TypeProperties = {'P', 'R', 'O', 'P'};
@@ -50,8 +54,14 @@ struct DirectoryEntry {
 
 struct WalkResult {
     std::optional<Outcome> Status; // empty, or the failure
-    uint32_t Offset = 0;           // of the last entry that passed the test
+    uint32_t Offset = 0;           // of the entry kept among those that passed the test
     uint32_t Length = 0;           // 0 when none passed
+};
+
+// Which of the entries that pass a test the walk keeps.
+enum class Keep {
+    Last,    // the last in directory order
+    Largest, // the one with the most bytes in the file; between equals, the last
 };
 
 // Decides whether an entry is the section a reader wants; may read the file.
@@ -63,10 +73,16 @@ using EntryTest = bool (*)(const DirectoryEntry& entry, InputFile& file);
 bool IsJpegImageEntry(const DirectoryEntry& entry, InputFile& file);
 // Passes an entry whose type is exactly "CAMF".
 bool IsCamfEntry(const DirectoryEntry& entry, InputFile& file);
+// Passes an entry whose type is exactly "PROP".
+bool IsPropertiesEntry(const DirectoryEntry& entry, InputFile& file);
 
-// Opens path into file and visits the directory's entries in order; the last
-// entry that passes test is kept. The file stays open for the caller, who can
-// copy the kept section from it.
-WalkResult WalkDirectory(InputFile& file, const std::string& path, EntryTest test);
+// Opens path into file and visits the directory's entries in order; of the
+// entries that pass test, the one keep says is kept. The file stays open for
+// the caller, who can copy the kept section from it.
+WalkResult WalkDirectory(InputFile& file, const std::string& path, EntryTest test, Keep keep = Keep::Last);
+
+// How the preview is found: cameras from the DP1 on write a full-size JPEG
+// preview and a small one after it, so the largest is the preview.
+inline constexpr Keep kPreviewKeep = Keep::Largest;
 
 } // namespace tamberlin

@@ -2,15 +2,34 @@
 // camera-info file, which later restores splice into damaged files.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "core/FileSystem.h"
 #include "core/JobRecord.h"
 #include "core/Outcome.h"
 
 namespace tamberlin {
 
+struct AcquireResult {
+    Outcome outcome = Outcome::FileNotFound;
+    std::string model; // the camera the good file names; empty when it names none
+    // What the camera-info file held before, when it was another camera's:
+    // that camera's model, or empty for a camera that cannot be told.
+    std::optional<std::string> replaced;
+};
+
 // Copies the section of InputPath's last "CAMF" directory entry to
-// OutputPath, whole, and sets the outcome's text in StatusText. On every
-// outcome but CameraInfoExtracted the camera-info file stays as it was.
-Outcome AcquireCamf(JobRecord& job, FileSystem& fs);
+// OutputPath, whole, and sets the outcome's text in StatusText. With byModel
+// (OutputPath is the program's own camera-info file), it is also kept as its
+// camera model's own, beside OutputPath (CameraInfoFileForModel). A section
+// that is not camera information is CorruptFile. On every outcome but
+// CameraInfoExtracted the camera-info files stay as they were.
+AcquireResult AcquireCamf(JobRecord& job, FileSystem& fs, bool byModel = false);
+
+// Which camera's information was saved, for the line after "Camera info
+// extracted": "SIGMA SD10", and what it replaced as the last acquired.
+std::string AcquiredCamera(const AcquireResult& result);
+std::string ReplacedCamera(const AcquireResult& result); // empty when it replaced no other camera's
 
 } // namespace tamberlin

@@ -5,27 +5,38 @@
 
 #include "core/FileAccess.h"
 #include "core/FileSystem.h"
+#include "core/IoFailure.h"
 #include "core/JobRecord.h"
 #include "core/OperationHooks.h"
 #include "core/Outcome.h"
 
 namespace tamberlin {
 
-// Writes the preview of x3fPath to jpegPath: the image data of the last
-// directory entry whose section has the JPEG data format. Returns Created
-// when the JPEG file was written, else the failure (JpegNotFound,
-// FileNotFound, ZeroLengthFile, CorruptFile, ReadError, WriteError); then
-// nothing was written.
-Outcome ExtractPreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs);
+struct PreviewResult {
+    Outcome outcome = Outcome::FileNotFound;
+    IoFailure why;        // for a ReadError or a WriteError
+    std::string jpegPath; // where the preview went, or the file that was there (OutputExists)
+};
 
-// ExtractPreview up to the commit: Created when the preview is written to
-// output, opened for jpegPath on fs, and waits to be committed (so that a
-// batch can wait for the disk once for many files); else the failure, and
-// output was dropped.
-Outcome WritePreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs, OutputFile& output);
+// Writes the preview of x3fPath to jpegPath: the image data of the largest
+// directory entry whose section has the JPEG data format. A file already at
+// jpegPath, its name in any letter case, is kept (OutputExists, nothing
+// read) or replaced, as existing says. Returns Created when the JPEG file
+// was written, else the failure (JpegNotFound, FileNotFound, ZeroLengthFile,
+// CorruptFile, ReadError, WriteError); then nothing was written.
+PreviewResult ExtractPreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs,
+                             Existing existing);
 
-// The Extract Jpeg command's operation: InputPath to OutputPath, one outcome
-// in StatusText, which also becomes the result dialog's text.
-Outcome ExtractJpeg(JobRecord& job, OperationHooks& hooks, FileSystem& fs);
+// The preview written to output, opened for jpegPath on fs, up to the
+// commit: Created when it waits to be committed (so that a batch can wait
+// for the disk once for many files); else the failure, with why for a
+// ReadError or WriteError, and output was dropped.
+Outcome WritePreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs, OutputFile& output,
+                     IoFailure& why);
+
+// The Extract Jpeg command's operation: InputPath to OutputPath (which
+// becomes the name of a file already there in another letter case), one
+// outcome in StatusText, which also becomes the result dialog's text.
+Outcome ExtractJpeg(JobRecord& job, OperationHooks& hooks, FileSystem& fs, Existing existing = Existing::Keep);
 
 } // namespace tamberlin

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/FileAccess.h"
+#include "core/FolderListing.h"
 #include "core/Paths.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/OutputPaths.h"
@@ -15,9 +16,13 @@ namespace tamberlin {
 namespace {
 
 // What a final outcome leaves in the record and on the window.
-void Record(BatchRecord& record, BatchWindow& window, Outcome outcome)
+void Record(BatchRecord& record, BatchWindow& window, Outcome outcome, const IoFailure& why = {})
 {
-    if (outcome == Outcome::Created) {
+    record.ListWhy = outcome == Outcome::ReadError || outcome == Outcome::WriteError ? why : IoFailure{};
+    if (outcome == Outcome::OutputExists) {
+        record.ListResult = std::string(LastPathComponent(record.ListJpegPath)) + std::string(OutcomeText(outcome));
+        window.SetButtonCaption(record.ListResult);
+    } else if (outcome == Outcome::Created) {
         ++record.JpegCount;
         record.ListResult = kListedJpegDone;
     } else {
@@ -30,41 +35,13 @@ void Record(BatchRecord& record, BatchWindow& window, Outcome outcome)
 
 } // namespace
 
-Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs)
+Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs, Existing existing)
 {
-    const Outcome outcome = ExtractPreview(record.ListSourcePath, record.ListJpegPath, fs);
-    Record(record, window, outcome);
-    return outcome;
+    const PreviewResult result = ExtractPreview(record.ListSourcePath, record.ListJpegPath, fs, existing);
+    record.ListJpegPath = result.jpegPath;
+    Record(record, window, result.outcome, result.why);
+    return result.outcome;
 }
-
-namespace {
-
-std::string Lowered(std::string_view name)
-{
-    std::string lower(name);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
-// The names of the folder's files as they were before any was written, in
-// lower case: a JPEG file the user or another program wrote as "e.jpg" is
-// the preview of "e.x3f" as much as "e.JPG" would be.
-std::set<std::string> ExistingNamesIgnoringCase(FileSystem& fs, const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const FolderEntry& entry : fs.ListFolder(folder).entries) {
-        if (entry.Target != EntryKind::Folder) {
-            names.insert(Lowered(entry.Name));
-        }
-    }
-    return names;
-}
-
-} // namespace
 
 namespace {
 
@@ -82,13 +59,14 @@ public:
 
     // A file extracted, or failed; written is its output when it waits to be
     // committed. Reports the batch once it is full.
-    void Add(const std::string& source, const std::string& jpeg, Outcome outcome, std::unique_ptr<OutputFile> written)
+    void Add(const std::string& source, const std::string& jpeg, Outcome outcome, const IoFailure& why,
+             std::unique_ptr<OutputFile> written)
     {
         if (written) {
             bytes_ += written->Size();
             outputs_.push_back(written.get());
         }
-        files_.push_back({source, jpeg, outcome, std::move(written)});
+        files_.push_back({source, jpeg, outcome, why, std::move(written)});
         if (outputs_.size() >= kBatchFiles || bytes_ >= kBatchBytes) {
             Report();
         }
@@ -110,10 +88,11 @@ public:
         for (File& file : files_) {
             if (file.output != nullptr) {
                 file.outcome = committed[next++] ? Outcome::Created : Outcome::WriteError;
+                file.why = file.output->Failure();
             }
             record_.ListSourcePath = file.source;
             record_.ListJpegPath = file.jpeg;
-            Record(record_, window_, file.outcome);
+            Record(record_, window_, file.outcome, file.why);
             window_.Extracted(record_, file.outcome);
         }
         files_.clear();
@@ -126,6 +105,7 @@ private:
         std::string source;
         std::string jpeg;
         Outcome outcome;
+        IoFailure why;
         std::unique_ptr<OutputFile> output;
     };
     BatchRecord& record_;
@@ -137,9 +117,12 @@ private:
 
 } // namespace
 
-void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing, FileSystem& fs)
+void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing, FileSystem& fs,
+                      const std::string& outFolder)
 {
-    const std::set<std::string> existing = ExistingNamesIgnoringCase(fs, listing.Directory());
+    // The names as they were before any was written.
+    const std::set<std::string> existing =
+        FileNamesIgnoringCase(fs, outFolder.empty() ? listing.Directory() : outFolder);
     PendingPreviews pending(record, window);
     std::string source;
     std::string jpeg;
@@ -148,18 +131,22 @@ void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListin
         // whatever the folder's text ends with.
         source = JoinPath(listing.Directory(), listing.Name(index));
         jpeg = JpegPathFor(source);
+        if (!outFolder.empty()) {
+            jpeg = JoinPath(outFolder, LastPathComponent(jpeg));
+        }
         window.SetWindowCaption(source);
         // Two names can give one JPEG file (A.X3F and A.x3f): the second
         // finds the first's in place, as it would without the batch.
         if (pending.Writes(jpeg)) {
             pending.Report();
         }
-        if (fs.FileExists(jpeg) || existing.count(Lowered(LastPathComponent(jpeg))) != 0) {
+        if (fs.FileExists(jpeg) || existing.count(LowerCaseName(LastPathComponent(jpeg))) != 0) {
             continue;
         }
         auto output = std::make_unique<OutputFile>(fs);
-        const Outcome outcome = WritePreview(source, jpeg, fs, *output);
-        pending.Add(source, jpeg, outcome, outcome == Outcome::Created ? std::move(output) : nullptr);
+        IoFailure why;
+        const Outcome outcome = WritePreview(source, jpeg, fs, *output, why);
+        pending.Add(source, jpeg, outcome, why, outcome == Outcome::Created ? std::move(output) : nullptr);
     }
     pending.Report();
     // Extract File afterwards works on the last name visited.

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileAccess.h"
 #include "core/FileSystem.h"
+#include "core/IoFailure.h"
 #include "core/Outcome.h"
 
 namespace tamberlin {
@@ -21,6 +23,7 @@ struct BatchRecord {
     std::string ListJpegPath;   // the JPEG file to write for it
     std::string ListResult;     // outcome of the last extraction, or the closing summary
     int32_t JpegCount = 0;      // JPEG files created since the window was last closed
+    IoFailure ListWhy;          // why the last extraction ended with a Read Error or a Write Error
 };
 
 // What the extraction touches of the batch window.
@@ -64,11 +67,13 @@ private:
     std::vector<std::string> names_;
 };
 
-// Extracts ListSourcePath's preview to ListJpegPath. A JPEG file written
-// counts and leaves "DONE"; no preview leaves "Jpeg Not Found"; any failure
-// leaves its text in ListResult and on the button at once. Returns the
-// outcome.
-Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs);
+// Extracts ListSourcePath's preview to ListJpegPath, which a JPEG file
+// already there in another letter case names afterwards; that file is kept
+// (OutputExists, its name then followed by " exists") or replaced, as
+// existing says. A JPEG file written counts and leaves "DONE"; no preview
+// leaves "Jpeg Not Found"; any failure leaves its text in ListResult and on
+// the button at once. Returns the outcome.
+Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs, Existing existing = Existing::Keep);
 
 // Extract Directory, up to closing the window: every listed name whose JPEG
 // file does not exist yet is extracted; the others are skipped without a word.
@@ -76,8 +81,11 @@ Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& 
 // counts as existing, when it was there before the extraction began. The
 // JPEG files are committed a batch at a time, so that the wait for the disk
 // is shared; the record and the window hear of each file (ExtractListedJpeg's
-// way, then Extracted) once its batch is on the disk.
-void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing, FileSystem& fs);
+// way, then Extracted) once its batch is on the disk. The JPEG files go into
+// outFolder, under the same names, when it is given (a card that cannot be
+// written), and are looked for there; else beside their X3F files.
+void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing, FileSystem& fs,
+                      const std::string& outFolder = {});
 
 // The summary the window leaves when it closes.
 std::string BatchSummary(int32_t jpegCount);

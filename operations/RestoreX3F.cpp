@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "core/FileAccess.h"
+#include "core/FolderListing.h"
+#include "core/Paths.h"
+#include "core/PropertySection.h"
 #include "core/SectionScan.h"
 #include "core/X3FContainer.h"
 
@@ -40,6 +43,7 @@ void RestoreScan::Identifier(uint64_t offset, char kind)
         lastDirectory_ = offset;
         foundBeforeDirectory_ = found_;
         camfBeforeDirectory_ = camfSeen_;
+        imagesBeforeDirectory_ = imagesSeen_;
         return;
     }
     if (sections_.size() < most_) {
@@ -47,6 +51,10 @@ void RestoreScan::Identifier(uint64_t offset, char kind)
     }
     ++found_;
     camfSeen_ = camfSeen_ || kind == SectionCamf;
+    imagesSeen_ += kind == SectionImage ? 1 : 0;
+    if (kind == SectionProperties && !firstProperties_) {
+        firstProperties_ = offset;
+    }
 }
 
 void RestoreScan::Feed(const uint8_t* data, size_t length, uint64_t offset)
@@ -63,6 +71,8 @@ void RestoreScan::Settle(uint64_t size)
     kept_ = cut ? lastDirectory_ : size;
     listed_ = cut ? foundBeforeDirectory_ : found_;
     camfFound_ = cut ? camfBeforeDirectory_ : camfSeen_;
+    images_ = cut ? imagesBeforeDirectory_ : imagesSeen_;
+    properties_ = firstProperties_ && *firstProperties_ < kept_ ? firstProperties_ : std::nullopt;
     if (Held()) {
         sections_.resize(static_cast<size_t>(listed_));
     }
@@ -102,13 +112,44 @@ std::optional<Outcome> ScanInput(InputFile& input, const std::string& path, Prog
 
 // ---- Step 2: the camera information ----------------------------------------
 
-std::optional<uint64_t> LoadCameraInfo(JobRecord& job, const std::string& camfFile, const RestoreScan& scan,
-                                       FileSystem& fs)
+// The camera the kept bytes' first property section names, or empty.
+std::string ModelOf(InputFile& input, const RestoreScan& scan)
 {
-    if (!scan.CamfFound()) {
-        job.CamfPath = camfFile;
+    const std::optional<uint64_t> at = scan.Properties();
+    if (!at) {
+        return {};
     }
-    return CameraInfoToAppend(scan, camfFile, fs);
+    // It runs up to the next section found, as its directory entry will.
+    uint64_t end = scan.Kept();
+    for (const FoundSection& section : scan.Sections()) {
+        if (section.Offset > *at) {
+            end = section.Offset;
+            break;
+        }
+    }
+    return CameraModelAt(input, *at, end - *at);
+}
+
+// The size of the camera information to append (0 when the kept bytes hold
+// their own), or why there is none, in result.
+std::optional<uint64_t> LoadCameraInfo(JobRecord& job, const CameraInfoSource& camf, InputFile& input,
+                                       const RestoreScan& scan, RestoreResult& result, FileSystem& fs)
+{
+    if (scan.CamfFound()) {
+        return 0;
+    }
+    result.model = ModelOf(input, scan);
+    const ChosenCameraInfo chosen = ChooseCameraInfo(camf, result.model, fs);
+    result.problem.model = result.model;
+    result.problem.file = chosen.file.empty() ? CameraInfoFileForModel(camf.file, result.model) : chosen.file;
+    if (chosen.file.empty()) {
+        return std::nullopt;
+    }
+    job.CamfPath = chosen.file;
+    result.cameraUnknown = chosen.unknownCamera;
+    const MeasuredCameraInfo measured = MeasureCameraInfo(chosen.file, fs);
+    result.problem.kind = measured.fault;
+    return measured.size;
 }
 
 // ---- Step 3: the restored file ---------------------------------------------
@@ -136,7 +177,7 @@ std::optional<Outcome> AppendCameraInfo(const std::string& camfPath, OutputFile&
     if (!camf.Open(camfPath)) {
         return Outcome::ReadError;
     }
-    if (output.WouldReplace(camf)) {
+    if (output.Replaces(camf)) {
         return Outcome::WriteError;
     }
     CopyBytes(camf, output, FileLength(camf));
@@ -247,24 +288,28 @@ bool WriteDirectory(OutputFile& output, InputFile* input, const RestoreScan& sca
 
 // Writes the restored file: the kept bytes, the camera-info file when the
 // scan found no camera information (camfSize bytes expected), the directory.
-Outcome WriteRestored(InputFile& input, const RestoreScan& scan, const JobRecord& job, uint64_t camfSize,
-                      ProgressMeter& meter, FileSystem& fs)
+Outcome WriteRestored(InputFile& input, const RestoreScan& scan, JobRecord& job, uint64_t camfSize,
+                      ProgressMeter& meter, FileSystem& fs, Existing existing)
 {
     OutputFile output(fs);
+    const auto failed = [&](Outcome outcome) {
+        job.Why = WhyFailed(outcome, input, output);
+        return outcome;
+    };
     if (!output.Open(job.OutputPath, input)) {
-        return Outcome::WriteError;
+        return failed(Outcome::WriteError);
     }
     output.Reserve(RestoredSize(scan.Kept() + camfSize, scan.Listed() + (scan.CamfFound() ? 0 : 1)));
     if (output.Failed()) {
-        return Outcome::WriteError;
+        return failed(Outcome::WriteError);
     }
     if (!CopyKeptBytes(input, output, scan.Kept(), meter)) {
-        return output.Failed() ? Outcome::WriteError : Outcome::ReadError;
+        return failed(output.Failed() ? Outcome::WriteError : Outcome::ReadError);
     }
     if (const std::optional<Outcome> failure = FinishRestored(output, scan, job.CamfPath, fs, &input)) {
-        return *failure;
+        return failed(*failure);
     }
-    return CommitOutput(input, output).value_or(Outcome::Created);
+    return failed(CommitOutput(input, output, job.OutputPath, existing).value_or(Outcome::Created));
 }
 
 } // namespace
@@ -279,11 +324,7 @@ std::optional<uint64_t> CameraInfoToAppend(const RestoreScan& scan, const std::s
     if (scan.CamfFound()) {
         return 0;
     }
-    InputFile probe(fs);
-    if (!probe.Open(camfFile)) {
-        return std::nullopt;
-    }
-    return FileLength(probe);
+    return MeasureCameraInfo(camfFile, fs).size;
 }
 
 std::optional<Outcome> FinishRestored(OutputFile& output, const RestoreScan& scan, const std::string& camfFile,
@@ -310,39 +351,62 @@ std::optional<Outcome> FinishRestored(OutputFile& output, const RestoreScan& sca
 
 namespace {
 
-RestoreResult Finish(JobRecord& job, OperationHooks& hooks, Outcome outcome)
+RestoreResult Finish(JobRecord& job, OperationHooks& hooks, RestoreResult result, Outcome outcome,
+                     const IoFailure& why = {})
 {
     hooks.HideProgressPanel();
-    SetStatus(job, outcome);
-    return {outcome};
+    SetStatus(job, outcome, why);
+    result.outcome = outcome;
+    return result;
 }
 
 } // namespace
 
-RestoreResult RestoreX3F(JobRecord& job, const std::string& camfFile, OperationHooks& hooks, FileSystem& fs)
+RestoreResult RestoreX3F(JobRecord& job, const CameraInfoSource& camf, OperationHooks& hooks, FileSystem& fs,
+                         Existing existing)
 {
+    RestoreResult result;
+    // Known before a byte is read: a file the user has is not replaced
+    // unless they said so, and a 1 GiB scan is not made for nothing.
+    if (const std::optional<std::string> there = ExistingIgnoringCase(fs, job.OutputPath)) {
+        job.OutputPath = *there;
+        if (existing == Existing::Keep) {
+            SetStatus(job, Outcome::OutputExists);
+            result.outcome = Outcome::OutputExists;
+            return result;
+        }
+    }
     hooks.ShowProgressPanel();
     hooks.SetProgressCaption(std::string(kScanningCaption));
     ProgressMeter meter(hooks);
     InputFile input(fs);
     RestoreScan scan;
     if (const std::optional<Outcome> failure = ScanInput(input, job.InputPath, meter, scan)) {
-        return Finish(job, hooks, *failure);
+        return Finish(job, hooks, result, *failure,
+                      *failure == Outcome::ReadError && !input.Failed() ? IoFailure{IoProblem::InputChanged, {}}
+                                                                        : input.Failure());
     }
-    const std::optional<uint64_t> camfSize = LoadCameraInfo(job, camfFile, scan, fs);
+    // Whatever else it holds, a file without an image is no X3F file, or
+    // has lost every photo it had: nothing to restore.
+    if (scan.Images() == 0) {
+        return Finish(job, hooks, result, Outcome::CorruptFile);
+    }
+    const std::optional<uint64_t> camfSize = LoadCameraInfo(job, camf, input, scan, result, fs);
     if (!camfSize) {
         hooks.HideProgressPanel();
-        hooks.ShowFailureDialog();
-        return {};
+        hooks.ShowFailureDialog(result.problem);
+        return result;
     }
     // Offsets, lengths and the pointer are 32-bit: a file that could not
     // fit them cannot become an X3F file again, and that is known before
     // anything is copied.
     if (RestoredSize(scan.Kept() + *camfSize, scan.Listed() + (scan.CamfFound() ? 0 : 1)) > LargestX3FSize) {
-        return Finish(job, hooks, Outcome::CorruptFile);
+        return Finish(job, hooks, result, Outcome::CorruptFile);
     }
     hooks.SetProgressCaption(std::string(kCopyingCaption));
-    return Finish(job, hooks, WriteRestored(input, scan, job, *camfSize, meter, fs));
+    job.Why = {};
+    const Outcome outcome = WriteRestored(input, scan, job, *camfSize, meter, fs, existing);
+    return Finish(job, hooks, result, outcome, job.Why);
 }
 
 } // namespace tamberlin

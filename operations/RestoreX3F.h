@@ -14,6 +14,7 @@
 #include "core/OperationHooks.h"
 #include "core/X3FContainer.h"
 #include "core/Outcome.h"
+#include "operations/CameraInfoChoice.h"
 
 namespace tamberlin {
 
@@ -21,20 +22,19 @@ namespace tamberlin {
 inline constexpr std::string_view kScanningCaption = "Scanning File";
 inline constexpr std::string_view kCopyingCaption = "Copying file segments";
 
-// The failure dialog's two lines, shown when a restore needs camera
-// information and none has been saved: the desktop program's FailBox and the
-// command line's standard error both say them.
-inline constexpr std::string_view kNoCameraInfoHeadline = "File restore failed. - No Camera info.";
-inline constexpr std::string_view kNoCameraInfoAdvice =
-    "Use  Acquire | Camera info to obtain valid info from a known good file, then retry.";
-
 // What a restore ended with.
 struct RestoreResult {
     // Created, or the failure, whose text is in StatusText; nothing when the
-    // file needed camera information and the camera-info file could not be
-    // opened: then the failure dialog was shown, StatusText is unchanged and
-    // nothing was written.
+    // file needed camera information and none fit (problem says why): then
+    // the failure dialog was shown, StatusText is unchanged and nothing was
+    // written.
     std::optional<Outcome> outcome;
+    CameraInfoProblem problem;
+    // The file names its camera, but the camera information spliced in is
+    // the camera-info file's, saved before cameras were told apart: it may
+    // be another camera's.
+    bool cameraUnknown = false;
+    std::string model; // the camera the file names, when it names one
 
     bool Created() const { return outcome == Outcome::Created; }
     bool NeedsCameraInfo() const { return !outcome.has_value(); }
@@ -73,6 +73,10 @@ public:
     // How many sections the kept bytes hold.
     uint64_t Listed() const { return listed_; }
     bool CamfFound() const { return camfFound_; }
+    // How many image sections the kept bytes hold.
+    uint64_t Images() const { return images_; }
+    // The first property section of the kept bytes, where there is one.
+    std::optional<uint64_t> Properties() const { return properties_; }
     // Whether every section of the kept bytes is held, in Sections().
     bool Held() const { return listed_ <= sections_.size(); }
     const std::vector<FoundSection>& Sections() const { return sections_; }
@@ -85,14 +89,19 @@ private:
     uint64_t foundBeforeDirectory_ = 0;
     bool camfSeen_ = false;
     bool camfBeforeDirectory_ = false;
+    uint64_t imagesSeen_ = 0;
+    uint64_t imagesBeforeDirectory_ = 0;
+    std::optional<uint64_t> firstProperties_;
     uint64_t kept_ = 0;
     uint64_t listed_ = 0;
     bool camfFound_ = false;
+    uint64_t images_ = 0;
+    std::optional<uint64_t> properties_;
 };
 
 // When the kept bytes hold no camera information, the camera-info file that
-// will be appended must open: its size then, 0 when nothing is appended;
-// nothing when it is needed and cannot be opened.
+// will be appended must open and hold camera information: its size then, 0
+// when nothing is appended; nothing when it is needed and cannot be used.
 std::optional<uint64_t> CameraInfoToAppend(const RestoreScan& scan, const std::string& camfFile, FileSystem& fs);
 
 // The output holds the kept bytes: appends the camera-info file when they
@@ -107,10 +116,15 @@ std::optional<Outcome> FinishRestored(OutputFile& output, const RestoreScan& sca
 uint64_t RestoredSize(uint64_t data, uint64_t entries);
 
 // Writes OutputPath: InputPath's bytes up to its last directory identifier,
-// the camera-info file camfFile when the kept bytes hold no camera
-// information, and a new directory listing every section identifier found in
-// the kept bytes. Progress goes to the hooks; so does the failure dialog
-// when camera information is needed and camfFile cannot be opened.
-RestoreResult RestoreX3F(JobRecord& job, const std::string& camfFile, OperationHooks& hooks, FileSystem& fs);
+// the camera information camf gives for the file's camera when the kept
+// bytes hold none, and a new directory listing every section identifier
+// found in the kept bytes. Bytes without an image section are no X3F file
+// (CorruptFile). A file already at OutputPath (its name in any letter case,
+// which OutputPath then takes) is kept or replaced as existing says; kept,
+// nothing is read and the outcome is OutputExists. Progress goes to the
+// hooks; so does the failure dialog when camera information is needed and
+// none fits.
+RestoreResult RestoreX3F(JobRecord& job, const CameraInfoSource& camf, OperationHooks& hooks, FileSystem& fs,
+                         Existing existing = Existing::Keep);
 
 } // namespace tamberlin

@@ -9,6 +9,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   dbus-daemon
+  libimage-exiftool-perl dcraw
 )
 # Sanitizer builds and libFuzzer: clang and its runtime libraries.
 SANITIZER_PACKAGES=(

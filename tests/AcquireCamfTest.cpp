@@ -13,7 +13,7 @@ namespace {
 
 // A good file: preview, camera info of camfBody bytes after its identifier,
 // properties, and a directory listing them.
-CameraFile GoodFile(size_t camfBody = 20, uint8_t seed = 1)
+CameraFile GoodFile(size_t camfBody = 40, uint8_t seed = 1)
 {
     return MakeCameraFile({.headerSize = 8,
                            .preview = Bytes(12, 0xD8),
@@ -29,7 +29,7 @@ protected:
     {
         job.InputPath = input;
         job.OutputPath = "X3F.CMF";
-        const Outcome outcome = AcquireCamf(job, through);
+        const Outcome outcome = AcquireCamf(job, through).outcome;
         EXPECT_EQ(job.StatusText, OutcomeText(outcome)) << "the text is the outcome's";
         return job.StatusText;
     }
@@ -55,21 +55,21 @@ TEST_F(AcquireCamfTest, SavesTheCameraInformationSectionByteForByte)
 TEST_F(AcquireCamfTest, TheLaterOfTwoCameraInfoEntriesWins)
 {
     X3FBuilder b;
-    const uint32_t first = b.Section('c', 8, 1);
-    const uint32_t second = b.Section('c', 12, 2);
-    b.Directory({Entry(second, 16, "CAMF"), Entry(first, 12, "CAMF")});
+    const uint32_t first = b.Section('c', 24, 1);
+    const uint32_t second = b.Section('c', 28, 2);
+    b.Directory({Entry(second, 32, "CAMF"), Entry(first, 28, "CAMF")});
     fs.Put("two.X3F", b.Get());
     EXPECT_EQ(Acquire("two.X3F"), "Camera info extracted");
-    EXPECT_EQ(fs.Get("X3F.CMF"), Slice(b.Get(), first, 12));
+    EXPECT_EQ(fs.Get("X3F.CMF"), Slice(b.Get(), first, 28));
 }
 
 TEST_F(AcquireCamfTest, ASmallerSectionReplacesTheWholeOldFile)
 {
     fs.Put("big.X3F", GoodFile(200, 3).bytes);
-    fs.Put("small.X3F", GoodFile(8, 4).bytes);
+    fs.Put("small.X3F", GoodFile(24, 4).bytes);
     Acquire("big.X3F");
     EXPECT_EQ(Acquire("small.X3F"), "Camera info extracted");
-    EXPECT_EQ(fs.Get("X3F.CMF"), GoodFile(8, 4).Camf());
+    EXPECT_EQ(fs.Get("X3F.CMF"), GoodFile(24, 4).Camf());
 }
 
 TEST_F(AcquireCamfTest, EveryFailureLeavesTheSavedFileAsItWas)
@@ -89,6 +89,13 @@ TEST_F(AcquireCamfTest, EveryFailureLeavesTheSavedFileAsItWas)
     X3FBuilder atTheEnd;
     atTheEnd.Section('c', 8);
     atTheEnd.Directory({Entry(atTheEnd.Size() + 12 + 12 + 4, 4, "CAMF")});
+    // Saved, these would break every restore that splices them in.
+    X3FBuilder notCamf;
+    const uint32_t props = notCamf.Section('p', 40);
+    notCamf.Directory({Entry(props, 44, "CAMF")});
+    X3FBuilder shorterThanItsHeader;
+    const uint32_t camf4 = shorterThanItsHeader.Section('c', 20);
+    shorterThanItsHeader.Directory({Entry(camf4, 24, "CAMF")});
 
     const struct {
         const char* name;
@@ -100,6 +107,8 @@ TEST_F(AcquireCamfTest, EveryFailureLeavesTheSavedFileAsItWas)
         {"an entry past the end after a match", badEntry.Get(), "Corrupt File"},
         {"a section running past the end of the file", pastTheEnd.Get(), "Corrupt File"},
         {"a section starting at the end of the file", atTheEnd.Get(), "Corrupt File"},
+        {"a \"CAMF\" entry over another section", notCamf.Get(), "Corrupt File"},
+        {"a camera-information section shorter than its header", shorterThanItsHeader.Get(), "Corrupt File"},
         {"too short", Bytes{1, 2}, "Zero Length File"},
     };
     for (const auto& c : cases) {
@@ -119,25 +128,117 @@ TEST_F(AcquireCamfTest, WritesOnlyIntoAFolderThatExistsAndNeverOverItsInput)
     job.InputPath = dir / "good.X3F";
     job.OutputPath = dir / "data/tamberlin/X3F.CMF";
     // No folder is made on the way: a mistyped path fails as it is.
-    EXPECT_EQ(AcquireCamf(job, RealFileSystem()), Outcome::WriteError);
+    EXPECT_EQ(AcquireCamf(job, RealFileSystem()).outcome, Outcome::WriteError);
     EXPECT_FALSE(Exists(dir / "data"));
     // The program's own place is made by its callers, when first needed.
     ASSERT_TRUE(MakeCameraInfoFolder(job.OutputPath, RealFileSystem()));
-    EXPECT_EQ(AcquireCamf(job, RealFileSystem()), Outcome::CameraInfoExtracted);
+    EXPECT_EQ(AcquireCamf(job, RealFileSystem()).outcome, Outcome::CameraInfoExtracted);
     EXPECT_EQ(job.StatusText, "Camera info extracted");
     EXPECT_EQ(ReadFile(job.OutputPath), GoodFile().Camf());
 
     // The good file chosen is the camera-info file itself.
     job.InputPath = job.OutputPath = dir / "good.X3F";
-    EXPECT_EQ(AcquireCamf(job, RealFileSystem()), Outcome::WriteError);
+    EXPECT_EQ(AcquireCamf(job, RealFileSystem()).outcome, Outcome::WriteError);
     EXPECT_EQ(job.StatusText, "Write Error");
     EXPECT_EQ(ReadFile(dir / "good.X3F"), GoodFile().bytes);
 
     // A folder that cannot exist: a file stands where it should be.
     job.InputPath = dir / "good.X3F";
     job.OutputPath = dir / "good.X3F/X3F.CMF";
-    EXPECT_EQ(AcquireCamf(job, RealFileSystem()), Outcome::WriteError);
+    EXPECT_EQ(AcquireCamf(job, RealFileSystem()).outcome, Outcome::WriteError);
     EXPECT_EQ(job.StatusText, "Write Error");
+}
+
+// A good file of a camera model, its camera information marked by seed.
+CameraFile ModelFile(const std::string& model, uint8_t seed)
+{
+    return MakeCameraFile({.headerSize = 8,
+                           .preview = Bytes(12, 0xD8),
+                           .raw = std::nullopt,
+                           .camfBody = 40,
+                           .camfSeed = seed,
+                           .model = model});
+}
+
+TEST_F(AcquireCamfTest, KeepsEachCamerasInformationApartAndTellsWhatItReplaced)
+{
+    const std::string camf = "/data/tamberlin/X3F.CMF";
+    const CameraFile sd10 = ModelFile("SIGMA SD10", 1);
+    const CameraFile dp2 = ModelFile("SIGMA DP2", 2);
+    const CameraFile noModel = GoodFile(40, 3);
+    fs.Put("/photos/sd10.X3F", sd10.bytes);
+    fs.Put("/photos/dp2.X3F", dp2.bytes);
+    fs.Put("/photos/plain.X3F", noModel.bytes);
+    const auto acquire = [&](const std::string& file) {
+        job.InputPath = "/photos/" + file;
+        job.OutputPath = camf;
+        return AcquireCamf(job, fs, true);
+    };
+
+    AcquireResult r = acquire("sd10.X3F");
+    EXPECT_EQ(r.outcome, Outcome::CameraInfoExtracted);
+    EXPECT_EQ(job.StatusText, "Camera info extracted");
+    EXPECT_EQ(r.model, "SIGMA SD10");
+    EXPECT_EQ(r.replaced, std::nullopt) << "there was none before";
+    EXPECT_EQ(fs.Get("/data/tamberlin/X3F-SIGMA SD10.CMF"), sd10.Camf());
+    EXPECT_EQ(fs.Get(camf), sd10.Camf()) << "the camera-info file keeps its meaning: the last acquired";
+
+    r = acquire("dp2.X3F");
+    EXPECT_EQ(r.model, "SIGMA DP2");
+    EXPECT_EQ(r.replaced, "SIGMA SD10");
+    EXPECT_EQ(ReplacedCamera(r), "replaces the SIGMA SD10's as the last acquired");
+    EXPECT_EQ(fs.Get("/data/tamberlin/X3F-SIGMA DP2.CMF"), dp2.Camf());
+    EXPECT_EQ(fs.Get("/data/tamberlin/X3F-SIGMA SD10.CMF"), sd10.Camf()) << "each camera's stays";
+    EXPECT_EQ(fs.Get(camf), dp2.Camf());
+
+    r = acquire("dp2.X3F");
+    EXPECT_EQ(r.replaced, std::nullopt) << "the same camera's again";
+
+    // A file that names no camera: the last acquired only.
+    r = acquire("plain.X3F");
+    EXPECT_EQ(r.model, "");
+    EXPECT_EQ(AcquiredCamera(r), "the file names no camera");
+    EXPECT_EQ(r.replaced, "SIGMA DP2");
+    EXPECT_EQ(fs.Get(camf), noModel.Camf());
+    EXPECT_EQ(fs.FileCount(), 6u) << "three photos, the two cameras' own and the last acquired";
+
+    // Saved before cameras were told apart, the camera-info file is of a
+    // camera that cannot be told.
+    MemoryFileSystem older;
+    older.Put(camf, noModel.Camf());
+    older.Put("/photos/sd10.X3F", sd10.bytes);
+    job.InputPath = "/photos/sd10.X3F";
+    r = AcquireCamf(job, older, true);
+    EXPECT_EQ(r.replaced, "");
+    EXPECT_EQ(ReplacedCamera(r), "replaces the camera info of an unknown camera");
+
+    // A file the user named is only that file.
+    job.OutputPath = "/data/mine.cmf";
+    r = AcquireCamf(job, fs, false);
+    EXPECT_EQ(r.model, "SIGMA SD10");
+    EXPECT_EQ(fs.Get("/data/mine.cmf"), sd10.Camf());
+    EXPECT_EQ(fs.FileCount(), 7u);
+}
+
+TEST(CameraInfoFileForModel, KeepsANameEveryFileSystemTakesWhateverTheFileSays)
+{
+    const struct {
+        std::string model;
+        std::string file;
+    } cases[] = {
+        {"SIGMA SD14", "/d/X3F-SIGMA SD14.CMF"},
+        {"SIGMA dp2 Quattro", "/d/X3F-SIGMA dp2 Quattro.CMF"},
+        {"../../etc/passwd", "/d/X3F-etc_passwd.CMF"},
+        {"a/b\\c:d*?\"<>|", "/d/X3F-a_b_c_d______.CMF"},
+        {"...", ""},
+        {"  SD9 . ", "/d/X3F-SD9.CMF"},
+        {"\x01\x02", ""},
+        {"", ""},
+        {std::string(300, 'A'), "/d/X3F-" + std::string(64, 'A') + ".CMF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CameraInfoFileForModel("/d/X3F.CMF", c.model), c.file) << c.model;
+    }
 }
 
 } // namespace

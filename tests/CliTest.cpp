@@ -72,12 +72,12 @@ TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "lost.x3f: File restore failed. - No Camera info.\n"
-                     "Run  tamberlin-cli acquire GOOD.X3F  on a known good file from the same camera, then retry.\n");
+                     "Run \"tamberlin-cli acquire GOOD.X3F\" on a known good file from the same camera, then retry.\n");
     EXPECT_FALSE(Exists(dir / "lost_restored.X3F"));
 
     r = Run({"acquire", "--camf", camfFile, "good.X3F"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "good.X3F: Camera info extracted\n");
+    EXPECT_EQ(r.out, "good.X3F: Camera info extracted (the file names no camera)\n");
     const Bytes camf = Camera(true).Camf();
     EXPECT_EQ(ReadFile(camfFile), camf);
 
@@ -100,6 +100,151 @@ TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "good.X3F: Write Error\n");
     EXPECT_FALSE(Exists(home / "no"));
+}
+
+TEST_F(CliTest, AFileThereIsKeptUnlessOverwriteIsGiven)
+{
+    // A camera set to RAW+JPEG, and a restore made before.
+    WriteFile(dir / "SDIM0001.X3F", Camera(true).bytes);
+    const Bytes cameras = {0xFF, 0xD8, 'c', 'a', 'm', 0xFF, 0xD9};
+    WriteFile(dir / "SDIM0001.jpg", cameras);
+    WriteFile(dir / "SDIM0001_restored.X3F", {1, 2, 3});
+    const std::string camf = home / "X3F.CMF";
+    WriteFile(camf, Camera(true).Camf());
+
+    RunResult r = Run({"extract", "SDIM0001.X3F"});
+    EXPECT_EQ(r.out, "SDIM0001.X3F: SDIM0001.jpg exists\n");
+    EXPECT_EQ(r.status, 1);
+    r = Run({"restore", "--camf", camf, "SDIM0001.X3F"});
+    EXPECT_EQ(r.out, "SDIM0001.X3F: SDIM0001_restored.X3F exists\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir / "SDIM0001.jpg"), cameras);
+    EXPECT_EQ(ReadFile(dir / "SDIM0001_restored.X3F"), (Bytes{1, 2, 3}));
+
+    r = Run({"extract", "--overwrite", "SDIM0001.X3F"});
+    EXPECT_EQ(r.out, "SDIM0001.X3F: SDIM0001.jpg created\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadFile(dir / "SDIM0001.jpg"), Camera(true).Jpeg());
+    r = Run({"restore", "--overwrite", "--camf", camf, "SDIM0001.X3F"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(ReadFile(dir / "SDIM0001_restored.X3F"), *ModelRestore(Camera(true).bytes, Camera(true).Camf()));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"SDIM0001.X3F", "SDIM0001.jpg", "SDIM0001_restored.X3F"}));
+}
+
+TEST_F(CliTest, OutputDirWritesWhereTheUserSaysUnderTheSameNames)
+{
+    ASSERT_TRUE(NewFolder(dir / "card"));
+    ASSERT_TRUE(NewFolder(dir / "out"));
+    WriteFile(dir / "card/A.X3F", Camera(true).bytes);
+    WriteFile(dir / "card/B.X3F", Camera(true).bytes);
+    WriteFile(dir / "out/b.jpg", {7});
+
+    RunResult r = Run({"extract", "-o", "out", "card/A.X3F"});
+    EXPECT_EQ(r.out, Shown("card/A.X3F") + ": A.JPG created\n");
+    WriteFile(home / "X3F.CMF", Camera(true).Camf());
+    r = Run({"restore", "--camf", home / "X3F.CMF", "--output-dir", "out/", "card/A.X3F"});
+    EXPECT_EQ(r.out, Shown("card/A.X3F") + ": A_restored.X3F created\n") << r.err;
+    EXPECT_EQ(ReadFile(dir / "out/A_restored.X3F"), *ModelRestore(Camera(true).bytes, Camera(true).Camf()));
+    r = Run({"extract", "-o", "out", "card/A.X3F"});
+    EXPECT_EQ(r.out, Shown("card/A.X3F") + ": A.JPG exists\n") << "the same rule there";
+    // extract-dir skips what the folder it writes into holds already.
+    RemoveFile(dir / "out/A.JPG");
+    r = Run({"extract-dir", "-o", "out", "card"});
+    EXPECT_EQ(r.out, Shown("card/A.X3F") + ": DONE\n1 Jpeg files created\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"card", "out"}));
+    EXPECT_EQ(ReadFile(dir / "out/A.JPG"), Camera(true).Jpeg());
+    EXPECT_EQ(ReadFile(dir / "out/b.jpg"), Bytes{7});
+
+    r = Run({"extract", "-o", "no-such-folder", "card/A.X3F"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("no-such-folder"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, AWriteProtectedCardSaysWhy)
+{
+    const std::string card = dir / "card";
+    ASSERT_TRUE(NewFolder(card));
+    ScratchDisk disk;
+    if (const std::string why = disk.Mount(card, 512); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    WriteFile(card + "/A.X3F", Camera(true).bytes);
+    if (const std::string why = disk.MakeReadOnly(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    RunResult r = Run({"extract", "card/A.X3F"});
+    EXPECT_EQ(r.out, Shown("card/A.X3F") + ": Write Error\n") << "the line stays as it is";
+    EXPECT_EQ(r.err, "tamberlin-cli: " + Shown("card/A.JPG") +
+                         " could not be written: the disk is write-protected or mounted read-only\n");
+    EXPECT_EQ(r.status, 1);
+    ASSERT_TRUE(NewFolder(dir / "out"));
+    r = Run({"extract", "-o", "out", "card/A.X3F"});
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST_F(CliTest, OnlyX3FFilesAreRestoredAndCamerasAreToldApart)
+{
+    if (!kDataFolderFollowsEnvironment) {
+        GTEST_SKIP() << "this platform's data folder cannot be moved for one process, and tests never write the "
+                        "user's own; the Linux run covers it";
+    }
+    const auto camera = [](const std::string& model, bool withCamf, uint8_t seed) {
+        return MakeCameraFile({.headerSize = 16,
+                               .preview = Bytes{0xFF, 0xD8, 0xFF, 0xD9},
+                               .raw = std::nullopt,
+                               .camfBody = withCamf ? std::optional<size_t>(40) : std::nullopt,
+                               .camfSeed = seed,
+                               .model = model});
+    };
+    WriteFile(dir / "sd10.X3F", camera("SIGMA SD10", true, 1).bytes);
+    WriteFile(dir / "dp2.X3F", camera("SIGMA DP2", true, 2).bytes);
+    WriteFile(dir / "lost.X3F", camera("SIGMA DP2", false, 0).bytes);
+    WriteFile(dir / "notes.X3F", {'h', 'e', 'l', 'l', 'o', '\n'});
+    WriteFile(dir / "photo.X3F", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 0xFF, 0xD9});
+
+    RunResult r = Run({"restore", "notes.X3F", "photo.X3F"});
+    EXPECT_EQ(r.out, "notes.X3F: Corrupt File\nphoto.X3F: Corrupt File\n");
+    EXPECT_EQ(dir.Names().size(), 5u);
+
+    r = Run({"acquire", "sd10.X3F"});
+    EXPECT_EQ(r.out, "sd10.X3F: Camera info extracted (SIGMA SD10)\n");
+    r = Run({"restore", "lost.X3F"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lost.X3F: File restore failed. - No Camera info for the SIGMA DP2.\n"
+                     "Run \"tamberlin-cli acquire GOOD.X3F\" on a known good file from a SIGMA DP2, then retry.\n");
+    EXPECT_FALSE(Exists(dir / "lost_restored.X3F"));
+
+    r = Run({"acquire", "dp2.X3F"});
+    EXPECT_EQ(r.out, "dp2.X3F: Camera info extracted (SIGMA DP2; replaces the SIGMA SD10's as the last acquired)\n");
+    r = Run({"acquire", "sd10.X3F"});
+    r = Run({"restore", "lost.X3F"});
+    EXPECT_EQ(r.out, "lost.X3F: lost_restored.X3F created\n");
+    EXPECT_EQ(ReadFile(dir / "lost_restored.X3F"),
+              *ModelRestore(camera("SIGMA DP2", false, 0).bytes, camera("SIGMA DP2", true, 2).Camf()))
+        << "the DP2's, though the SD10's was acquired last";
+
+    // A file named with --camf is used as given; one that holds no camera
+    // information is refused.
+    WriteFile(home / "garbage.cmf", {'g', 'a', 'r', 'b', 'a', 'g', 'e'});
+    RemoveFile(dir / "lost_restored.X3F");
+    r = Run({"restore", "--camf", home / "garbage.cmf", "lost.X3F"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("garbage.cmf holds no Camera info"), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(dir / "lost_restored.X3F"));
+}
+
+TEST_F(CliTest, APathThatBeginsWithASlashIsNeverAnOption)
+{
+    // On Windows "/photos/a.X3F" is a.X3F in photos on the current drive.
+    WriteFile(dir / "a.X3F", Camera(true).bytes);
+    std::string path = dir / "a.X3F";
+    if (path.size() > 2 && path[1] == ':') {
+        path = path.substr(2);
+    }
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const RunResult r = Run({"extract", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Shown(path) + ": a.JPG created\n");
 }
 
 TEST_F(CliTest, TheDefaultCameraInfoFileIsMadeWithItsFolderWhenFirstNeeded)
@@ -128,7 +273,7 @@ TEST_F(CliTest, NamesInAnyScriptAreTakenAndPrintedAsTheyAre)
         WriteFile(dir / name, Camera(true).bytes);
         const std::string stem = name.substr(0, name.size() - 4);
         RunResult r = Run({"acquire", "--camf", camfFile, name});
-        EXPECT_EQ(r.out, name + ": Camera info extracted\n");
+        EXPECT_EQ(r.out, name + ": Camera info extracted (the file names no camera)\n");
         EXPECT_EQ(ReadFile(camfFile), Camera(true).Camf());
         r = Run({"extract", name});
         EXPECT_EQ(r.out, name + ": " + stem + ".JPG created\n");
@@ -200,7 +345,8 @@ TEST_F(CliTest, ExtractDirGivesEveryFileOfAnAwkwardFolderALineAndGoesOn)
     }
     const RunResult r = Run({"extract-dir", "card"});
     EXPECT_EQ(r.out, expected + std::to_string(created) + " Jpeg files created\n");
-    EXPECT_EQ(r.err, "");
+    // Each Write Error says why: there a folder stands where the JPEG file would go.
+    EXPECT_NE(r.err.find(" could not be written: "), std::string::npos) << r.err;
     EXPECT_EQ(r.status, 1);
 }
 
@@ -274,7 +420,7 @@ TEST_F(CliTest, RescueWritesALinePerFileAndNeverOverwrites)
     WriteFile(dir / "out/rescued-0001.X3F", {1, 2, 3});
     r = Run({"rescue", "card.img", "out/"});
     EXPECT_EQ(r.out, "0x0: rescued-0001-2.X3F whole\n"
-                     "0x4000: rescued-0002-2.X3F header lost: rescue again with  --like GOOD.X3F , a good photo "
+                     "0x4000: rescued-0002-2.X3F header lost: rescue again with \"--like GOOD.X3F\", a good photo "
                      "from the same camera, to give it one\n"
                      "0x9000: rescued-0003-2.X3F restored\n"
                      "3 X3F files rescued (1 whole, 1 restored, 1 header lost), 0 previews\n");
@@ -295,9 +441,9 @@ TEST_F(CliTest, RescueSaysWhatFailedWithStatus1)
     WriteFile(dir / "empty.img", Bytes(0x4000, 0));
 
     RunResult r = Run({"rescue", "cut.img", "out"});
-    EXPECT_EQ(r.out, "0x0: rescued-0001.X3F not restored, no camera information: run  tamberlin-cli acquire "
-                     "GOOD.X3F  on a good file from the same camera, then  tamberlin-cli restore " +
-                         Shown("out/rescued-0001.X3F") + "\n1 X3F file rescued (1 not restored), 0 previews\n");
+    EXPECT_EQ(r.out, "0x0: rescued-0001.X3F not restored, no camera information: run \"tamberlin-cli acquire "
+                     "GOOD.X3F\" on a good file from the same camera, then \"tamberlin-cli restore " +
+                         Shown("out/rescued-0001.X3F") + "\"\n1 X3F file rescued (1 not restored), 0 previews\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadFile(dir / "out/rescued-0001.X3F"), card.Get());
 

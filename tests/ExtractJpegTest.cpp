@@ -14,7 +14,8 @@ const Bytes kJpeg = {0xFF, 0xD8, 0xFF, 0xE0, 'J', 'F', 'I', 'F', 0, 1, 2, 3, 0xF
 
 class ExtractJpegTest : public ::testing::Test {
 protected:
-    void Extract(const std::optional<Bytes>& x3f, const std::string& output = "/raw/IMG.JPG")
+    void Extract(const std::optional<Bytes>& x3f, const std::string& output = "/raw/IMG.JPG",
+                 Existing existing = Existing::Keep)
     {
         if (x3f) {
             fs.Put("/raw/IMG.X3F", *x3f);
@@ -22,12 +23,12 @@ protected:
         job.InputPath = "/raw/IMG.X3F";
         job.OutputPath = output;
         hooks = RecordingHooks();
-        outcome = ExtractJpeg(job, hooks, fs);
-        if (outcome != Outcome::Created) {
+        outcome = ExtractJpeg(job, hooks, fs, existing);
+        if (outcome != Outcome::Created && outcome != Outcome::OutputExists) {
             EXPECT_EQ(job.StatusText, OutcomeText(outcome)) << "the text is the outcome's";
         }
         // Every outcome, the failures too, becomes the result dialog's text, once.
-        EXPECT_EQ(hooks.events, std::vector<std::string>{"result " + job.StatusText});
+        EXPECT_EQ(hooks.events, std::vector<std::string>{"result " + StatusWithReason(job)});
     }
 
     MemoryFileSystem fs;
@@ -52,11 +53,6 @@ TEST_F(ExtractJpegTest, CopiesThePreviewUnchanged)
 
 TEST_F(ExtractJpegTest, EachOutcomeAndWhatItWrites)
 {
-    X3FBuilder two;
-    const uint32_t first = two.Image(ImageFormatJpeg, Bytes(4, 1));
-    const uint32_t second = two.Image(ImageFormatJpeg, kJpeg);
-    two.Directory({Entry(second, 28 + static_cast<uint32_t>(kJpeg.size())), Entry(first, 32)});
-
     X3FBuilder hidden;
     const uint32_t preview = hidden.Image(ImageFormatJpeg, kJpeg);
     hidden.Directory({Entry(preview, 42), Entry(preview, 0)});
@@ -84,8 +80,7 @@ TEST_F(ExtractJpegTest, EachOutcomeAndWhatItWrites)
         std::string outcome;
         std::optional<Bytes> jpeg;
     } cases[] = {
-        {"the later of two previews", two.Get(), "IMG.JPG created", Bytes{1, 1, 1, 1}},
-        {"a later entry of length 0", hidden.Get(), "Jpeg Not Found", std::nullopt},
+        {"a later entry of length 0 hides nothing", hidden.Get(), "IMG.JPG created", kJpeg},
         {"length 28 or less: an empty file", tiny.Get(), "IMG.JPG created", Bytes{}},
         {"a preview running past the end: the bytes that exist", pastEnd.Get(), "IMG.JPG created",
          Slice(pastEnd.Get(), cut + 28, pastEnd.Size() - cut - 28)},
@@ -105,6 +100,74 @@ TEST_F(ExtractJpegTest, EachOutcomeAndWhatItWrites)
     }
 }
 
+TEST_F(ExtractJpegTest, ThePreviewIsTheLargestJpegSection)
+{
+    // Cameras from the DP1 on write the full-size preview, then a small one.
+    const Bytes large = Concat({kJpeg, Bytes(3000, 0x55)});
+    const Bytes small = Concat({kJpeg, Bytes(20, 0x66)});
+    const auto file = [](const std::vector<std::pair<Bytes, uint32_t>>& previews) {
+        X3FBuilder b;
+        std::vector<DirectoryEntry> entries;
+        for (const auto& [data, claimed] : previews) {
+            const uint32_t at = b.Image(ImageFormatJpeg, data);
+            entries.push_back(Entry(at, claimed != 0 ? claimed : 28 + static_cast<uint32_t>(data.size())));
+        }
+        b.Image(30, Bytes(64, 0x3C));
+        b.Directory(entries);
+        return b.Get();
+    };
+    const Bytes equal = Concat({kJpeg, Bytes(20, 0x77)});
+    X3FBuilder claimsTooMuch; // a small preview whose damaged entry claims far past the end
+    const uint32_t whole = claimsTooMuch.Image(ImageFormatJpeg, large);
+    const uint32_t liar = claimsTooMuch.Image(ImageFormatJpeg, small);
+    claimsTooMuch.Directory({Entry(whole, 28 + static_cast<uint32_t>(large.size())), Entry(liar, 1u << 30)});
+
+    const struct {
+        const char* name;
+        Bytes x3f;
+        Bytes jpeg;
+    } cases[] = {
+        {"full-size, then small", file({{large, 0}, {small, 0}}), large},
+        {"small, then full-size", file({{small, 0}, {large, 0}}), large},
+        {"two of one length: the later", file({{small, 0}, {equal, 0}}), equal},
+        {"one preview", file({{small, 0}}), small},
+        {"a length past the end counts for the bytes there are", claimsTooMuch.Get(), large},
+    };
+    for (const auto& c : cases) {
+        fs.Remove("/raw/IMG.JPG");
+        Extract(c.x3f);
+        EXPECT_EQ(outcome, Outcome::Created) << c.name;
+        EXPECT_EQ(fs.Get("/raw/IMG.JPG"), c.jpeg) << c.name;
+    }
+}
+
+TEST_F(ExtractJpegTest, AJpegFileThereInAnyLetterCaseIsKeptUnlessReplacingIsAsked)
+{
+    X3FBuilder b;
+    const uint32_t preview = b.Image(ImageFormatJpeg, kJpeg);
+    b.Directory({Entry(preview, 42)});
+    const Bytes cameras = {0xFF, 0xD8, 'c', 'a', 'm', 0xFF, 0xD9}; // the camera's own, of a RAW+JPEG pair
+    for (const std::string name : {"IMG.JPG", "img.jpg", "IMG.jpg"}) {
+        fs.Remove("/raw/IMG.JPG");
+        fs.Remove("/raw/img.jpg");
+        fs.Remove("/raw/IMG.jpg");
+        fs.Put("/raw/" + name, cameras);
+        Extract(b.Get());
+        EXPECT_EQ(outcome, Outcome::OutputExists) << name;
+        EXPECT_EQ(job.StatusText, name + " exists") << name;
+        EXPECT_EQ(job.OutputPath, "/raw/" + name) << "the file that is there, as it is named";
+        EXPECT_EQ(fs.Get("/raw/" + name), cameras) << name;
+        EXPECT_EQ(fs.FileCount(), 2u) << name << ": nothing written";
+
+        // Replacing replaces that file, and makes no second one beside it.
+        Extract(b.Get(), "/raw/IMG.JPG", Existing::Replace);
+        EXPECT_EQ(outcome, Outcome::Created) << name;
+        EXPECT_EQ(job.StatusText, name + " created") << name;
+        EXPECT_EQ(fs.Get("/raw/" + name), kJpeg) << name;
+        EXPECT_EQ(fs.FileCount(), 2u) << name;
+    }
+}
+
 TEST_F(ExtractJpegTest, AMissingFileIsReportedNotTheTextOfAnEarlierCommand)
 {
     job.StatusText = "IMG0001.JPG created";
@@ -119,7 +182,7 @@ TEST_F(ExtractJpegTest, ReplacesAnExistingLongerJpegWholeAndNeverCutsTheName)
     b.Directory({Entry(preview, 42)});
     const std::string name = std::string(200, 'x') + ".JPG";
     fs.Put("/raw/" + name, Bytes(1000, 0x99));
-    Extract(b.Get(), "/raw/" + name);
+    Extract(b.Get(), "/raw/" + name, Existing::Replace);
     EXPECT_EQ(fs.Get("/raw/" + name), kJpeg);
     EXPECT_EQ(job.StatusText, name + " created");
 }
@@ -131,8 +194,10 @@ TEST_F(ExtractJpegTest, NeverWritesOverItsInput)
     b.Directory({Entry(preview, 42)});
     fs.Put("/raw/IMG.JPG", b.Get()); // an X3F file that happens to be named .JPG
     job.InputPath = job.OutputPath = "/raw/IMG.JPG";
-    EXPECT_EQ(ExtractJpeg(job, hooks, fs), Outcome::WriteError);
+    EXPECT_EQ(ExtractJpeg(job, hooks, fs), Outcome::OutputExists);
+    EXPECT_EQ(ExtractJpeg(job, hooks, fs, Existing::Replace), Outcome::WriteError);
     EXPECT_EQ(job.StatusText, "Write Error");
+    EXPECT_EQ(job.Why.problem, IoProblem::WouldReplaceInput);
     EXPECT_EQ(fs.Get("/raw/IMG.JPG"), b.Get());
 }
 

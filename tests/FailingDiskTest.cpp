@@ -39,7 +39,23 @@ CameraFile MakeLayout(bool withCamf)
 const CameraFile kWithCamf = MakeLayout(true);
 const CameraFile kWithoutCamf = MakeLayout(false);
 const Bytes kEarlier(10, 0x77);
-const Bytes kSavedCamf(5000, 0xCC);
+const Bytes kSavedCamf = Concat({Bytes{'S', 'E', 'C', 'c'}, Bytes(4996, 0xCC)});
+
+// What an operation ended with: its text, and why a Read Error or a Write
+// Error happened.
+struct Ran {
+    std::string text;
+    IoFailure why;
+};
+
+// The reason the fault gives, as the disk it stands for would.
+IoProblem ProblemOf(const Faults& faults)
+{
+    if (faults.failCreate) {
+        return IoProblem::ReadOnly;
+    }
+    return faults.failWriteAt || faults.failReserve ? IoProblem::DiskFull : IoProblem::DeviceFailed;
+}
 
 struct Operation {
     const char* name;
@@ -47,8 +63,8 @@ struct Operation {
     std::string target;                 // what the operation writes
     std::string success;                // its outcome when nothing fails
     Bytes output;                       // and what it then writes
-    // Runs the operation on the folder; returns its outcome.
-    std::function<std::string(FileSystem&, const std::string& folder)> run;
+    // Runs the operation on the folder, replacing the earlier output.
+    std::function<Ran(FileSystem&, const std::string& folder)> run;
     std::vector<std::pair<const char*, Faults>> faults;
 };
 
@@ -84,9 +100,9 @@ std::vector<Operation> Operations()
                               JobRecord job;
                               job.InputPath = folder + "/good.X3F";
                               job.OutputPath = folder + "/X3F.CMF";
-                              const Outcome outcome = AcquireCamf(job, fs);
+                              const Outcome outcome = AcquireCamf(job, fs).outcome;
                               EXPECT_EQ(job.StatusText, OutcomeText(outcome));
-                              return job.StatusText;
+                              return Ran{job.StatusText, job.Why};
                           },
                           FailurePoints(camf.size(), kWithCamf.camf + 1000, inputSize)});
 
@@ -101,8 +117,8 @@ std::vector<Operation> Operations()
                               job.InputPath = folder + "/IMG.X3F";
                               job.OutputPath = folder + "/IMG.JPG";
                               QuietHooks hooks;
-                              ExtractJpeg(job, hooks, fs);
-                              return job.StatusText;
+                              ExtractJpeg(job, hooks, fs, Existing::Replace);
+                              return Ran{job.StatusText, job.Why};
                           },
                           extractPoints});
 
@@ -117,12 +133,12 @@ std::vector<Operation> Operations()
              record.ListSourcePath = folder + "/IMG.X3F";
              record.ListJpegPath = folder + "/IMG.JPG";
              RecordingWindow window;
-             const bool done = ExtractListedJpeg(record, window, fs) == Outcome::Created;
+             const bool done = ExtractListedJpeg(record, window, fs, Existing::Replace) == Outcome::Created;
              EXPECT_EQ(record.ListResult == "DONE", done);
              EXPECT_EQ(record.JpegCount, done ? 1 : 0);
              EXPECT_EQ(window.Logged("button"), done ? std::vector<std::string>{} : std::vector{record.ListResult})
                  << "a failure shows at once";
-             return record.ListResult;
+             return Ran{record.ListResult, record.ListWhy};
          },
          extractPoints});
 
@@ -140,10 +156,10 @@ std::vector<Operation> Operations()
                               const std::vector<std::string> outcomes = window.Logged("extracted");
                               EXPECT_EQ(outcomes.size(), 2u) << "the loop goes on after a failure";
                               if (outcomes.size() != 2 || outcomes[0] != outcomes[1]) {
-                                  return std::string("outcomes differ");
+                                  return Ran{"outcomes differ", {}};
                               }
                               EXPECT_EQ(record.JpegCount, outcomes[0] == "DONE" ? 2 : 0);
-                              return outcomes[0];
+                              return Ran{outcomes[0], record.ListWhy};
                           },
                           extractPoints});
 
@@ -165,10 +181,11 @@ std::vector<Operation> Operations()
                               job.InputPath = folder + "/IMG.X3F";
                               job.OutputPath = folder + "/IMG_restored.X3F";
                               RecordingHooks hooks;
-                              const RestoreResult result = RestoreX3F(job, folder + "/X3F.CMF", hooks, fs);
+                              const RestoreResult result = RestoreX3F(job, CameraInfoSource{folder + "/X3F.CMF", false},
+                                                                      hooks, fs, Existing::Replace);
                               EXPECT_FALSE(result.NeedsCameraInfo());
                               EXPECT_EQ(hooks.events.back(), "hide panel");
-                              return job.StatusText;
+                              return Ran{job.StatusText, job.Why};
                           },
                           restorePoints});
     return operations;
@@ -209,14 +226,16 @@ TEST(FailingDisk, EveryOperationAtEveryPointSaysSoAndKeepsTheEarlierFile)
             LayOut(dir.Path(), op);
             FaultyFileSystem fs(RealFileSystem(), faults);
             const std::string context = std::string(op.name) + ", " + point;
-            EXPECT_EQ(op.run(fs, dir.Path()), faults.failReadAt ? "Read Error" : "Write Error") << context;
+            const Ran ran = op.run(fs, dir.Path());
+            EXPECT_EQ(ran.text, faults.failReadAt ? "Read Error" : "Write Error") << context;
+            EXPECT_EQ(ran.why.problem, ProblemOf(faults)) << context << ": says why";
             ExpectUntouched(dir.Path(), op, context);
         }
         // Without a fault the same run replaces the earlier file whole: the
         // failure points above lie inside what it writes.
         TempDir dir;
         LayOut(dir.Path(), op);
-        EXPECT_EQ(op.run(RealFileSystem(), dir.Path()), op.success) << op.name;
+        EXPECT_EQ(op.run(RealFileSystem(), dir.Path()).text, op.success) << op.name;
         EXPECT_EQ(ReadFile(dir / op.target), op.output) << op.name;
     }
 }
@@ -239,7 +258,9 @@ TEST(FailingDisk, ARealFullOrReadOnlyDiskIsAWriteError)
             } else if (const std::string why = scratch.MakeReadOnly(); !why.empty()) {
                 GTEST_SKIP() << why;
             }
-            EXPECT_EQ(op.run(RealFileSystem(), disk), "Write Error") << context;
+            const Ran ran = op.run(RealFileSystem(), disk);
+            EXPECT_EQ(ran.text, "Write Error") << context;
+            EXPECT_EQ(ran.why.problem, full ? IoProblem::DiskFull : IoProblem::ReadOnly) << context << ": says why";
             ExpectUntouched(disk, op, context, full ? std::vector<std::string>{"filler"} : std::vector<std::string>{});
         }
     }
@@ -277,7 +298,11 @@ TEST(FailingDisk, ACardThatFailsAtWriteBackIsAWriteError)
             job.InputPath = card + "/IMG.X3F";
             job.OutputPath = card + "/IMG_restored.X3F";
             QuietHooks hooks;
-            EXPECT_EQ(RestoreX3F(job, dir / "X3F.CMF", hooks, RealFileSystem()).outcome, Outcome::WriteError);
+            EXPECT_EQ(
+                RestoreX3F(job, CameraInfoSource{dir / "X3F.CMF", false}, hooks, RealFileSystem(), Existing::Replace)
+                    .outcome,
+                Outcome::WriteError);
+            EXPECT_EQ(job.Why.problem, IoProblem::DiskFull) << "the card filled as its cache was written out";
         } else {
             BatchRecord record;
             RecordingWindow window;

@@ -1,3 +1,4 @@
+#include <map>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -17,7 +18,9 @@
 namespace tamberlin::test {
 namespace {
 
-const Bytes kSavedCamf = {'S', 'E', 'C', 'c', 1, 2, 3, 4, 5, 6, 7, 8};
+// A camera-information section as acquisition saves it: identifier, a
+// 28-byte header in all, and data.
+const Bytes kSavedCamf = Concat({Bytes{'S', 'E', 'C', 'c'}, Bytes(24, 0x11), Bytes{1, 2, 3, 4, 5, 6, 7, 8}});
 
 CameraFile WithoutCamf() { return MakeCameraFile({.camfBody = std::nullopt}); }
 
@@ -37,7 +40,7 @@ protected:
         job.InputPath = "/raw/IMG.X3F";
         job.OutputPath = "/raw/IMG_restored.X3F";
         hooks = RecordingHooks();
-        result = RestoreX3F(job, "/data/X3F.CMF", hooks, fs);
+        result = RestoreX3F(job, CameraInfoSource{"/data/X3F.CMF", false}, hooks, fs);
         if (result.outcome && result.outcome != Outcome::Created) {
             EXPECT_EQ(job.StatusText, OutcomeText(*result.outcome)) << "the text is the outcome's";
         }
@@ -94,16 +97,55 @@ TEST_F(RestoreX3FTest, AppendsTheSavedCameraInfoWhenTheFileHasNone)
     EXPECT_EQ(job.StatusText, "IMG_restored.X3F created");
 }
 
-TEST_F(RestoreX3FTest, AnEmptyCameraInfoFileAppendsAnEmptySection)
+TEST_F(RestoreX3FTest, ACameraInfoFileThatHoldsNoCameraInformationIsRefused)
 {
-    const CameraFile f = WithoutCamf();
-    const std::optional<Bytes> restored = Restore(f.bytes, Bytes{});
-    ASSERT_TRUE(restored);
-    X3FBuilder expected;
-    expected.Raw(Slice(f.bytes, 0, f.directory));
-    expected.Directory({Entry(f.preview, f.raw - f.preview, "IMA2"), Entry(f.raw, f.prop - f.raw, "IMA2"),
-                        Entry(f.prop, f.directory - f.prop, "PROP"), Entry(f.directory, 0, "CAMF")});
-    EXPECT_EQ(*restored, expected.Get());
+    const struct {
+        const char* name;
+        Bytes camf;
+    } cases[] = {
+        {"empty", Bytes{}},
+        {"garbage", Bytes{'g', 'a', 'r', 'b', 'a', 'g', 'e', '\n'}},
+        {"shorter than its header", Concat({Bytes{'S', 'E', 'C', 'c'}, Bytes(23, 0)})},
+        {"a JPEG file", Concat({Bytes{0xFF, 0xD8, 0xFF, 0xE0}, Bytes(60, 0)})},
+        {"another section", Concat({Bytes{'S', 'E', 'C', 'p'}, Bytes(60, 0)})},
+    };
+    for (const auto& c : cases) {
+        job.StatusText = "an earlier outcome";
+        EXPECT_EQ(Restore(WithoutCamf().bytes, c.camf), std::nullopt) << c.name;
+        EXPECT_TRUE(result.NeedsCameraInfo()) << c.name;
+        EXPECT_EQ(hooks.failure.kind, CameraInfoProblem::Kind::NotCameraInfo) << c.name;
+        EXPECT_EQ(hooks.failure.file, "/data/X3F.CMF") << c.name;
+        EXPECT_EQ(job.StatusText, "an earlier outcome") << c.name;
+        EXPECT_EQ(CameraInfoHeadline(hooks.failure), "File restore failed. - X3F.CMF holds no Camera info.");
+    }
+    // The smallest that is: the header alone.
+    const Bytes header = Concat({Bytes{'S', 'E', 'C', 'c'}, Bytes(24, 0)});
+    EXPECT_EQ(Restore(WithoutCamf().bytes, header), ModelRestore(WithoutCamf().bytes, header));
+    EXPECT_TRUE(result.Created());
+}
+
+TEST_F(RestoreX3FTest, BytesWithoutAnImageAreNoX3FFile)
+{
+    X3FBuilder imageAfterTheDirectory;
+    imageAfterTheDirectory.Section('p', 40);
+    imageAfterTheDirectory.Directory({});
+    imageAfterTheDirectory.Section('i', 40);
+    const struct {
+        const char* name;
+        Bytes input;
+    } cases[] = {
+        {"a text file", Bytes{'r', 'e', 'a', 'd', ' ', 'm', 'e', '\n'}},
+        {"a JPEG file renamed", Concat({Bytes{0xFF, 0xD8, 0xFF, 0xE0}, Bytes(200, 0x20), Bytes{0xFF, 0xD9}})},
+        {"camera information and properties only",
+         MakeCameraFile({.preview = std::nullopt, .raw = std::nullopt}).bytes},
+        {"its only image past the directory", imageAfterTheDirectory.Get()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Restore(c.input), std::nullopt) << c.name;
+        EXPECT_EQ(result.outcome, Outcome::CorruptFile) << c.name;
+        EXPECT_EQ(job.StatusText, "Corrupt File") << c.name;
+        EXPECT_FALSE(fs.Has("/raw/IMG_restored.X3F")) << c.name;
+    }
 }
 
 TEST_F(RestoreX3FTest, WithoutCameraInfoAnywhereShowsOnlyTheFailureDialog)
@@ -116,6 +158,80 @@ TEST_F(RestoreX3FTest, WithoutCameraInfoAnywhereShowsOnlyTheFailureDialog)
     EXPECT_EQ(hooks.events,
               (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel", "failure dialog"}));
     EXPECT_EQ(fs.FileCount(), 1u) << "nothing was written";
+}
+
+TEST_F(RestoreX3FTest, TakesTheCameraInformationOfTheFilesOwnCamera)
+{
+    const auto camfOf = [](uint8_t seed) { return MakeCameraFile({.camfSeed = seed}).Camf(); };
+    const Bytes sd10 = camfOf(1), dp2 = camfOf(2), older = camfOf(3);
+    const Bytes lostDp2 = MakeCameraFile({.camfBody = std::nullopt, .model = "SIGMA DP2"}).bytes;
+    const Bytes namesNone = WithoutCamf().bytes;
+    const std::string kSaved = "/data/X3F.CMF";
+    const std::string kDp2 = "/data/X3F-SIGMA DP2.CMF";
+    const std::string kSd10 = "/data/X3F-SIGMA SD10.CMF";
+
+    const struct {
+        const char* name;
+        std::map<std::string, Bytes> saved;
+        Bytes input;
+        bool byModel;
+        std::optional<Bytes> spliced; // nothing: no camera information fits
+        bool cameraUnknown;
+        CameraInfoProblem problem;
+    } cases[] = {
+        {"its camera's own", {{kSaved, sd10}, {kSd10, sd10}, {kDp2, dp2}}, lostDp2, true, dp2, false, {}},
+        {"another camera's only",
+         {{kSaved, sd10}, {kSd10, sd10}},
+         lostDp2,
+         true,
+         std::nullopt,
+         false,
+         {CameraInfoProblem::Kind::Missing, "SIGMA DP2", kDp2}},
+        {"nothing saved",
+         {},
+         lostDp2,
+         true,
+         std::nullopt,
+         false,
+         {CameraInfoProblem::Kind::Missing, "SIGMA DP2", kDp2}},
+        {"saved before cameras were told apart", {{kSaved, older}}, lostDp2, true, older, true, {}},
+        {"a file that names no camera", {{kSaved, sd10}, {kDp2, dp2}}, namesNone, true, sd10, false, {}},
+        {"its own is no camera information",
+         {{kSaved, sd10}, {kDp2, Bytes(40, 'x')}},
+         lostDp2,
+         true,
+         std::nullopt,
+         false,
+         {CameraInfoProblem::Kind::NotCameraInfo, "SIGMA DP2", kDp2}},
+        {"a file the user named, of another camera", {{kSaved, sd10}, {kDp2, dp2}}, lostDp2, false, sd10, false, {}},
+    };
+    for (const auto& c : cases) {
+        MemoryFileSystem store;
+        for (const auto& [path, bytes] : c.saved) {
+            store.Put(path, bytes);
+        }
+        store.Put("/raw/IMG.X3F", c.input);
+        job = {};
+        job.InputPath = "/raw/IMG.X3F";
+        job.OutputPath = "/raw/IMG_restored.X3F";
+        hooks = RecordingHooks();
+        result = RestoreX3F(job, CameraInfoSource{kSaved, c.byModel}, hooks, store);
+        if (c.spliced) {
+            EXPECT_TRUE(result.Created()) << c.name;
+            EXPECT_EQ(store.Get(job.OutputPath), ModelRestore(c.input, *c.spliced)) << c.name;
+            EXPECT_EQ(result.cameraUnknown, c.cameraUnknown) << c.name;
+        } else {
+            EXPECT_TRUE(result.NeedsCameraInfo()) << c.name;
+            EXPECT_FALSE(store.Has(job.OutputPath)) << c.name;
+            EXPECT_EQ(hooks.events.back(), "failure dialog") << c.name;
+            EXPECT_EQ(hooks.failure.kind, c.problem.kind) << c.name;
+            EXPECT_EQ(hooks.failure.model, c.problem.model) << c.name;
+            EXPECT_EQ(hooks.failure.file, c.problem.file) << c.name;
+        }
+    }
+    const CameraInfoProblem missing{CameraInfoProblem::Kind::Missing, "SIGMA DP2", kDp2};
+    EXPECT_EQ(CameraInfoHeadline(missing), "File restore failed. - No Camera info for the SIGMA DP2.");
+    EXPECT_EQ(CameraToAcquireFrom(missing), "a SIGMA DP2");
 }
 
 TEST_F(RestoreX3FTest, LaysOutTheFileTheWayTheRulesSay)
@@ -208,8 +324,10 @@ TEST_F(RestoreX3FTest, LaysOutTheFileTheWayTheRulesSay)
     for (const Case& c : cases) {
         for (const std::optional<Bytes>& camf : {std::optional<Bytes>(kSavedCamf), std::optional<Bytes>()}) {
             const std::optional<Bytes> expected = ModelRestore(c.input, camf);
+            const ModelEnd end = ModelRestoreEnd(c.input, camf);
             EXPECT_EQ(Restore(c.input, camf), expected) << c.name << (camf ? "" : ", no camera-info file");
-            EXPECT_EQ(result.NeedsCameraInfo(), !expected.has_value()) << c.name;
+            EXPECT_EQ(result.NeedsCameraInfo(), end == ModelEnd::NeedsCameraInfo) << c.name;
+            EXPECT_EQ(result.outcome == Outcome::CorruptFile, end == ModelEnd::NoImage) << c.name;
             EXPECT_EQ(result.Created(), expected.has_value()) << c.name;
         }
     }
@@ -257,8 +375,14 @@ TEST_F(RestoreX3FTest, AgreesWithThePlainRulesOnRandomDamage)
                 input[at + i] = id[i];
             }
         }
-        const std::optional<Bytes> camf =
-            random() % 4 == 0 ? std::nullopt : std::optional<Bytes>(Bytes(random() % 20, 0x42));
+        // No camera-info file, one that holds something else, or a section.
+        std::optional<Bytes> camf;
+        if (random() % 4 != 0) {
+            camf = Bytes(random() % 60, 0x42);
+            if (random() % 3 != 0 && camf->size() >= 4) {
+                std::copy_n("SECc", 4, camf->begin());
+            }
+        }
         const std::optional<Bytes> expected = ModelRestore(input, camf);
         ASSERT_EQ(Restore(input, camf), expected) << "round " << round;
         if (expected) {
@@ -285,7 +409,7 @@ TEST_F(RestoreX3FTest, ShowsProgressAsAByteByByteLoopWouldWithOneCallPerChange)
                                                       "caption Copying file segments", "hide panel"}));
 
     // A tiny file: every percentage a byte-by-byte copy would show.
-    ASSERT_TRUE(Restore(Bytes{'S', 'E', 'C', 'c', 1, 2, 3}));
+    ASSERT_TRUE(Restore(Bytes{'S', 'E', 'C', 'i', 1, 2, 3}));
     EXPECT_EQ(hooks.progress, ModelProgress(7, 7));
 }
 
@@ -298,7 +422,7 @@ TEST_F(RestoreX3FTest, ADiskWithoutRoomForTheOutputSaysSoBeforeCopying)
     FaultyFileSystem full(fs, Faults::ReserveFails());
     job.InputPath = "/raw/IMG.X3F";
     job.OutputPath = "/raw/IMG_restored.X3F";
-    EXPECT_EQ(RestoreX3F(job, "/data/X3F.CMF", hooks, full).outcome, Outcome::WriteError);
+    EXPECT_EQ(RestoreX3F(job, CameraInfoSource{"/data/X3F.CMF", false}, hooks, full).outcome, Outcome::WriteError);
     EXPECT_EQ(job.StatusText, "Write Error");
     EXPECT_TRUE(hooks.progressDuring["Copying file segments"].empty()) << "nothing is copied in vain";
     EXPECT_FALSE(fs.Has("/raw/IMG_restored.X3F"));
@@ -324,7 +448,7 @@ TEST_F(RestoreX3FTest, EarlyEndsReportAndHideThePanel)
         hooks = RecordingHooks();
         job.InputPath = "/raw/IMG.X3F";
         job.OutputPath = "/raw/IMG_restored.X3F";
-        EXPECT_EQ(RestoreX3F(job, "/data/X3F.CMF", hooks, fs).outcome, c.outcome) << c.name;
+        EXPECT_EQ(RestoreX3F(job, CameraInfoSource{"/data/X3F.CMF", false}, hooks, fs).outcome, c.outcome) << c.name;
         EXPECT_EQ(job.StatusText, c.text) << c.name;
         EXPECT_EQ(hooks.events, (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel"}))
             << c.name;
@@ -411,7 +535,7 @@ TEST_F(RestoreX3FTest, AFileThatChangesBeforeItsSectionsAreReadAgainIsAReadError
     ChangingFileSystem changing(fs);
     job.InputPath = "/raw/IMG.X3F";
     job.OutputPath = "/raw/IMG_restored.X3F";
-    EXPECT_EQ(RestoreX3F(job, "/data/X3F.CMF", hooks, changing).outcome, Outcome::ReadError);
+    EXPECT_EQ(RestoreX3F(job, CameraInfoSource{"/data/X3F.CMF", false}, hooks, changing).outcome, Outcome::ReadError);
     EXPECT_FALSE(fs.Has("/raw/IMG_restored.X3F"));
 }
 
@@ -428,7 +552,7 @@ TEST_F(RestoreX3FTest, AFileTooLargeForTheFormatIsCorruptBeforeAnythingIsCopied)
     } cases[] = {
         // Each identifier adds a 12-byte entry: a quarter of the limit in
         // identifiers makes a directory of the rest.
-        {"a gigabyte of identifiers", Identifiers(1, 'i'), kGiB, 16},
+        {"a gigabyte of identifiers", Identifiers(1, 'i'), kGiB, 28},
         // 1000 bytes, the camera information, the directory's 12 bytes, one
         // entry and the pointer: one byte more than 32 bits can address.
         {"a camera-info file one byte too large", Bytes(64, 0), 1000, 4 * kGiB - 1000 - 12 - 12 - 4},
@@ -442,7 +566,9 @@ TEST_F(RestoreX3FTest, AFileTooLargeForTheFormatIsCorruptBeforeAnythingIsCopied)
         hooks = RecordingHooks();
         job.InputPath = "/raw/IMG.X3F";
         job.OutputPath = "/raw/IMG_restored.X3F";
-        EXPECT_EQ(RestoreX3F(job, "/data/X3F.CMF", hooks, big).outcome, Outcome::CorruptFile) << c.name;
+        EXPECT_EQ(RestoreX3F(job, CameraInfoSource{"/data/X3F.CMF", false}, hooks, big, Existing::Replace).outcome,
+                  Outcome::CorruptFile)
+            << c.name;
         EXPECT_EQ(job.StatusText, "Corrupt File") << c.name;
         EXPECT_EQ(big.creates, 0u) << c.name << ": nothing is started";
         EXPECT_EQ(hooks.events, (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel"}))
@@ -462,8 +588,9 @@ protected:
         b.Directory({});
         input = b.Get();
         WriteFile(dir / "IMG.X3F", input);
-        WriteFile(dir / "X3F.CMF", Bytes(5000, 0xCC));
+        WriteFile(dir / "X3F.CMF", kCamf);
     }
+    const Bytes kCamf = Concat({Bytes{'S', 'E', 'C', 'c'}, Bytes(5000, 0xCC)});
     TempDir dir;
     Bytes input;
     JobRecord job;
@@ -474,9 +601,15 @@ TEST_F(RestoreOnDisk, NeverWritesOverTheCameraInfoFile)
     job.InputPath = dir / "IMG.X3F";
     job.OutputPath = dir / "X3F.CMF";
     QuietHooks hooks;
-    EXPECT_EQ(RestoreX3F(job, dir / "X3F.CMF", hooks, RealFileSystem()).outcome, Outcome::WriteError);
+    // Kept without a word unless the user says to replace it, and even then.
+    EXPECT_EQ(RestoreX3F(job, CameraInfoSource{dir / "X3F.CMF", false}, hooks, RealFileSystem()).outcome,
+              Outcome::OutputExists);
+    EXPECT_EQ(
+        RestoreX3F(job, CameraInfoSource{dir / "X3F.CMF", false}, hooks, RealFileSystem(), Existing::Replace).outcome,
+        Outcome::WriteError);
     EXPECT_EQ(job.StatusText, "Write Error");
-    EXPECT_EQ(ReadFile(dir / "X3F.CMF"), Bytes(5000, 0xCC));
+    EXPECT_EQ(job.Why.problem, IoProblem::WouldReplaceInput);
+    EXPECT_EQ(ReadFile(dir / "X3F.CMF"), kCamf);
 }
 
 } // namespace

@@ -16,12 +16,12 @@
 namespace tamberlin::test {
 namespace {
 
-WalkResult Walk(const Bytes& bytes, EntryTest test)
+WalkResult Walk(const Bytes& bytes, EntryTest test, Keep keep = Keep::Last)
 {
     MemoryFileSystem memory;
     memory.Put("f.X3F", bytes);
     InputFile file(memory);
-    return WalkDirectory(file, "f.X3F", test);
+    return WalkDirectory(file, "f.X3F", test, keep);
 }
 
 // A header, a JPEG preview, a camera-info section and their directory.
@@ -202,11 +202,13 @@ TEST(WalkDirectory, VisitsEachEntryExactlyOnce)
     }
 }
 
-// Both entry tests, with the plain rule each stands for.
+// Both entry tests, as their readers keep what passes, with the plain rule
+// each stands for.
 const struct {
     EntryTest test;
     ModelTest model;
-} kTestsAndModels[] = {{IsJpegImageEntry, ModelTest::Jpeg}, {IsCamfEntry, ModelTest::Camf}};
+    Keep keep;
+} kTestsAndModels[] = {{IsJpegImageEntry, ModelTest::Jpeg, kPreviewKeep}, {IsCamfEntry, ModelTest::Camf, Keep::Last}};
 
 TEST(WalkDirectory, RunsOfEqualEntriesEndAsTheRulesSay)
 {
@@ -233,8 +235,8 @@ TEST(WalkDirectory, RunsOfEqualEntriesEndAsTheRulesSay)
         if (random() % 8 == 0) {
             file.insert(file.end() - 4, {0, 0, 0, 0, 0, 0}); // entries that do not end at the pointer
         }
-        for (const auto& [test, model] : kTestsAndModels) {
-            const WalkResult result = Walk(file, test);
+        for (const auto& [test, model, keep] : kTestsAndModels) {
+            const WalkResult result = Walk(file, test, keep);
             const ModelWalkResult expected = ModelWalk(file, model);
             ASSERT_EQ(result.Status, expected.status) << "round " << round;
             if (!expected.status) {
@@ -254,11 +256,11 @@ TEST(WalkDirectory, AZeroFilledFileCostsNoMoreThanReadingIt)
         MemoryFileSystem memory;
         PatternFileSystem zeros(memory);
         zeros.Put("/card/IMG.X3F", Bytes{0}, size);
-        for (const auto& [test, model] : kTestsAndModels) {
+        for (const auto& [test, model, keep] : kTestsAndModels) {
             zeros.reads = 0;
             zeros.bytesRead = 0;
             InputFile file(zeros);
-            const WalkResult result = WalkDirectory(file, "/card/IMG.X3F", test);
+            const WalkResult result = WalkDirectory(file, "/card/IMG.X3F", test, keep);
             EXPECT_EQ(result.Status, ModelWalk(Bytes(size, 0), model).status) << size;
             EXPECT_EQ(result.Length, 0u);
             EXPECT_LE(zeros.bytesRead, size + 64 * 1024) << size;

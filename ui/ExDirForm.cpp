@@ -3,9 +3,11 @@
 #include "core/FolderListing.h"
 #include "core/JobRecord.h"
 #include "core/Outcome.h"
+#include "core/Paths.h"
 #include "operations/OutputPaths.h"
 #include "ui/Form1.h"
 #include "ui/SuccessBox.h"
+#include "ui/WritingCommand.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Background.h"
 
@@ -46,6 +48,7 @@ TExDirForm::TExDirForm(Window& owner)
     DriveComboBox1->SetBounds({16, 32, 121, 19});
     Button1 = new Button(*this, "Button1", "Extract Directory");
     Button1->SetBounds({152, 280, 241, 49});
+    OutputFolderDialog = new FolderDialog(*this, "OutputFolderDialog", "Choose a folder");
 
     DriveComboBox1->OnChange = [this] { DriveComboBox1Change(); };
     DriveComboBox1->OnClick = [this] { DriveComboBox1Change(); };
@@ -107,10 +110,26 @@ void TExDirForm::BitBtn1Click()
         return; // nothing selected: the button is greyed
     }
     Outcome outcome = Outcome::ReadError;
-    if (!RunExtraction([&](FileSystem& fs) { outcome = ExtractListedJpeg(ExDirRecord, *this, fs); })) {
+    const WritingResult written =
+        RunWritingCommand([this](const std::function<void(FileSystem&)>& work) { return RunExtraction(work); },
+                          *OutputFolderDialog, ExDirRecord.ListJpegPath,
+                          [&](FileSystem& fs, Existing existing) {
+                              outcome = ExtractListedJpeg(ExDirRecord, *this, fs, existing);
+                              return outcome;
+                          });
+    switch (written.end) {
+    case WritingEnd::Stopped:
+    case WritingEnd::Declined:
         return;
+    case WritingEnd::NoFolder:
+        ExDirRecord.ListResult = OutcomeText(Outcome::WriteError);
+        ExDirRecord.ListWhy = written.why;
+        CountOutcome(Outcome::WriteError, written.why);
+        break;
+    case WritingEnd::Ran:
+        CountOutcome(outcome, ExDirRecord.ListWhy);
+        break;
     }
-    CountOutcome(outcome);
     BitBtn1->SetCaption(ExDirRecord.ListResult);
 }
 
@@ -121,10 +140,37 @@ void TExDirForm::Button1Click()
     for (int index = 0; index < FileListBox1->Count(); ++index) {
         listedNames_.push_back(FileListBox1->Name(index));
     }
-    visiting_ = 0;
-    if (RunExtraction([this](FileSystem& fs) { ExtractDirectory(ExDirRecord, *this, *this, fs); })) {
-        Close();
+    // Where the folder takes no new file (a card whose lock switch is on),
+    // the JPEG files go into a folder the user chooses; with none chosen,
+    // each file says that it could not be written.
+    std::string outFolder;
+    bool asked = false;
+    for (;;) {
+        visiting_ = 0;
+        std::optional<IoFailure> refused;
+        const bool finished = RunExtraction([&](FileSystem& fs) {
+            refused = asked ? std::nullopt : WhyCannotWriteIn(fs, outFolder.empty() ? listedFolder_ : outFolder);
+            if (refused && !RefusesEveryFile(*refused)) {
+                refused.reset();
+            }
+            if (!refused) {
+                ExtractDirectory(ExDirRecord, *this, *this, fs, outFolder);
+            }
+        });
+        if (!finished) {
+            return;
+        }
+        if (!refused) {
+            break;
+        }
+        OutputFolderDialog->SetTitle("Choose a folder for the JPEG files: " + ExplainIoFailure(*refused));
+        if (OutputFolderDialog->Execute()) {
+            outFolder = std::string(TrimTrailingSeparators(OutputFolderDialog->FolderName()));
+        } else {
+            asked = true;
+        }
     }
+    Close();
 }
 
 bool TExDirForm::RunExtraction(const std::function<void(FileSystem&)>& extraction)
@@ -174,19 +220,23 @@ void TExDirForm::SetButtonCaption(const std::string& text)
     PostToGui([this, text] { BitBtn1->SetCaption(text); });
 }
 
-void TExDirForm::Extracted(const BatchRecord&, Outcome outcome)
+void TExDirForm::Extracted(const BatchRecord& record, Outcome outcome)
 {
     if (!work_.Stopped()) {
-        PostToGui([this, outcome] { CountOutcome(outcome); });
+        PostToGui([this, outcome, why = record.ListWhy] { CountOutcome(outcome, why); });
     }
 }
 
-void TExDirForm::CountOutcome(Outcome outcome)
+void TExDirForm::CountOutcome(Outcome outcome, const IoFailure& why)
 {
     if (outcome == Outcome::WriteError) {
         ++notWritten_;
+        writeWhy_ = why;
     } else if (outcome == Outcome::ReadError || outcome == Outcome::FileNotFound) {
         ++notRead_;
+        if (outcome == Outcome::ReadError) {
+            readWhy_ = why;
+        }
     } else if (outcome == Outcome::ZeroLengthFile || outcome == Outcome::CorruptFile) {
         ++damaged_;
     }
@@ -195,23 +245,27 @@ void TExDirForm::CountOutcome(Outcome outcome)
 void TExDirForm::FormClose()
 {
     ExDirRecord.ListResult = BatchSummary(ExDirRecord.JpegCount);
-    const std::string failures = FailureLine(notRead_, notWritten_, damaged_);
+    const std::string failures = FailureLine(notRead_, notWritten_, damaged_, readWhy_, writeWhy_);
     SuccessBox->SuccessText->SetCaption(failures.empty() ? ExDirRecord.ListResult
                                                          : ExDirRecord.ListResult + "\n" + failures);
     ExDirRecord.JpegCount = 0;
     notRead_ = notWritten_ = damaged_ = 0;
+    readWhy_ = writeWhy_ = {};
 }
 
-std::string FailureLine(int notRead, int notWritten, int damaged)
+std::string FailureLine(int notRead, int notWritten, int damaged, const IoFailure& readWhy, const IoFailure& writeWhy)
 {
     std::string line;
-    const auto add = [&line](int count, const char* what) {
+    const auto add = [&line](int count, const std::string& what) {
         if (count > 0) {
             line += (line.empty() ? "" : ", ") + std::to_string(count) + what;
         }
     };
-    add(notWritten, " could not be written");
-    add(notRead, " could not be read");
+    const auto because = [](const IoFailure& why) {
+        return why.Known() ? " (" + ExplainIoFailure(why) + ")" : std::string();
+    };
+    add(notWritten, " could not be written" + because(writeWhy));
+    add(notRead, " could not be read" + because(readWhy));
     add(damaged, damaged == 1 ? " is damaged" : " are damaged");
     return line;
 }

@@ -13,6 +13,7 @@
 #include "ui/toolkit/Controls.h"
 #include "ui/toolkit/FileControls.h"
 #include "ui/toolkit/Forms.h"
+#include "ui/toolkit/OpenDialog.h"
 #include "ui/StoppableWork.h"
 
 class TExDirForm : public tamberlin::ui::Form, private tamberlin::BatchWindow, private tamberlin::FileListing {
@@ -24,6 +25,9 @@ public:
     tamberlin::ui::DirectoryListBox* DirectoryListBox1;
     tamberlin::ui::DriveComboBox* DriveComboBox1;
     tamberlin::ui::Button* Button1; // "Extract Directory"
+    // Another folder for the JPEG files when the listed folder takes no new
+    // file (a card whose lock switch is on).
+    tamberlin::ui::FolderDialog* OutputFolderDialog;
 
     void BitBtn1Click();
     void DirectoryListBox1Change();
@@ -45,7 +49,7 @@ private:
     // Extract File is there only for a file to extract; Extract Directory
     // once the folder has been read.
     void UpdateButtons();
-    void CountOutcome(tamberlin::Outcome outcome);
+    void CountOutcome(tamberlin::Outcome outcome, const tamberlin::IoFailure& why = {});
 
     // What the extraction touches of this window; called on the worker.
     void SetWindowCaption(const std::string& text) override;
@@ -66,6 +70,7 @@ private:
     int notRead_ = 0;
     int notWritten_ = 0;
     int damaged_ = 0;
+    tamberlin::IoFailure readWhy_, writeWhy_; // the last ones
 };
 
 extern TExDirForm* ExDirForm;
@@ -75,5 +80,7 @@ extern TExDirForm* ExDirForm;
 extern tamberlin::BatchRecord ExDirRecord;
 
 // The line under the count that tells of the files that failed since the
-// window was last opened; empty when none did.
-std::string FailureLine(int notRead, int notWritten, int damaged);
+// window was last opened, and why they could not be read or written where
+// the disk said; empty when none failed.
+std::string FailureLine(int notRead, int notWritten, int damaged, const tamberlin::IoFailure& readWhy = {},
+                        const tamberlin::IoFailure& writeWhy = {});

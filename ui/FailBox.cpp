@@ -1,25 +1,54 @@
 #include "ui/FailBox.h"
 
-#include "operations/RestoreX3F.h"
+#include "operations/CameraInfoChoice.h"
 
 using namespace tamberlin::ui;
 
 TFailBox* FailBox = nullptr;
 
+namespace {
+
+const Font kHeadlineFont{13, true};
+const Font kAdviceFont{13, false};
+
+} // namespace
+
 TFailBox::TFailBox(Window& owner)
     : Form(owner, "FailBox", "Failed", {512, 225}, SizeOf::Outer, kSizeableFrame, Font{11, false})
 {
-    Label1 = new Label(*this, "Label1", Alignment::Center, Font{13, true});
+    Label1 = new Label(*this, "Label1", Alignment::Center, kHeadlineFont);
     Label1->SetBounds({8, 32, 489, 25});
-    Label1->SetCaption(std::string(tamberlin::kNoCameraInfoHeadline));
-    Label2 = new Label(*this, "Label2", Alignment::Center, Font{13, false});
+    Label2 = new Label(*this, "Label2", Alignment::Center, kAdviceFont);
     Label2->SetBounds({8, 80, 489, 25});
-    Label2->SetCaption(std::string(tamberlin::kNoCameraInfoAdvice));
-    // Designed for a narrower font than this platform's: just small enough
-    // to be read whole.
-    Label1->FitFontToWidth();
-    Label2->FitFontToWidth();
+    SetLines(std::string(tamberlin::kNoCameraInfoHeadline), std::string(tamberlin::kNoCameraInfoAdvice));
     BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Cancel);
     BitBtn1->SetBounds({184, 128, 137, 41});
     BitBtn1->SetFont(Font{13, true});
+}
+
+void TFailBox::SetLines(const std::string& headline, const std::string& advice)
+{
+    // Designed for a narrower font than this platform's: just small enough
+    // to be read whole, from the designed size each time.
+    Label1->SetFont(kHeadlineFont);
+    Label1->SetCaption(headline);
+    Label1->FitFontToWidth();
+    Label2->SetFont(kAdviceFont);
+    Label2->SetCaption(advice);
+    Label2->FitFontToWidth();
+}
+
+void TFailBox::ShowFailureDialog(const tamberlin::CameraInfoProblem& problem)
+{
+    SetLines(tamberlin::CameraInfoHeadline(problem), CameraInfoAdviceLine(problem));
+    ShowModal();
+}
+
+std::string CameraInfoAdviceLine(const tamberlin::CameraInfoProblem& problem)
+{
+    if (problem.kind == tamberlin::CameraInfoProblem::Kind::Missing && problem.model.empty()) {
+        return std::string(tamberlin::kNoCameraInfoAdvice);
+    }
+    return "Use \"Acquire | Camera info\" on a known good file from " + tamberlin::CameraToAcquireFrom(problem) +
+           ", then retry.";
 }

@@ -1,7 +1,8 @@
 // The failure dialog of a restore that needs camera information when none
-// has been saved: two fixed lines and a Cancel button.
+// fits: two lines, what is missing and how to get it, and a Cancel button.
 #pragma once
 
+#include "core/CameraInfoLocation.h"
 #include "ui/toolkit/Controls.h"
 #include "ui/toolkit/Forms.h"
 
@@ -13,8 +14,16 @@ public:
     tamberlin::ui::Label* Label2;   // "Use  Acquire | Camera info to ..."
     tamberlin::ui::BitBtn* BitBtn1; // "Cancel"
 
-    // The show-failure-dialog hook: returns when the user has closed it.
-    void ShowFailureDialog() { ShowModal(); }
+    // The show-failure-dialog hook: the lines say which camera's
+    // information is missing, where the file names its camera; returns when
+    // the user has closed the dialog.
+    void ShowFailureDialog(const tamberlin::CameraInfoProblem& problem);
+
+private:
+    void SetLines(const std::string& headline, const std::string& advice);
 };
+
+// The dialog's second line: what to do to get the camera information.
+std::string CameraInfoAdviceLine(const tamberlin::CameraInfoProblem& problem);
 
 extern TFailBox* FailBox;

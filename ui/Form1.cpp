@@ -1,5 +1,6 @@
 #include "ui/Form1.h"
 
+#include <cctype>
 #include <utility>
 
 #include "core/CameraInfoLocation.h"
@@ -62,6 +63,7 @@ TForm1::TForm1() : MainForm("Form1", "Tamberlin", {543, 311}, Font{11, false})
     AcquireCAMF = AcquireMenu->Add("AcquireCAMF", "Camera info", [this] { AcquireCAMFClick(); });
 
     OpenDialog1 = new OpenDialog(*this, "OpenDialog1", "Raw files", "*.X3F", "X3F");
+    OutputFolderDialog = new FolderDialog(*this, "OutputFolderDialog", "Choose a folder");
 
     BarPanel = new Panel(Client(), "BarPanel");
     BarPanel->SetBounds({56, 32, 417, 201});
@@ -86,6 +88,11 @@ bool TForm1::RunOperation(const std::function<void(FileSystem&)>& operation)
     return false;
 }
 
+WorkRunner TForm1::Runner()
+{
+    return [this](const std::function<void(FileSystem&)>& work) { return RunOperation(work); };
+}
+
 bool TForm1::FormCloseQuery()
 {
     // A rescue stops as its Stop button stops it: the photos it finished
@@ -99,24 +106,40 @@ bool TForm1::FormCloseQuery()
 
 void TForm1::RestoreFileClick()
 {
+    std::string text;
     if (!OpenDialog1->Execute()) {
         SkipResult = true;
     } else {
         Job.InputPath = OpenDialog1->FileName();
         Job.OutputPath = RestoredPathFor(Job.InputPath);
-        const bool finished = RunOperation([](FileSystem& fs) {
-            WindowHooks hooks;
-            if (RestoreX3F(Job, CamfFile, hooks, fs).NeedsCameraInfo()) {
-                SkipResult = true;
-            }
-        });
-        if (!finished) {
+        RestoreResult result;
+        const WritingResult written = RunWritingCommand(
+            Runner(), *OutputFolderDialog, Job.OutputPath, [&result](FileSystem& fs, Existing existing) {
+                WindowHooks hooks;
+                result = RestoreX3F(Job, {CamfFile, true}, hooks, fs, existing);
+                return result.outcome.value_or(Outcome::CamfNotFound);
+            });
+        switch (written.end) {
+        case WritingEnd::Stopped:
             SkipResult = false;
             return;
+        case WritingEnd::Declined:
+            SkipResult = true;
+            break;
+        case WritingEnd::NoFolder:
+            SetStatus(Job, Outcome::WriteError, written.why);
+            break;
+        case WritingEnd::Ran:
+            SkipResult = SkipResult || result.NeedsCameraInfo();
+            break;
+        }
+        text = StatusWithReason(Job);
+        if (result.Created() && result.cameraUnknown) {
+            text += "\nCamera info of an unknown camera was used: it may not be the " + result.model + "'s.";
         }
     }
     if (!SkipResult) {
-        SuccessBox->SuccessText->SetCaption(Job.StatusText);
+        SuccessBox->SuccessText->SetCaption(text);
         SuccessBox->ShowModal();
     }
     SkipResult = false;
@@ -129,13 +152,23 @@ void TForm1::ExtractFileClick()
     }
     Job.InputPath = OpenDialog1->FileName();
     Job.OutputPath = JpegPathFor(Job.InputPath);
-    const bool finished = RunOperation([](FileSystem& fs) {
-        WindowHooks hooks;
-        ExtractJpeg(Job, hooks, fs);
-    });
-    if (finished) {
-        SuccessBox->ShowModal();
+    const WritingResult written =
+        RunWritingCommand(Runner(), *OutputFolderDialog, Job.OutputPath, [](FileSystem& fs, Existing existing) {
+            WindowHooks hooks;
+            return ExtractJpeg(Job, hooks, fs, existing);
+        });
+    switch (written.end) {
+    case WritingEnd::Stopped:
+    case WritingEnd::Declined:
+        return;
+    case WritingEnd::NoFolder:
+        SetStatus(Job, Outcome::WriteError, written.why);
+        SuccessBox->SetResultText(StatusWithReason(Job));
+        break;
+    case WritingEnd::Ran:
+        break;
     }
+    SuccessBox->ShowModal();
 }
 
 void TForm1::RescueItemClick()
@@ -206,13 +239,24 @@ void TForm1::AcquireCAMFClick()
     }
     Job.InputPath = OpenDialog1->FileName();
     Job.OutputPath = CamfFile;
-    if (!RunOperation([](FileSystem& fs) {
+    AcquireResult result;
+    if (!RunOperation([&result](FileSystem& fs) {
             MakeCameraInfoFolder(Job.OutputPath, fs);
-            AcquireCamf(Job, fs);
+            result = AcquireCamf(Job, fs, true);
         })) {
         return;
     }
-    SuccessBox->SuccessText->SetCaption(Job.StatusText);
+    std::string text = StatusWithReason(Job);
+    if (result.outcome == Outcome::CameraInfoExtracted) {
+        // Which camera's it is, on a line of its own, and what it replaced.
+        std::string camera = AcquiredCamera(result);
+        camera[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(camera[0])));
+        text += "\n" + camera;
+        if (const std::string replaced = ReplacedCamera(result); !replaced.empty()) {
+            text += "\n(" + replaced + ")";
+        }
+    }
+    SuccessBox->SuccessText->SetCaption(text);
     SuccessBox->ShowModal();
 }
 
@@ -289,8 +333,8 @@ void WindowHooks::SetResultText(const std::string& text)
     WithPanel([text] { SuccessBox->SetResultText(text); });
 }
 
-void WindowHooks::ShowFailureDialog()
+void WindowHooks::ShowFailureDialog(const CameraInfoProblem& problem)
 {
     WithPanel([] {});
-    CallOnGui([] { FailBox->ShowFailureDialog(); });
+    CallOnGui([&problem] { FailBox->ShowFailureDialog(problem); });
 }

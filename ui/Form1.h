@@ -16,6 +16,7 @@
 #include "ui/toolkit/Forms.h"
 #include "ui/toolkit/OpenDialog.h"
 #include "ui/StoppableWork.h"
+#include "ui/WritingCommand.h"
 
 class WindowRescue;
 
@@ -33,8 +34,10 @@ public:
     tamberlin::ui::MenuItem* AcquireMenu;      // "Acquire"
     tamberlin::ui::MenuItem* AcquireCAMF;      // "Camera info"
     tamberlin::ui::OpenDialog* OpenDialog1;    // "Raw files|*.X3F"
-    tamberlin::ui::MenuItem* Sep;              // "-"
-    tamberlin::ui::MenuItem* FileExit;         // "Exit"
+    // Another folder for an output whose own folder takes no new file.
+    tamberlin::ui::FolderDialog* OutputFolderDialog;
+    tamberlin::ui::MenuItem* Sep;      // "-"
+    tamberlin::ui::MenuItem* FileExit; // "Exit"
     tamberlin::ui::Panel* BarPanel;
     tamberlin::ui::ProgressBar* Bar1;
     tamberlin::ui::StaticText* BarText;
@@ -64,6 +67,8 @@ private:
     // when it has ended; false when the user stopped it to close the window,
     // which is then closed.
     bool RunOperation(const std::function<void(tamberlin::FileSystem&)>& operation);
+    // RunOperation, for RunWritingCommand.
+    WorkRunner Runner();
 
     StoppableWork work_;
     WindowRescue* rescue_ = nullptr; // while a card is rescued
@@ -108,7 +113,7 @@ public:
     void SetProgress(int percent) override;
     void SetResultText(const std::string& text) override;
     // Waits on the worker until the user has closed the dialog.
-    void ShowFailureDialog() override;
+    void ShowFailureDialog(const tamberlin::CameraInfoProblem& problem) override;
 
 private:
     // Queues call; the panel's showing, when it waits, goes in the same

@@ -155,7 +155,7 @@ DiskServiceCard OpenCardThroughDiskService(const std::string& device)
 
 std::string HowToReadAsAdministrator(const std::string& card, const std::string& folder)
 {
-    return "run  sudo tamberlin-cli rescue " + card + " " + folder;
+    return "run \"sudo tamberlin-cli rescue " + card + " " + folder + "\"";
 }
 
 } // namespace tamberlin

@@ -22,6 +22,7 @@
 #include "core/posix/CardDescriptor.h"
 #include "core/posix/DeviceTree.h"
 #include "core/posix/PosixFileSystem.h"
+#include "core/posix/SystemError.h"
 #include "core/posix/UnfinishedOutputs.h"
 
 namespace tamberlin {
@@ -66,7 +67,7 @@ public:
                 if (errno == EINTR) {
                     continue;
                 }
-                return false;
+                return posix::Failing();
             }
             if (n == 0) {
                 return true;
@@ -83,9 +84,14 @@ private:
     uint32_t sectorSize_;
 };
 
+// How a name that could not be given ended; a failure is reported.
 NewFileCommit Taken(int error)
 {
-    return error == EEXIST || error == ENOTEMPTY ? NewFileCommit::NameTaken : NewFileCommit::Failed;
+    if (error == EEXIST || error == ENOTEMPTY) {
+        return NewFileCommit::NameTaken;
+    }
+    ReportIoFailure(posix::FailureOf(error));
+    return NewFileCommit::Failed;
 }
 
 // Gives the name from in folder to the name to, which must not exist:
@@ -117,6 +123,7 @@ NewFileCommit MoveWithoutReplacing(int folder, const std::string& from, const st
     }
     ::close(claim);
     if (::renameat(folder, from.c_str(), folder, to.c_str()) != 0) {
+        posix::Failing();
         ::unlinkat(folder, to.c_str(), 0);
         return NewFileCommit::Failed;
     }
@@ -155,10 +162,12 @@ public:
         }
         const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0) {
+            posix::Failing();
             return nullptr;
         }
         struct stat st {};
         if (::fstat(folder, &st) != 0) {
+            posix::Failing();
             ::close(folder);
             return nullptr;
         }
@@ -177,7 +186,7 @@ public:
 #endif
         const bool made = sink->MakeHiddenName([&](const std::string& temp) {
             sink->fd_ = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            return sink->fd_ >= 0;
+            return sink->fd_ >= 0 || posix::Failing();
         });
         return made ? std::move(sink) : nullptr;
     }
@@ -203,9 +212,10 @@ public:
                 if (errno == EINTR) {
                     continue;
                 }
-                return false;
+                return posix::Failing();
             }
             if (n == 0) {
+                ReportIoFailure({IoProblem::DeviceFailed, {}});
                 return false;
             }
             done += static_cast<size_t>(n);
@@ -225,7 +235,7 @@ public:
         if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0) {
             return true;
         }
-        return errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
+        return (errno != ENOSPC && errno != EDQUOT && errno != EFBIG) || posix::Failing();
 #else
         (void)bytes;
         return true;
@@ -236,7 +246,7 @@ public:
     {
         // Never tried twice: after a failed fsync the kernel may have
         // dropped the bytes and marked them clean, and a second one passes.
-        synced_ = fd_ >= 0 && ::fsync(fd_) == 0;
+        synced_ = fd_ >= 0 && (::fsync(fd_) == 0 || posix::Failing());
         return synced_;
     }
 
@@ -269,8 +279,9 @@ public:
         synced_ = false;
         written_ = std::min(written_, size);
         kicked_ = std::min(kicked_, size);
-        return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0 &&
-               ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) == static_cast<off_t>(size);
+        return fd_ >= 0 && ((::ftruncate(fd_, static_cast<off_t>(size)) == 0 &&
+                             ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) == static_cast<off_t>(size)) ||
+                            posix::Failing());
     }
 
     // What CommitTogether needs to share the waits among sinks.
@@ -288,10 +299,10 @@ public:
             return false;
         }
         if (temp_.empty() && !LinkUnnamed()) {
-            return false;
+            return posix::Failing();
         }
         if (!temp_.empty() && ::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) {
-            return false;
+            return posix::Failing();
         }
         Named();
         return true;
@@ -299,7 +310,10 @@ public:
 
     // Waits until the folder's names are on the device. A file system that
     // cannot sync a folder (some network and FUSE ones) is taken at its word.
-    static bool SyncFolder(int folder) { return ::fsync(folder) == 0 || errno == EINVAL || errno == ENOTSUP; }
+    static bool SyncFolder(int folder)
+    {
+        return ::fsync(folder) == 0 || errno == EINVAL || errno == ENOTSUP || posix::Failing();
+    }
 
 private:
     // Sends what was written to the disk in the background, a few
@@ -579,7 +593,7 @@ public:
         if (parent != path && !parent.empty() && !MakeFolders(parent)) {
             return false;
         }
-        return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+        return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST || posix::Failing();
     }
 
     FolderContents ListFolder(const std::string& path) override
@@ -596,6 +610,7 @@ public:
             const dirent* entry = ::readdir(dir);
             if (entry == nullptr) {
                 if (errno != 0) {
+                    posix::Failing();
                     contents.failure = Outcome::ReadError;
                 }
                 break;

@@ -12,6 +12,7 @@
 #include "core/Platform.h"
 #include "core/win32/DeviceTree.h"
 #include "core/win32/Handle.h"
+#include "core/win32/SystemError.h"
 #include "core/win32/UnfinishedOutputs.h"
 #include "core/win32/WideText.h"
 #include "core/win32/Windows.h"
@@ -71,7 +72,7 @@ public:
             where.OffsetHigh = static_cast<DWORD>(at >> 32);
             DWORD n = 0;
             if (!ReadFile(file_.get(), dest.data() + got, ask, &n, &where)) {
-                return GetLastError() == ERROR_HANDLE_EOF;
+                return GetLastError() == ERROR_HANDLE_EOF || win32::Failing();
             }
             if (n == 0) {
                 return true;
@@ -117,6 +118,7 @@ public:
             const DWORD length =
                 GetFullPathNameW(given->c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
             if (length == 0) {
+                win32::Failing();
                 return nullptr;
             }
             if (length < full.size()) {
@@ -142,11 +144,13 @@ public:
             if (file != INVALID_HANDLE_VALUE) {
                 auto sink = std::unique_ptr<Win32Sink>(new Win32Sink(file, std::move(temp), *given));
                 if (!sink->Start()) {
+                    win32::Failing();
                     return nullptr;
                 }
                 return sink;
             }
             if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+                win32::Failing();
                 break;
             }
         }
@@ -175,7 +179,11 @@ public:
             const size_t left = bytes.size() - done;
             const DWORD ask = left < kLargestBlock ? static_cast<DWORD>(left) : kLargestBlock;
             DWORD n = 0;
-            if (!WriteFile(file_.get(), bytes.data() + done, ask, &n, nullptr) || n == 0) {
+            if (!WriteFile(file_.get(), bytes.data() + done, ask, &n, nullptr)) {
+                return win32::Failing();
+            }
+            if (n == 0) {
+                ReportIoFailure({IoProblem::DeviceFailed, {}});
                 return false;
             }
             done += n;
@@ -195,14 +203,15 @@ public:
             return true;
         }
         const DWORD error = GetLastError();
-        return error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL && error != ERROR_FILE_TOO_LARGE;
+        return (error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL && error != ERROR_FILE_TOO_LARGE) ||
+               win32::Failing();
     }
 
     bool Sync() override
     {
         // A card that fails at write-back fails here, while the earlier
         // file is still whole.
-        synced_ = FlushFileBuffers(file_.get()) != 0;
+        synced_ = FlushFileBuffers(file_.get()) != 0 || win32::Failing();
         return synced_;
     }
 
@@ -215,6 +224,9 @@ public:
         }
         DWORD error = 0;
         const bool placed = MoveTo(target_, MOVEFILE_REPLACE_EXISTING, error);
+        if (!placed) {
+            ReportIoFailure(win32::FailureOf(error));
+        }
         win32::MarkFinished(this);
         file_.Close();
         return placed;
@@ -235,8 +247,11 @@ public:
             file_.Close();
             return NewFileCommit::Committed;
         }
-        return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? NewFileCommit::NameTaken
-                                                                           : NewFileCommit::Failed;
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+            return NewFileCommit::NameTaken;
+        }
+        ReportIoFailure(win32::FailureOf(error));
+        return NewFileCommit::Failed;
     }
 
     bool Truncate(uint64_t size) override
@@ -244,7 +259,8 @@ public:
         synced_ = false;
         LARGE_INTEGER at{};
         at.QuadPart = static_cast<LONGLONG>(size > INT64_MAX ? INT64_MAX : size);
-        return SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get());
+        return (SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get())) ||
+               win32::Failing();
     }
 
 private:
@@ -399,7 +415,8 @@ public:
         if (parent != path && !parent.empty() && !MakeFolders(parent)) {
             return false;
         }
-        return CreateDirectoryW(name->c_str(), nullptr) != FALSE || GetLastError() == ERROR_ALREADY_EXISTS;
+        return CreateDirectoryW(name->c_str(), nullptr) != FALSE || GetLastError() == ERROR_ALREADY_EXISTS ||
+               win32::Failing();
     }
 
     FolderContents ListFolder(const std::string& path) override

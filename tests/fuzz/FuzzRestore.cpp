@@ -57,7 +57,7 @@ RestoreResult Restore(FileSystem& fs)
     job.OutputPath = kOutput;
     job.StatusText = kEarlierText;
     test::RecordingHooks hooks;
-    const RestoreResult result = RestoreX3F(job, kCamf, hooks, fs);
+    const RestoreResult result = RestoreX3F(job, CameraInfoSource{kCamf, false}, hooks, fs, Existing::Replace);
     if (result.NeedsCameraInfo()) {
         Check(job.StatusText == kEarlierText, "restore", "needed camera info and changed the status text");
     } else {
@@ -100,10 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(clean.outcome == Outcome::ZeroLengthFile, "restore", "a short file did not end as one");
     } else {
         expected = test::ModelRestore(layout.input, layout.camf);
-        if (expected) {
+        switch (test::ModelRestoreEnd(layout.input, layout.camf)) {
+        case test::ModelEnd::Written:
             Check(clean.Created(), "restore", "wrote nothing where the model writes a file");
-        } else {
+            break;
+        case test::ModelEnd::NoImage:
+            Check(clean.outcome == Outcome::CorruptFile, "restore", "restored bytes without an image");
+            break;
+        case test::ModelEnd::NeedsCameraInfo:
             Check(clean.NeedsCameraInfo(), "restore", "did not say it needed camera info it did not have");
+            break;
         }
     }
     CheckOutput(fs, kOutput, expected, "restore");
@@ -113,8 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         InputFile restored(fs);
         const WalkResult walk = WalkDirectory(restored, kOutput, InsideTheFile);
         Check(!walk.Status, "restore", "the new directory cannot be walked");
-        const bool appendedEmpty = layout.camf && layout.camf->empty();
-        Check(walk.Length != 0 || appendedEmpty, "restore", "the new directory lists no camera information");
+        Check(walk.Length != 0, "restore", "the new directory lists no camera information");
     }
     Check(fs.Get(kInput) == layout.input, "input", "the input changed");
     Check(!layout.camf || fs.Get(kCamf) == *layout.camf, "camera info", "the camera-info file changed");

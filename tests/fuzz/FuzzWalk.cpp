@@ -20,10 +20,12 @@ void CheckWalks(MemoryFileSystem& fs, const Bytes& file)
     const struct {
         EntryTest test;
         test::ModelTest model;
-    } walks[] = {{IsJpegImageEntry, test::ModelTest::Jpeg}, {IsCamfEntry, test::ModelTest::Camf}};
+        Keep keep;
+    } walks[] = {{IsJpegImageEntry, test::ModelTest::Jpeg, kPreviewKeep},
+                 {IsCamfEntry, test::ModelTest::Camf, Keep::Last}};
     for (const auto& walk : walks) {
         InputFile input(fs);
-        const WalkResult got = WalkDirectory(input, kInput, walk.test);
+        const WalkResult got = WalkDirectory(input, kInput, walk.test, walk.keep);
         const test::ModelWalkResult want = test::ModelWalk(file, walk.model);
         Check(got.Status == want.status, "walk", "ended otherwise than the model");
         if (!got.Status) {
@@ -38,7 +40,7 @@ Outcome Acquire(FileSystem& fs)
     JobRecord job;
     job.InputPath = kInput;
     job.OutputPath = kCamf;
-    const Outcome outcome = AcquireCamf(job, fs);
+    const Outcome outcome = AcquireCamf(job, fs).outcome;
     Check(outcome != Outcome::Created, "acquire", "said created");
     CheckStatusText(job, outcome, kCreated, "acquire");
     return outcome;
@@ -50,10 +52,10 @@ Outcome Extract(FileSystem& fs)
     job.InputPath = kInput;
     job.OutputPath = kJpeg;
     test::RecordingHooks hooks;
-    const Outcome outcome = ExtractJpeg(job, hooks, fs);
+    const Outcome outcome = ExtractJpeg(job, hooks, fs, Existing::Replace);
     Check(outcome != Outcome::CameraInfoExtracted, "extract", "said camera info extracted");
     CheckStatusText(job, outcome, kCreated, "extract");
-    Check(hooks.events == std::vector<std::string>{"result " + job.StatusText}, "extract",
+    Check(hooks.events == std::vector<std::string>{"result " + StatusWithReason(job)}, "extract",
           "the result dialog's text is not the outcome");
     return outcome;
 }

@@ -131,7 +131,7 @@ TEST_F(CliPosixTest, ANameWithALineBreakKeepsOneLinePerInputInEveryCommand)
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {{"acquire", "new\nline.X3F"}, "'new'$'\\n''line.X3F': Camera info extracted\n"},
+        {{"acquire", "new\nline.X3F"}, "'new'$'\\n''line.X3F': Camera info extracted (the file names no camera)\n"},
         {{"restore", "new\nline.X3F"}, "'new'$'\\n''line.X3F': 'new'$'\\n''line_restored.X3F' created\n"},
         {{"extract", "new\nline.X3F"}, "'new'$'\\n''line.X3F': 'new'$'\\n''line.JPG' created\n"},
         {{"extract-dir", "ca\nrd"}, "'ca'$'\\n''rd/A.X3F': DONE\n1 Jpeg files created\n"},
@@ -244,8 +244,11 @@ TEST_F(CliPosixTest, AFileSizeLimitIsAWriteErrorAndLeavesNothing)
     const CameraFile big = MakeCameraFile({.raw = Bytes(300000, 0x3C)});
     WriteFile(dir / "big.X3F", big.bytes);
     WriteFile(dir / "big_restored.X3F", {1, 2, 3});
-    const RunResult r = Run({"restore", "big.X3F"}, {.out = {}, .fileSizeLimit = 100000, .measureMemory = false});
+    const RunResult r =
+        Run({"restore", "--overwrite", "big.X3F"}, {.out = {}, .fileSizeLimit = 100000, .measureMemory = false});
     EXPECT_EQ(r.out, "big.X3F: Write Error\n");
+    EXPECT_EQ(r.err, "tamberlin-cli: big_restored.X3F could not be written: the file is larger than this disk or this "
+                     "program may write\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadFile(dir / "big_restored.X3F"), (Bytes{1, 2, 3}));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big.X3F", "big_restored.X3F"}));

@@ -24,10 +24,13 @@ struct CameraFileOptions {
     std::optional<Bytes> raw = Bytes(40, 0x3C);
     // The bytes after "SECc", of X3FBuilder's pattern for camfSeed; nullopt
     // leaves the camera information out.
-    std::optional<size_t> camfBody = 16;
+    std::optional<size_t> camfBody = 32;
     uint8_t camfSeed = 1;
     // The bytes after "SECp"; nullopt leaves the properties out.
     std::optional<size_t> propBody = 20;
+    // A camera model: the properties are then the camera's own, naming it
+    // (propBody does not count).
+    std::optional<std::string> model = std::nullopt;
 };
 
 // Where each part starts (0 for a part left out); every directory entry
@@ -81,7 +84,10 @@ inline CameraFile MakeCameraFile(const CameraFileOptions& options = {})
         f.camf = b.Section('c', *options.camfBody, options.camfSeed);
         parts.push_back({&f.camf, &f.camfLength, "CAMF"});
     }
-    if (options.propBody) {
+    if (options.model) {
+        f.prop = b.Properties({{"CAMMANUF", "SIGMA"}, {"CAMMODEL", *options.model}, {"CAMSERIAL", "1008382"}});
+        parts.push_back({&f.prop, &f.propLength, "PROP"});
+    } else if (options.propBody) {
         f.prop = b.Section('p', *options.propBody);
         parts.push_back({&f.prop, &f.propLength, "PROP"});
     }
@@ -105,7 +111,7 @@ inline CameraFile TinyCameraFile(bool withCamf, bool withPreview = true)
                            .preview = Bytes{0xFF, 0xD8, 1, 2, 0xFF, 0xD9},
                            .previewFormat = withPreview ? ImageFormatJpeg : 30u,
                            .raw = std::nullopt,
-                           .camfBody = withCamf ? std::optional<size_t>(12) : std::nullopt,
+                           .camfBody = withCamf ? std::optional<size_t>(24) : std::nullopt,
                            .propBody = 8});
 }
 

@@ -4,7 +4,10 @@
 // opening of an input (as a file without read permission does, even for
 // root, who can read any file on disk), or a folder's listing part-way (as
 // a failing card does). It wraps another one (the disk, or memory), so that
-// the real clean-up of the real sink is what the test observes.
+// the real clean-up of the real sink is what the test observes. Each fault
+// gives the reason a real disk would: a card whose lock switch is on
+// refuses new files, a full disk refuses bytes, a failing one its reads and
+// the wait for its writes.
 #pragma once
 
 #include <optional>
@@ -13,8 +16,16 @@
 #include <vector>
 
 #include "core/FileSystem.h"
+#include "core/IoFailure.h"
 
 namespace tamberlin::test {
+
+// Reports why, as a real file system does where a call fails; false.
+inline bool FailsWith(IoProblem problem)
+{
+    ReportIoFailure({problem, {}});
+    return false;
+}
 
 struct Faults {
     std::optional<uint64_t> failWriteAt;  // the output byte at which writing fails
@@ -121,6 +132,7 @@ public:
     std::unique_ptr<ByteSink> Create(const std::string& path) override
     {
         if (faults_.failCreate) {
+            FailsWith(IoProblem::ReadOnly);
             return nullptr;
         }
         auto sink = inner_.Create(path);
@@ -144,6 +156,7 @@ public:
     std::vector<bool> CommitTogether(std::span<ByteSink* const> sinks) override
     {
         if (faults_.failSync || faults_.failCommit) {
+            FailsWith(IoProblem::DeviceFailed);
             return std::vector<bool>(sinks.size(), false);
         }
         std::vector<ByteSink*> inner;
@@ -179,7 +192,7 @@ private:
             if (bad) {
                 ++counts_.failed;
                 got = 0;
-                return false;
+                return FailsWith(IoProblem::DeviceFailed);
             }
             return inner_->ReadAt(pos, dest, got);
         }
@@ -210,18 +223,25 @@ private:
                     inner_->Write(bytes.first(before)); // a partial write, as a full disk gives
                 }
                 written_ += before;
-                return false;
+                return FailsWith(IoProblem::DiskFull);
             }
             written_ += bytes.size();
             return inner_->Write(bytes);
         }
-        bool Reserve(uint64_t bytes) override { return !faults_.failReserve && inner_->Reserve(bytes); }
-        bool Sync() override { return !faults_.failSync && inner_->Sync(); }
-        bool Commit() override { return !faults_.failCommit && inner_->Commit(); }
+        bool Reserve(uint64_t bytes) override
+        {
+            return faults_.failReserve ? FailsWith(IoProblem::DiskFull) : inner_->Reserve(bytes);
+        }
+        bool Sync() override { return faults_.failSync ? FailsWith(IoProblem::DeviceFailed) : inner_->Sync(); }
+        bool Commit() override { return faults_.failCommit ? FailsWith(IoProblem::DeviceFailed) : inner_->Commit(); }
         ByteSink* Inner() const { return inner_.get(); }
         NewFileCommit CommitNew(const std::string& path) override
         {
-            return faults_.failSync || faults_.failCommit ? NewFileCommit::Failed : inner_->CommitNew(path);
+            if (faults_.failSync || faults_.failCommit) {
+                FailsWith(IoProblem::DeviceFailed);
+                return NewFileCommit::Failed;
+            }
+            return inner_->CommitNew(path);
         }
         bool Truncate(uint64_t size) override
         {

@@ -25,13 +25,19 @@ public:
         progressDuring[caption_].push_back(percent);
     }
     void SetResultText(const std::string& text) override { Log("result " + text); }
-    void ShowFailureDialog() override { Log("failure dialog"); }
+    void ShowFailureDialog(const CameraInfoProblem& problem) override
+    {
+        failure = problem;
+        Log("failure dialog");
+    }
 
     // Everything but progress, in order.
     std::vector<std::string> events;
     std::vector<int> progress;
     // The progress values set under each caption.
     std::map<std::string, std::vector<int>> progressDuring;
+    // What the failure dialog was told, last.
+    CameraInfoProblem failure;
 
 private:
     std::string caption_;

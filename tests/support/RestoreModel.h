@@ -14,9 +14,28 @@ struct ModelSection {
     char kind;
 };
 
-// nullopt: camera information is needed and there is none to append.
+// Whether a camera-info file of these bytes may be spliced in: a whole
+// camera-information section, its 28-byte header at least.
+inline bool ModelIsCameraInfo(const Bytes& camf)
+{
+    return camf.size() >= 28 && camf[0] == 'S' && camf[1] == 'E' && camf[2] == 'C' && camf[3] == 'c';
+}
+
+// How a restore ends, by the rules.
+enum class ModelEnd {
+    Written,
+    NoImage,         // no image section in the kept bytes: no X3F file (Corrupt File)
+    NeedsCameraInfo, // camera information is needed and none that may be spliced in is there
+};
+
+inline ModelEnd ModelRestoreEnd(const Bytes& input, const std::optional<Bytes>& camf);
+
+// The restored file; nullopt when nothing is written (ModelRestoreEnd says why).
 inline std::optional<Bytes> ModelRestore(const Bytes& input, const std::optional<Bytes>& camf)
 {
+    if (ModelRestoreEnd(input, camf) != ModelEnd::Written) {
+        return std::nullopt;
+    }
     const uint64_t size = input.size();
     std::vector<ModelSection> found;
     uint64_t lastDirectory = 0;
@@ -39,9 +58,6 @@ inline std::optional<Bytes> ModelRestore(const Bytes& input, const std::optional
             camfFound = camfFound || s.kind == 'c';
         }
     }
-    if (!camfFound && !camf) {
-        return std::nullopt;
-    }
     X3FBuilder out;
     out.Raw(Slice(input, 0, kept));
     if (!camfFound) {
@@ -57,6 +73,29 @@ inline std::optional<Bytes> ModelRestore(const Bytes& input, const std::optional
     }
     out.Directory(entries);
     return out.Get();
+}
+
+inline ModelEnd ModelRestoreEnd(const Bytes& input, const std::optional<Bytes>& camf)
+{
+    uint64_t lastDirectory = 0;
+    for (uint64_t o = 0; o + 4 <= input.size(); o += 4) {
+        if (input[o] == 'S' && input[o + 1] == 'E' && input[o + 2] == 'C' && input[o + 3] == 'd') {
+            lastDirectory = o;
+        }
+    }
+    const uint64_t kept = lastDirectory != 0 ? lastDirectory : input.size();
+    bool image = false;
+    bool camfFound = false;
+    for (uint64_t o = 0; o + 4 <= kept; o += 4) {
+        if (input[o] == 'S' && input[o + 1] == 'E' && input[o + 2] == 'C') {
+            image = image || input[o + 3] == 'i';
+            camfFound = camfFound || input[o + 3] == 'c';
+        }
+    }
+    if (!image) {
+        return ModelEnd::NoImage;
+    }
+    return camfFound || (camf && ModelIsCameraInfo(*camf)) ? ModelEnd::Written : ModelEnd::NeedsCameraInfo;
 }
 
 // The bar's positions: one per scanned group, then one per copied byte,

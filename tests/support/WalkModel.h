@@ -4,6 +4,7 @@
 // positions; it must agree with this.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,7 @@ inline ModelWalkResult ModelWalk(const Bytes& file, ModelTest test)
     }
     const uint64_t end = size - 4;
     ModelWalkResult result;
+    uint64_t kept = 0;
     for (uint64_t at = ModelU32(file, end) + 12; at != end; at += 12) {
         if (at + 12 > end) {
             return {Outcome::CorruptFile};
@@ -48,12 +50,16 @@ inline ModelWalkResult ModelWalk(const Bytes& file, ModelTest test)
         const bool passed = test == ModelTest::Camf ? file[at + 8] == 'C' && file[at + 9] == 'A' &&
                                                           file[at + 10] == 'M' && file[at + 11] == 'F'
                                                     : offset + 12 < size && file[offset + 12] == 18;
-        if (passed) {
-            result.offset = offset;
-            result.length = length;
-        }
         if (offset > size) {
             return {Outcome::CorruptFile};
+        }
+        // Camera information: the last that passes. The preview: the one
+        // with the most bytes in the file, the last of equals.
+        const uint64_t inFile = std::min(length, size - offset);
+        if (passed && (test == ModelTest::Camf || inFile >= kept)) {
+            result.offset = offset;
+            result.length = length;
+            kept = inFile;
         }
     }
     return result;
@@ -84,6 +90,12 @@ inline ModelOutcome ModelAcquire(const Bytes& file)
         return {Outcome::CamfNotFound, std::nullopt};
     }
     if (walk.offset + walk.length > file.size()) {
+        return {Outcome::CorruptFile, std::nullopt};
+    }
+    // Saved, anything but a whole camera-information section would break
+    // every restore.
+    const uint64_t at = walk.offset;
+    if (walk.length < 28 || file[at] != 'S' || file[at + 1] != 'E' || file[at + 2] != 'C' || file[at + 3] != 'c') {
         return {Outcome::CorruptFile, std::nullopt};
     }
     return {Outcome::CameraInfoExtracted, ModelClip(file, walk.offset, walk.offset + walk.length)};

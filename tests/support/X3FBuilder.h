@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/X3FContainer.h"
@@ -64,6 +65,37 @@ public:
         U32(dataFormat);
         Fill(12, 0x02);
         Raw(data);
+        return at;
+    }
+
+    // A property section as cameras write it: "SECp", version 2.0, the
+    // count of pairs, UTF-16 characters, a reserved word, the count of
+    // characters, then each pair's name and value offsets (in characters)
+    // and the NUL-ended texts, of ASCII here.
+    uint32_t Properties(const std::vector<std::pair<std::string, std::string>>& pairs)
+    {
+        std::vector<uint32_t> offsets;
+        std::u16string characters;
+        for (const auto& [name, value] : pairs) {
+            for (const std::string* text : {&name, &value}) {
+                offsets.push_back(static_cast<uint32_t>(characters.size()));
+                characters.append(text->begin(), text->end());
+                characters += u'\0';
+            }
+        }
+        const uint32_t at = Text("SECp");
+        U32(0x00020000);
+        U32(static_cast<uint32_t>(pairs.size()));
+        U32(0);
+        U32(0);
+        U32(static_cast<uint32_t>(characters.size()));
+        for (const uint32_t offset : offsets) {
+            U32(offset);
+        }
+        for (const char16_t c : characters) {
+            bytes_.push_back(static_cast<uint8_t>(c));
+            bytes_.push_back(static_cast<uint8_t>(c >> 8));
+        }
         return at;
     }
 

@@ -8,6 +8,7 @@
 #include "core/Platform.h"
 #include "support/FaultyFileSystem.h"
 #include "support/GatedFileSystem.h"
+#include "support/WriteProtectedFileSystem.h"
 #include "ui/toolkit/Background.h"
 #include "WindowTest.h"
 
@@ -163,16 +164,35 @@ TEST_F(ExDirFormTest, TheFolderIsReadAgainAtEveryShowingAndEveryEntry)
     EXPECT_EQ(summary, "3 Jpeg files created");
 }
 
-TEST_F(ExDirFormTest, TheSummaryTellsOfFilesThatCouldNotBeWritten)
+TEST_F(ExDirFormTest, AWriteProtectedCardsPreviewsGoWhereTheUserSays)
 {
     const std::string card = MakeFolder(dir_ / "card");
+    const std::string elsewhere = MakeFolder(dir_ / "previews");
     for (const char* name : {"A.X3F", "B.X3F", "C.X3F"}) {
         WriteFile(JoinPath(card, name), SmallCameraFile(true));
     }
-    // A write-protected card.
-    UseWindowsFileSystem(std::make_shared<FaultyFileSystem>(RealFileSystem(), Faults::CreateFails()));
-    const std::string summary = Browse(card, [] { ExDirForm->Button1->Click(); });
-    EXPECT_EQ(summary, "0 Jpeg files created\n3 could not be written");
+    WriteFile(JoinPath(elsewhere, "b.jpg"), {7}); // there already, in another letter case
+    UseWindowsFileSystem(std::make_shared<WriteProtectedFileSystem>(RealFileSystem(), card));
+
+    // The folder the user chooses takes them, under the same names; a
+    // preview already there is kept, as beside its X3F file.
+    std::string asked;
+    ExDirForm->OutputFolderDialog->SetChooser([&](const ui::FolderDialog& dialog) {
+        asked = dialog.Title();
+        return std::optional<std::string>(elsewhere);
+    });
+    std::string summary = Browse(card, [] { ExDirForm->Button1->Click(); });
+    EXPECT_EQ(asked, "Choose a folder for the JPEG files: the disk is write-protected or mounted read-only");
+    EXPECT_EQ(summary, "2 Jpeg files created");
+    EXPECT_EQ(NamesIn(elsewhere), (std::vector<std::string>{"A.JPG", "C.JPG", "b.jpg"}));
+    EXPECT_EQ(ReadFile(JoinPath(elsewhere, "A.JPG")), kJpeg);
+    EXPECT_EQ(ReadFile(JoinPath(elsewhere, "b.jpg")), Bytes{7});
+
+    // With no folder chosen, each file says it could not be written, and why.
+    ExDirForm->OutputFolderDialog->SetChooser([](const ui::FolderDialog&) { return std::nullopt; });
+    summary = Browse(card, [] { ExDirForm->Button1->Click(); });
+    EXPECT_EQ(summary,
+              "0 Jpeg files created\n3 could not be written (the disk is write-protected or mounted read-only)");
     EXPECT_EQ(NamesIn(card), (std::vector<std::string>{"A.X3F", "B.X3F", "C.X3F"}));
 }
 

@@ -27,11 +27,12 @@
 
 namespace tamberlin::test {
 
-// A camera file with camera information, or without, and with a JPEG
-// preview, or an image of another format in its place.
+// A camera file of an SD14 with camera information, or without, and with a
+// JPEG preview, or an image of another format in its place.
 inline CameraFile SmallCamera(bool withCamf, bool withPreview = true)
 {
     CameraFileOptions options;
+    options.model = "SIGMA SD14";
     if (!withCamf) {
         options.camfBody = std::nullopt;
     }

@@ -187,7 +187,7 @@ TEST_F(WindowTest, RestoreWithoutCameraInfoShowsOnlyTheFailureDialogThenWorksOnc
         driver.Expect("SuccessBox", PressOk(&text));
         Run(Form1->AcquireCAMF, driver);
     }
-    EXPECT_EQ(text, "Camera info extracted");
+    EXPECT_EQ(text, "Camera info extracted\nSIGMA SD14");
     EXPECT_EQ(ReadFile(CamfFile), SmallCamera(true).Camf());
 
     Choose(dir_ / "LOST.X3F");
@@ -358,6 +358,7 @@ TEST_F(WindowTest, TheBarShowsThePhasesInOrderWithFewRepaints)
     // both phases.
     X3FBuilder b;
     b.Text("FOVb");
+    b.Section('i', 16);
     b.Fill(4 << 20, 0x11);
     b.Section('c', 16);
     WriteFile(dir_ / "BIG.X3F", b.Get());

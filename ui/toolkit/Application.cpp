@@ -42,6 +42,8 @@ void ShowException(const std::string& message)
 
 bool AskYesNo(const std::string& question) { return backend::AskYesNo(Application::Title(), question); }
 
+bool AskYesNo(const std::string& question, Answer) { return backend::AskYesNo(Application::Title(), question); }
+
 void CallHandler(const Handler& handler)
 {
     if (!handler) {

@@ -35,6 +35,10 @@ void ShowException(const std::string& message);
 // A question with Yes and No, titled with the application's title.
 bool AskYesNo(const std::string& question);
 
+// The answer that Enter gives to a question.
+enum class Answer { Yes, No };
+bool AskYesNo(const std::string& question, Answer defaultAnswer);
+
 // Runs an event handler; an exception it throws is shown in the exception
 // box, and the program goes on.
 void CallHandler(const Handler& handler);

@@ -56,6 +56,8 @@ public:
 
     const std::string& Name() const { return name_; }
     const std::string& Title() const { return title_; }
+    // The title says what the folder is for, which may change between asks.
+    void SetTitle(std::string title) { title_ = std::move(title); }
 
     // Stands in for the user at the dialog (tests).
     using Chooser = std::function<std::optional<std::string>(const FolderDialog&)>;

@@ -1,0 +1,57 @@
+#include "operations/CameraInfoChoice.h"
+
+#include "core/FileAccess.h"
+#include "core/Paths.h"
+#include "core/X3FContainer.h"
+
+namespace tamberlin {
+
+MeasuredCameraInfo MeasureCameraInfo(const std::string& camfFile, FileSystem& fs)
+{
+    InputFile probe(fs);
+    if (!probe.Open(camfFile)) {
+        return {};
+    }
+    // A file of anything else would be spliced in as the photo's camera
+    // information and break it for every reader.
+    uint8_t header[CamfHeaderSize] = {};
+    probe.Seek(0);
+    if (FileLength(probe) < CamfHeaderSize || probe.Read(header, sizeof header) != sizeof header || header[0] != 'S' ||
+        header[1] != 'E' || header[2] != 'C' || header[3] != SectionCamf) {
+        return {std::nullopt, CameraInfoProblem::Kind::NotCameraInfo};
+    }
+    return {FileLength(probe), CameraInfoProblem::Kind::Missing};
+}
+
+ChosenCameraInfo ChooseCameraInfo(const CameraInfoSource& source, const std::string& model, FileSystem& fs)
+{
+    if (!source.byModel || model.empty()) {
+        return {source.file, false};
+    }
+    const std::string own = CameraInfoFileForModel(source.file, model);
+    if (!own.empty() && fs.FileExists(own)) {
+        return {own, false};
+    }
+    if (!AnyModelSaved(fs, source.file) && fs.FileExists(source.file)) {
+        return {source.file, true};
+    }
+    return {};
+}
+
+std::string CameraInfoHeadline(const CameraInfoProblem& problem)
+{
+    if (problem.kind == CameraInfoProblem::Kind::NotCameraInfo) {
+        return "File restore failed. - " + std::string(LastPathComponent(problem.file)) + " holds no Camera info.";
+    }
+    if (problem.model.empty()) {
+        return std::string(kNoCameraInfoHeadline);
+    }
+    return "File restore failed. - No Camera info for the " + problem.model + ".";
+}
+
+std::string CameraToAcquireFrom(const CameraInfoProblem& problem)
+{
+    return problem.model.empty() ? "the same camera" : "a " + problem.model;
+}
+
+} // namespace tamberlin

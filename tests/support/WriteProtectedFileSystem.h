@@ -1,0 +1,38 @@
+// The disk with one folder write-protected, as a card whose lock switch is
+// on: every file it reads, no new file made there, with the reason the
+// system gives. Other folders take files as usual.
+#pragma once
+
+#include <string>
+
+#include "core/Paths.h"
+#include "support/FaultyFileSystem.h"
+#include "support/ForwardingFileSystem.h"
+
+namespace tamberlin::test {
+
+class WriteProtectedFileSystem final : public ForwardingFileSystem {
+public:
+    WriteProtectedFileSystem(FileSystem& inner, std::string folder)
+        : ForwardingFileSystem(inner), folder_(TrimTrailingSeparators(folder))
+    {
+    }
+
+    std::unique_ptr<ByteSink> Create(const std::string& path) override
+    {
+        if (TrimTrailingSeparators(SplitPath(path).folder) == folder_) {
+            FailsWith(IoProblem::ReadOnly);
+            return nullptr;
+        }
+        return inner_.Create(path);
+    }
+    bool MakeFolders(const std::string& path) override
+    {
+        return path.rfind(folder_, 0) == 0 ? FailsWith(IoProblem::ReadOnly) : inner_.MakeFolders(path);
+    }
+
+private:
+    std::string folder_;
+};
+
+} // namespace tamberlin::test

@@ -1,0 +1,45 @@
+// How a command of the desktop program that writes a file goes, with the
+// user's say over it. Where the output's folder takes no new file (a card
+// whose lock switch is on, a read-only mount, a folder of someone else's),
+// the user is asked for another folder instead of being told "Write Error";
+// a file already at the output's name, in any letter case, is replaced only
+// when the user agrees ("NAME.JPG already exists. Replace it?", No the
+// default).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/FileAccess.h"
+#include "core/FileSystem.h"
+#include "core/IoFailure.h"
+#include "core/Outcome.h"
+#include "ui/toolkit/OpenDialog.h"
+
+enum class WritingEnd {
+    Ran,      // the operation ran to its outcome: show it
+    Declined, // a file was there and the user kept it: nothing to show
+    NoFolder, // the folder takes no new file and the user chose no other: a Write Error for why
+    Stopped,  // the user stopped the work to close the window
+};
+
+struct WritingResult {
+    WritingEnd end = WritingEnd::Ran;
+    tamberlin::IoFailure why; // NoFolder: why the folder takes no file
+};
+
+// Runs the window's work on a worker, with its controls greyed; false when
+// the user stopped it.
+using WorkRunner = std::function<bool(const std::function<void(tamberlin::FileSystem&)>&)>;
+
+// Writes outputPath by operation, run through run, as often as the user's
+// answers take: outputPath moves into the folder the user chooses, and takes
+// the name of a file already there in another letter case (the operation
+// sets it so). The operation keeps or replaces such a file as told and
+// returns its outcome, OutputExists when it kept one.
+WritingResult
+RunWritingCommand(const WorkRunner& run, tamberlin::ui::FolderDialog& folders, std::string& outputPath,
+                  const std::function<tamberlin::Outcome(tamberlin::FileSystem&, tamberlin::Existing)>& operation);
+
+// The question asked before a file is replaced.
+std::string ReplaceQuestion(const std::string& path);
