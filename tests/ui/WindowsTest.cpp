@@ -501,19 +501,42 @@ TEST_F(WindowTest, AResultTooWideForItsLineIsReadWhole)
     }
 }
 
-TEST_F(WindowTest, TheFailureDialogsEscPressesCancelAndTheResultDialogsDoesNothing)
+TEST_F(WindowTest, EscLeavesEachDialogAsItsOwnWayOutDoes)
 {
-    ModalDriver driver;
-    driver.Expect("FailBox",
-                  [](ModalDriver::ModalWindow&) { ui::testing::PressKey(*FailBox, ui::testing::Key::Escape); });
-    driver.Expect("SuccessBox", [](ModalDriver::ModalWindow& window) {
-        ui::testing::PressKey(*SuccessBox, ui::testing::Key::Escape);
-        ui::testing::ProcessEvents();
-        EXPECT_NE(ui::testing::ActiveModal(), nullptr); // still there
-        ui::testing::PressKey(*SuccessBox, ui::testing::Key::Enter);
-        (void)window;
-    });
-    EXPECT_EQ(FailBox->ShowModal(), ModalResult::Cancel);
-    EXPECT_EQ(SuccessBox->ShowModal(), ModalResult::OK);
-    EXPECT_EQ(driver.Problems(), "");
+    // A Cancel button, else the close box, else a lone OK; from the window
+    // itself or from a list in it, which passes Escape on.
+    struct Case {
+        const char* name;
+        ui::Form* form;
+        ui::Control* focus;
+        ModalResult result;
+    };
+    RescueSummary->SetResult({RescuedFile{0, "rescued-0001.X3F"}}, {}, dir_.Path());
+    const Case cases[] = {
+        {"the failure dialog's Cancel", FailBox, FailBox, ModalResult::Cancel},
+        {"the result dialog's lone OK", SuccessBox, SuccessBox, ModalResult::OK},
+        {"the rescue summary's close box", RescueSummary, RescueSummary->FileList, ModalResult::Cancel},
+        {"the batch window's close box, from its files", ExDirForm, ExDirForm->FileListBox1, ModalResult::Cancel},
+        {"the batch window's close box, from its folders", ExDirForm, ExDirForm->DirectoryListBox1,
+         ModalResult::Cancel},
+        {"the batch window's close box, from its drives", ExDirForm, ExDirForm->DriveComboBox1, ModalResult::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalDriver driver;
+        driver.Expect(c.form->Name(), [&](ModalDriver::ModalWindow& window) {
+            if (c.form == ExDirForm) {
+                WaitForLists();
+            }
+            ui::testing::PressKey(*c.focus, ui::testing::Key::Escape);
+            if (c.form->Showing()) {
+                window.Answer(ModalResult::None); // Escape did nothing
+            }
+        });
+        EXPECT_EQ(c.form->ShowModal(), c.result);
+        EXPECT_EQ(driver.Problems(), "");
+    }
+    // The main window stays: Escape never ends the program.
+    ui::testing::PressKey(*Form1, ui::testing::Key::Escape);
+    EXPECT_TRUE(Form1->Showing());
 }

@@ -51,7 +51,7 @@ struct Notify {
     static void Choose(Control& control, int index);   // the user picked an entry of a drop-down list
     static void CloseRequested(Window& window);        // the close box, the system menu, Alt+F4
     static void Enter(Window& window);                 // Enter, not taken by the focused control
-    static void Escape(Window& window);
+    static void Escape(Window& window);                // Escape, not taken by an open drop-down list
     static void MenuChosen(MenuItem& item);
 };
 

@@ -152,8 +152,10 @@ TEST_F(Win32Test, KeysAndTheCloseBoxGoThroughTheForm)
     const Case cases[] = {
         {"Esc cancels the failure dialog", [&] { return forms_->fail; },
          [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, true, ModalResult::Cancel},
-        {"Esc in the result dialog does nothing", [&] { return forms_->success; },
-         [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, false, ModalResult::None},
+        {"Esc in the result dialog is its lone OK", [&] { return forms_->success; },
+         [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, true, ModalResult::OK},
+        {"Esc in the batch window is its close box", [&] { return forms_->batch; },
+         [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, true, ModalResult::Cancel},
         {"Enter on a focused Cancel button is the window's Enter", [&] { return forms_->fail; },
          [](ui::Form& form) { ui::testing::PressKey(*static_cast<TFailBox&>(form).BitBtn1, Key::Enter); }, false,
          ModalResult::None},
@@ -242,10 +244,9 @@ TEST_F(Win32Test, TheListsAnswerTheKeyboard)
         ui::testing::TypeText(*Batch().DirectoryListBox1, "mi");
         ui::testing::PressKey(*Batch().DirectoryListBox1, Key::Enter);
         EXPECT_EQ(Batch().DirectoryListBox1->Directory(), card_ / "MISC");
-        // Esc goes to the window, which has no Cancel button.
+        // Esc in a list is the window's close box: it has no Cancel button.
         ui::testing::PressKey(files, Key::Escape);
-        EXPECT_TRUE(Batch().Showing());
-        ui::testing::PressCloseBox(Batch());
+        EXPECT_FALSE(Batch().Showing());
     });
 }
 
