@@ -540,3 +540,31 @@ TEST_F(WindowTest, EscLeavesEachDialogAsItsOwnWayOutDoes)
     ui::testing::PressKey(*Form1, ui::testing::Key::Escape);
     EXPECT_TRUE(Form1->Showing());
 }
+
+TEST_F(WindowTest, AQuestionTakesEnterAsItsDefaultAnswerAndEscapeAsNo)
+{
+    struct Case {
+        ui::Answer byDefault;
+        ui::testing::Key key;
+        bool yes;
+    };
+    const Case cases[] = {
+        {ui::Answer::Yes, ui::testing::Key::Enter, true},
+        {ui::Answer::No, ui::testing::Key::Enter, false},
+        {ui::Answer::Yes, ui::testing::Key::Escape, false},
+        {ui::Answer::No, ui::testing::Key::Escape, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.byDefault == ui::Answer::Yes ? "Yes" : "No") + " by default, " +
+                     (c.key == ui::testing::Key::Enter ? "Enter" : "Escape"));
+        ModalResult seen = ModalResult::None;
+        ModalDriver driver;
+        driver.Expect("Tamberlin", [&](ModalDriver::ModalWindow& box) {
+            seen = box.DefaultAnswer();
+            box.PressKey(c.key);
+        });
+        EXPECT_EQ(ui::AskYesNo("NAME.JPG already exists. Replace it?", c.byDefault), c.yes);
+        EXPECT_EQ(seen, c.byDefault == ui::Answer::Yes ? ModalResult::OK : ModalResult::Cancel);
+        EXPECT_EQ(driver.Problems(), "");
+    }
+}

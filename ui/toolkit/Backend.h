@@ -111,7 +111,8 @@ void RunMainLoop(Widget* mainWindow);
 // The standard message boxes, modal over the active window; they tell
 // testing::detail when they are up, like the dialogs.
 void ShowError(const std::string& title, const std::string& text);
-bool AskYesNo(const std::string& title, const std::string& text);
+// Escape answers No; Enter Yes or No, as yesByDefault says.
+bool AskYesNo(const std::string& title, const std::string& text, bool yesByDefault);
 // The platform's dialog for opening an existing file; nullopt for a cancel.
 std::optional<std::string> ChooseFile(Widget* owner, const std::string& description,
                                       const std::vector<std::string>& patterns, const std::string& defaultExtension,

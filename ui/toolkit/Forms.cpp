@@ -83,6 +83,8 @@ public:
     std::string Text() const override { return {}; }
     Form* AsForm() override { return &form_; }
     void Answer(ModalResult result) override { form_.Close(result); }
+    ModalResult DefaultAnswer() const override { return ModalResult::None; }
+    void PressKey(testing::Key key) override { testing::PressKey(form_, key); }
 
 private:
     Form& form_;

@@ -15,6 +15,8 @@ class Window;
 
 namespace tamberlin::ui::testing {
 
+enum class Key { Up, Down, Enter, Escape };
+
 // A modal window on the screen: a form, or one of the standard message
 // boxes.
 class ModalWindow {
@@ -28,6 +30,11 @@ public:
     virtual Form* AsForm() = 0;
     // OK or Yes, Cancel or No.
     virtual void Answer(ModalResult result) = 0;
+    // What Enter answers a message box, as Answer takes it; None for a
+    // form, whose buttons say it.
+    virtual ModalResult DefaultAnswer() const = 0;
+    // As the user pressing a key in the window.
+    virtual void PressKey(Key key) = 0;
 };
 
 // Called on the GUI thread once for each modal window, when it is on the
@@ -45,7 +52,6 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 // As the user pressing the window's close box.
 void PressCloseBox(Window& window);
 
-enum class Key { Up, Down, Enter, Escape };
 // As the user pressing a key, or typing text, with the control focused.
 void PressKey(Control& control, Key key);
 void TypeText(Control& control, const std::string& text);

@@ -195,11 +195,24 @@ TEST_F(Win32Test, MessageBoxesAreReportedAndAnswered)
     });
     driver.Expect("Tamberlin", ModalDriver::Press(ModalResult::OK));
     driver.Expect("Tamberlin", ModalDriver::Press(ModalResult::Cancel));
+    // The default button as Windows holds it, and Enter on it.
+    const auto expectDefault = [](int button, int other) {
+        return [button, other](ModalDriver::ModalWindow& box) {
+            const HWND hwnd = GetActiveWindow();
+            EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(hwnd, button), GWL_STYLE) & BS_DEFPUSHBUTTON, BS_DEFPUSHBUTTON);
+            EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(hwnd, other), GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
+            box.PressKey(Key::Enter);
+        };
+    };
+    driver.Expect("Tamberlin", expectDefault(IDYES, IDNO));
+    driver.Expect("Tamberlin", expectDefault(IDNO, IDYES));
     ui::ShowException("the disk went away");
     EXPECT_EQ(title, "Tamberlin");
     EXPECT_EQ(text, "the disk went away.");
     EXPECT_TRUE(ui::AskYesNo("Stop?"));
     EXPECT_FALSE(ui::AskYesNo("Stop?"));
+    EXPECT_TRUE(ui::AskYesNo("Stop?"));
+    EXPECT_FALSE(ui::AskYesNo("NAME.JPG already exists. Replace it?", ui::Answer::No));
     EXPECT_EQ(driver.Problems(), "");
 }
 

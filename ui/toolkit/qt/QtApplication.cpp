@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
@@ -60,6 +61,31 @@ std::map<int, QTimer*>& Timers()
 }
 int nextTimer = 0;
 
+void SendKey(QWidget* widget, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+void SendKey(QWidget* widget, testing::Key key)
+{
+    switch (key) {
+    case testing::Key::Up:
+        return SendKey(widget, Qt::Key_Up, {});
+    case testing::Key::Down:
+        return SendKey(widget, Qt::Key_Down, {});
+    case testing::Key::Enter:
+        return SendKey(widget, Qt::Key_Return, QStringLiteral("\r"));
+    case testing::Key::Escape:
+        return SendKey(widget, Qt::Key_Escape, {});
+    }
+}
+
+// The key that types a character: a letter's own, else none in particular.
+int KeyFor(QChar c) { return c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : Qt::Key_unknown; }
+
 // A standard message box while it is up, for the tests.
 class ModalBox final : public testing::ModalWindow {
 public:
@@ -80,6 +106,16 @@ public:
         }
         box_.done(yes ? QMessageBox::Ok : QMessageBox::Cancel);
     }
+    ModalResult DefaultAnswer() const override
+    {
+        QPushButton* button = box_.defaultButton();
+        if (button == nullptr) {
+            return ModalResult::None;
+        }
+        const auto role = box_.buttonRole(button);
+        return role == QMessageBox::AcceptRole || role == QMessageBox::YesRole ? ModalResult::OK : ModalResult::Cancel;
+    }
+    void PressKey(testing::Key key) override { SendKey(&box_, key); }
 
 private:
     QMessageBox& box_;
@@ -161,11 +197,12 @@ void ShowError(const std::string& title, const std::string& text)
     RunBox(box);
 }
 
-bool AskYesNo(const std::string& title, const std::string& text)
+bool AskYesNo(const std::string& title, const std::string& text, bool yesByDefault)
 {
     QMessageBox box(QMessageBox::Question, Shown(title), Shown(text), QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
     return RunBox(box) == QMessageBox::Yes;
 }
 
@@ -275,38 +312,14 @@ void StopTimer(int id)
 
 void ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-namespace {
-
-void SendKey(QWidget* widget, int key, const QString& text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(widget, &release);
-}
-
-} // namespace
-
 void PressCloseBox(Widget* window) { window->widget->close(); }
 
-void PressKey(Widget* widget, testing::Key key)
-{
-    switch (key) {
-    case testing::Key::Up:
-        return SendKey(widget->widget, Qt::Key_Up, {});
-    case testing::Key::Down:
-        return SendKey(widget->widget, Qt::Key_Down, {});
-    case testing::Key::Enter:
-        return SendKey(widget->widget, Qt::Key_Return, QStringLiteral("\r"));
-    case testing::Key::Escape:
-        return SendKey(widget->widget, Qt::Key_Escape, {});
-    }
-}
+void PressKey(Widget* widget, testing::Key key) { SendKey(widget->widget, key); }
 
 void TypeText(Widget* widget, const std::string& text)
 {
     for (const QChar c : Shown(text)) {
-        SendKey(widget->widget, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : Qt::Key_unknown, c);
+        SendKey(widget->widget, KeyFor(c), c);
     }
 }
 

@@ -45,6 +45,21 @@ std::map<UINT_PTR, TimerEntry>& Timers()
 }
 UINT_PTR lastTimer = kWakeTimer;
 
+UINT VirtualKey(testing::Key key)
+{
+    switch (key) {
+    case testing::Key::Up:
+        return VK_UP;
+    case testing::Key::Down:
+        return VK_DOWN;
+    case testing::Key::Enter:
+        return VK_RETURN;
+    case testing::Key::Escape:
+        break;
+    }
+    return VK_ESCAPE;
+}
+
 // A standard message box while it is up, for the tests.
 class ModalBox final : public testing::ModalWindow {
 public:
@@ -65,6 +80,28 @@ public:
         PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
         End();
     }
+    ModalResult DefaultAnswer() const override
+    {
+        // The button drawn as the default, which Enter presses; the box's
+        // default identifier may still be the dialog's first, IDOK.
+        for (const int id : {IDOK, IDYES, IDNO}) {
+            const HWND button = hwnd != nullptr ? GetDlgItem(hwnd, id) : nullptr;
+            if (button != nullptr && (SendMessageW(button, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) != 0) {
+                return id == IDNO ? ModalResult::Cancel : ModalResult::OK;
+            }
+        }
+        return ModalResult::None;
+    }
+    void PressKey(testing::Key key) override
+    {
+        if (hwnd == nullptr || ended_) {
+            return;
+        }
+        // Posted, for the box's own loop to take as the user's key.
+        PostMessageW(hwnd, WM_KEYDOWN, VirtualKey(key), 1);
+        PostMessageW(hwnd, WM_KEYUP, VirtualKey(key), static_cast<LPARAM>(1 | (3LL << 30)));
+    }
+    bool Question() const { return question_; }
 
     void Start()
     {
@@ -103,6 +140,20 @@ std::vector<ModalBox*>& Boxes()
 // The box being opened on this thread: the hook below catches its window.
 thread_local ModalBox* opening = nullptr;
 
+// Escape answers a question No, as on the other platforms: Windows' own
+// box ignores it where there is no Cancel button.
+LRESULT CALLBACK EscapeAnswersNo(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+        EndDialog(hwnd, IDNO);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(hwnd, EscapeAnswersNo, id);
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
 LRESULT CALLBACK CatchBox(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_ACTIVATE && opening != nullptr && opening->hwnd == nullptr) {
@@ -110,6 +161,9 @@ LRESULT CALLBACK CatchBox(int code, WPARAM wParam, LPARAM lParam)
         wchar_t name[16] = {};
         if (GetClassNameW(hwnd, name, 16) > 0 && std::wstring(name) == L"#32770") {
             opening->hwnd = hwnd;
+            if (opening->Question()) {
+                SetWindowSubclass(hwnd, EscapeAnswersNo, 0, 0);
+            }
             PostMessageW(wakeWindow, kBoxStarted, 0, static_cast<LPARAM>(opening->Serial()));
         }
     }
@@ -419,9 +473,10 @@ void RunMainLoop(Widget* mainWindow)
 
 void ShowError(const std::string& title, const std::string& text) { RunBox(title, text, MB_OK | MB_ICONERROR, false); }
 
-bool AskYesNo(const std::string& title, const std::string& text)
+bool AskYesNo(const std::string& title, const std::string& text, bool yesByDefault)
 {
-    return RunBox(title, text, MB_YESNO | MB_ICONQUESTION, true) == IDYES;
+    const UINT defaultButton = yesByDefault ? MB_DEFBUTTON1 : MB_DEFBUTTON2;
+    return RunBox(title, text, MB_YESNO | MB_ICONQUESTION | defaultButton, true) == IDYES;
 }
 
 namespace {
@@ -571,20 +626,7 @@ void ProcessEvents()
 
 void PressCloseBox(Widget* window) { SendMessageW(window->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
-void PressKey(Widget* widget, testing::Key key)
-{
-    const HWND target = KeyTarget(widget);
-    switch (key) {
-    case testing::Key::Up:
-        return SendKey(target, VK_UP);
-    case testing::Key::Down:
-        return SendKey(target, VK_DOWN);
-    case testing::Key::Enter:
-        return SendKey(target, VK_RETURN);
-    case testing::Key::Escape:
-        return SendKey(target, VK_ESCAPE);
-    }
-}
+void PressKey(Widget* widget, testing::Key key) { SendKey(KeyTarget(widget), VirtualKey(key)); }
 
 void TypeText(Widget* widget, const std::string& text)
 {
