@@ -145,6 +145,46 @@ TEST_F(WindowTest, TheMenuHasItsItemsInOrder)
     EXPECT_NE(std::find(patterns.begin(), patterns.end(), "*.x3f"), patterns.end());
 }
 
+TEST_F(WindowTest, AltAndAMenusLetterOpenItAndAnItemsLetterChoosesIt)
+{
+    struct Case {
+        char letter;
+        ui::MenuItem* opens;
+    };
+    const Case cases[] = {
+        {'f', Form1->FileMenu}, {'D', Form1->DirectoryMenu}, {'a', Form1->AcquireMenu}, {'r', nullptr}, {'q', nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ui::testing::PressMnemonics(*Form1, c.letter), c.opens) << c.letter;
+    }
+
+    // An ampersand of the text itself is shown, never taken for the mark.
+    ui::MenuItem* both = Form1->AcquireMenu->Add("Both", "Save && &Quit");
+    EXPECT_EQ(both->Caption(), "Save & Quit");
+    EXPECT_EQ(both->Mnemonic(), "Q");
+    // In the open menu each item's letter chooses that item, and no other.
+    std::vector<std::string> chosen;
+    std::vector<std::string> items;
+    for (const auto& menu : Form1->MainMenu1->Items()) {
+        for (const auto& item : menu->Items()) {
+            if (!item->IsSeparator()) {
+                item->OnClick = [&chosen, name = item->Name()] { chosen.push_back(name); };
+                items.push_back(item->Name());
+            }
+        }
+    }
+    for (const auto& menu : Form1->MainMenu1->Items()) {
+        for (const auto& item : menu->Items()) {
+            if (!item->IsSeparator()) {
+                ASSERT_EQ(item->Mnemonic().size(), 1u) << item->Name();
+                EXPECT_EQ(ui::testing::PressMnemonics(*Form1, menu->Mnemonic()[0], item->Mnemonic()), menu.get());
+            }
+        }
+    }
+    EXPECT_EQ(chosen, items);
+    EXPECT_TRUE(Form1->Showing());
+}
+
 TEST_F(WindowTest, CancellingTheOpenDialogShowsNothingAndChangesNothing)
 {
     Job.StatusText = "kept";

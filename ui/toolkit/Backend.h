@@ -96,7 +96,8 @@ Size ClientSize(Widget* window);
 void SetClientSize(Widget* window, Size size);
 Size WorkArea(Widget* window);
 
-// Menus
+// Menus. A caption marks its mnemonic with '&' before it and writes an
+// ampersand as "&&", as Qt and Windows both read a menu's text.
 Menu* AddSubmenu(Menu* parent, const std::string& caption);
 Menu* AddItem(Menu* menu, const std::string& caption, MenuItem& owner);
 Menu* AddSeparator(Menu* menu);
@@ -138,6 +139,9 @@ void StopTimer(int id);
 void ProcessEvents();
 void PressCloseBox(Widget* window);
 void PressKey(Widget* widget, testing::Key key);
+// Alt with letter in the main window, then the letters of then in the menu
+// that opens; the place on the bar of the menu that opened, -1 when none did.
+int PressMnemonics(Widget* mainWindow, char letter, const std::string& then);
 void TypeText(Widget* widget, const std::string& text);
 bool SaveImage(Widget* window, const std::string& pngPath);
 // What a list or drop-down list shows at a line, as drawn (elided) and as

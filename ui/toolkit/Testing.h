@@ -10,6 +10,8 @@
 namespace tamberlin::ui {
 class Control;
 class Form;
+class MainForm;
+class MenuItem;
 class Window;
 } // namespace tamberlin::ui
 
@@ -55,6 +57,12 @@ void PressCloseBox(Window& window);
 // As the user pressing a key, or typing text, with the control focused.
 void PressKey(Control& control, Key key);
 void TypeText(Control& control, const std::string& text);
+
+// As the user pressing Alt with letter in the main window, then typing the
+// letters of then one by one in the menu that opens, where a letter that
+// picks an item chooses it. Gives the bar's menu that opened, nullptr when
+// none did; a menu still open at the end is closed.
+MenuItem* PressMnemonics(MainForm& window, char letter, const std::string& then = {});
 
 // What a list shows at a line as drawn (a long name shortened), and the
 // hint with the whole name.

@@ -216,6 +216,33 @@ TEST_F(Win32Test, MessageBoxesAreReportedAndAnswered)
     EXPECT_EQ(driver.Problems(), "");
 }
 
+TEST_F(Win32Test, MenusShowTheirMnemonicsToWindows)
+{
+    ui::MenuItem* both = forms_->main->FileMenu->Add("Both", "Copy && &Paste");
+    const auto text = [](HMENU menu, UINT position) {
+        wchar_t buffer[64] = {};
+        GetMenuStringW(menu, position, buffer, 64, MF_BYPOSITION);
+        return std::wstring(buffer);
+    };
+    const HMENU bar = GetMenu(Handle(*forms_->main));
+    EXPECT_EQ(text(bar, 0), L"&File");
+    EXPECT_EQ(text(bar, 1), L"&Directory");
+    EXPECT_EQ(text(bar, 2), L"&Acquire");
+    const HMENU file = GetSubMenu(bar, 0);
+    EXPECT_EQ(text(file, 0), L"&Restore");
+    EXPECT_EQ(text(file, 1), L"&Extract Jpeg");
+    EXPECT_EQ(text(file, 3), L"E&xit");
+    EXPECT_EQ(text(file, 4), L"Copy && &Paste");
+    EXPECT_EQ(both->Caption(), "Copy & Paste");
+    EXPECT_EQ(forms_->main->FileMenu->Caption(), "File");
+
+    // Alt and the letter, through Windows' own menu loop.
+    bool restored = false;
+    forms_->main->RestoreFile->OnClick = [&] { restored = true; };
+    EXPECT_EQ(ui::testing::PressMnemonics(*forms_->main, 'f', "r"), forms_->main->FileMenu);
+    EXPECT_TRUE(restored);
+}
+
 TEST_F(Win32Test, AHandlerThatThrowsFromAClickIsShownAndTheWindowGoesOn)
 {
     Batch().Button1->OnClick = [] { throw std::runtime_error("card removed"); };

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -21,6 +22,11 @@
 
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/qt/QtBackend.h"
+
+// Delivers a key as the window system does, shortcuts first; Qt GUI gives
+// it for its own test library, which declares it likewise.
+bool qt_sendShortcutOverrideEvent(QObject* receiver, ulong timestamp, int key, Qt::KeyboardModifiers modifiers,
+                                  const QString& text, bool autorepeat, ushort count);
 
 namespace tamberlin::ui::qt {
 
@@ -61,11 +67,11 @@ std::map<int, QTimer*>& Timers()
 }
 int nextTimer = 0;
 
-void SendKey(QWidget* widget, int key, const QString& text)
+void SendKey(QWidget* widget, int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(widget, &release);
 }
 
@@ -321,6 +327,38 @@ void TypeText(Widget* widget, const std::string& text)
     for (const QChar c : Shown(text)) {
         SendKey(widget->widget, KeyFor(c), c);
     }
+}
+
+int PressMnemonics(Widget* mainWindow, char letter, const std::string& then)
+{
+    auto* window = static_cast<QMainWindow*>(mainWindow->widget.data());
+    // Alt and a letter go to the active window, whose menu bar takes them
+    // as a shortcut before any control sees them.
+    window->activateWindow();
+    for (int tries = 0; tries < 100 && QApplication::activeWindow() != window; ++tries) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    const QChar typed = QChar::fromLatin1(letter).toLower();
+    if (!qt_sendShortcutOverrideEvent(window, 0, KeyFor(typed), Qt::AltModifier, typed, false, 1)) {
+        SendKey(window, KeyFor(typed), typed, Qt::AltModifier);
+    }
+    int opened = -1;
+    if (const auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        opened = static_cast<int>(window->menuBar()->actions().indexOf(menu->menuAction()));
+    }
+    for (const QChar c : Shown(then)) {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            SendKey(popup, KeyFor(c), c);
+        }
+    }
+    // As the user leaves a menu: Escape until it and the bar let go.
+    for (int menus = 0; menus < 10 && QApplication::activePopupWidget() != nullptr; ++menus) {
+        SendKey(QApplication::activePopupWidget(), testing::Key::Escape);
+    }
+    if (QApplication::focusWidget() == window->menuBar()) {
+        SendKey(window->menuBar(), testing::Key::Escape);
+    }
+    return opened;
 }
 
 bool SaveImage(Widget* window, const std::string& pngPath)

@@ -1,6 +1,7 @@
 // The application, the message loops, message boxes, the open dialog,
 // threads and timers, and what the tests need, on the Win32 API.
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <set>
@@ -337,6 +338,33 @@ HWND KeyTarget(backend::Widget* widget)
     return widget->hwnd;
 }
 
+// The letters PressMnemonics types into the menu that opens, from inside
+// the system's menu loop, which runs until the menu closes.
+struct MenuKeys {
+    HWND window = nullptr;
+    std::wstring then;
+    HMENU opened = nullptr; // the first menu to open
+    int ticks = 0;
+};
+MenuKeys* menuKeys = nullptr;
+
+void CALLBACK TypeIntoMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    constexpr int kPatience = 200; // ticks, for a menu that never opens
+    if (menuKeys == nullptr) {
+        return;
+    }
+    if (menuKeys->opened == nullptr && OpenedMenu() != nullptr) {
+        menuKeys->opened = OpenedMenu();
+        for (const wchar_t c : menuKeys->then) {
+            PostMessageW(menuKeys->window, WM_CHAR, c, 1);
+        }
+    } else if (menuKeys->opened != nullptr || ++menuKeys->ticks > kPatience) {
+        // What the letters left open, the user leaves.
+        EndMenu();
+    }
+}
+
 } // namespace
 
 bool PreTranslate(MSG& message)
@@ -627,6 +655,33 @@ void ProcessEvents()
 void PressCloseBox(Widget* window) { SendMessageW(window->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 void PressKey(Widget* widget, testing::Key key) { SendKey(KeyTarget(widget), VirtualKey(key)); }
+
+int PressMnemonics(Widget* mainWindow, char letter, const std::string& then)
+{
+    const HWND hwnd = mainWindow->hwnd;
+    const HMENU bar = GetMenu(hwnd);
+    SetForegroundWindow(hwnd);
+    OpenedMenu() = nullptr;
+    MenuKeys keys{.window = hwnd, .then = Wide(then)};
+    menuKeys = &keys;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, TypeIntoMenu);
+    // Alt and the letter as the system translates them; the menu's loop
+    // runs inside.
+    constexpr LPARAM kAltDown = 1 << 29;
+    const auto typed = static_cast<WPARAM>(std::tolower(static_cast<unsigned char>(letter)));
+    MSG alt{hwnd, WM_SYSCHAR, typed, 1 | kAltDown, 0, {}};
+    if (!PreTranslate(alt)) {
+        DispatchMessageW(&alt);
+    }
+    KillTimer(nullptr, timer);
+    menuKeys = nullptr;
+    for (int i = 0; bar != nullptr && keys.opened != nullptr && i < GetMenuItemCount(bar); ++i) {
+        if (GetSubMenu(bar, i) == keys.opened) {
+            return i;
+        }
+    }
+    return -1;
+}
 
 void TypeText(Widget* widget, const std::string& text)
 {
