@@ -50,17 +50,17 @@ void UseWindowsFileSystem(std::nullptr_t) { chosenFileSystem.reset(); }
 TForm1::TForm1() : MainForm("Form1", "Tamberlin", {543, 311}, Font{11, false})
 {
     MainMenu1 = &Menu();
-    FileMenu = MainMenu1->Add("FileMenu", "File");
-    RestoreFile = FileMenu->Add("RestoreFile", "Restore", [this] { RestoreFileClick(); });
-    ExtractFile = FileMenu->Add("ExtractFile", "Extract Jpeg", [this] { ExtractFileClick(); });
-    RescueItem = FileMenu->Add("RescueItem", "Rescue Card...", [this] { RescueItemClick(); });
+    FileMenu = MainMenu1->Add("FileMenu", "&File");
+    RestoreFile = FileMenu->Add("RestoreFile", "&Restore", [this] { RestoreFileClick(); });
+    ExtractFile = FileMenu->Add("ExtractFile", "&Extract Jpeg", [this] { ExtractFileClick(); });
+    RescueItem = FileMenu->Add("RescueItem", "Rescue &Card...", [this] { RescueItemClick(); });
     Sep = FileMenu->AddSeparator("Sep");
     Sep->SetEnabled(false);
-    FileExit = FileMenu->Add("FileExit", "Exit", [this] { FileExitClick(); });
-    DirectoryMenu = MainMenu1->Add("DirectoryMenu", "Directory");
-    ExtractDirectory = DirectoryMenu->Add("ExtractDirectory", "Extract Jpegs", [this] { ExtractDirectoryClick(); });
-    AcquireMenu = MainMenu1->Add("AcquireMenu", "Acquire");
-    AcquireCAMF = AcquireMenu->Add("AcquireCAMF", "Camera info", [this] { AcquireCAMFClick(); });
+    FileExit = FileMenu->Add("FileExit", "E&xit", [this] { FileExitClick(); });
+    DirectoryMenu = MainMenu1->Add("DirectoryMenu", "&Directory");
+    ExtractDirectory = DirectoryMenu->Add("ExtractDirectory", "&Extract Jpegs", [this] { ExtractDirectoryClick(); });
+    AcquireMenu = MainMenu1->Add("AcquireMenu", "&Acquire");
+    AcquireCAMF = AcquireMenu->Add("AcquireCAMF", "&Camera info", [this] { AcquireCAMFClick(); });
 
     OpenDialog1 = new OpenDialog(*this, "OpenDialog1", "Raw files", "*.X3F", "X3F");
     OutputFolderDialog = new FolderDialog(*this, "OutputFolderDialog", "Choose a folder");

@@ -351,39 +351,51 @@ TEST_F(ExDirFormTest, AFolderThatNeverAnswersLeavesTheWindowAlive)
         [] { return !ExDirForm->FileListBox1->Reading() && !ExDirForm->DirectoryListBox1->Reading(); }, 5000));
 }
 
-TEST_F(ExDirFormTest, ClosingDuringExtractDirectoryStopsItAndKeepsWhatWasDone)
+TEST_F(ExDirFormTest, ClosingDuringExtractDirectoryAsksThenStopsAndKeepsWhatWasDone)
 {
     const std::string card = MakeFolder(dir_ / "card");
     for (const char* name : {"A.X3F", "B.X3F"}) {
         WriteFile(JoinPath(card, name), SmallCameraFile(true));
     }
-    auto stalled = std::make_shared<GatedFileSystem>(RealFileSystem());
-    std::string summary;
-    ModalDriver driver;
-    driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
-        WaitForLists();
-        ExDirForm->DirectoryListBox1->SetDirectory(card);
-        WaitForLists();
-        UseWindowsFileSystem(stalled); // the card stops answering now
-        ui::Timer closer;
-        closer.Start(
-            5,
-            [&] {
-                if (stalled->Waiting() && ui::testing::ActiveModal() != nullptr &&
-                    ui::testing::ActiveModal()->Name() == "ExDirForm") {
-                    closer.Stop();
-                    // Returns once the question is answered; then the card
-                    // answers again, and the work finds itself stopped.
-                    ui::testing::PressCloseBox(*ExDirForm);
-                    stalled->Open();
-                }
-            },
-            true);
-        ExDirForm->Button1->Click();
-    });
-    driver.Expect("Tamberlin", ModalDriver::Press(ModalResult::OK));
-    driver.Expect("SuccessBox", PressOk(&summary));
-    Run(Form1->ExtractDirectory, driver);
-    EXPECT_EQ(summary, "0 Jpeg files created");
-    EXPECT_EQ(NamesIn(card), (std::vector<std::string>{"A.X3F", "B.X3F"}));
+    // Escape is the window's close box, also while it works.
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"the close box", [] { ui::testing::PressCloseBox(*ExDirForm); }},
+        {"Escape", [] { ui::testing::PressKey(*ExDirForm, Key::Escape); }},
+    };
+    for (const auto& [way, close] : ways) {
+        SCOPED_TRACE(way);
+        UseWindowsFileSystem(nullptr);
+        auto stalled = std::make_shared<GatedFileSystem>(RealFileSystem());
+        std::string summary;
+        ModalDriver driver;
+        driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
+            WaitForLists();
+            ExDirForm->DirectoryListBox1->SetDirectory(card);
+            WaitForLists();
+            UseWindowsFileSystem(stalled); // the card stops answering now
+            ui::Timer closer;
+            closer.Start(
+                5,
+                [&] {
+                    if (stalled->Waiting() && ui::testing::ActiveModal() != nullptr &&
+                        ui::testing::ActiveModal()->Name() == "ExDirForm") {
+                        closer.Stop();
+                        // Returns once the question is answered; then the card
+                        // answers again, and the work finds itself stopped.
+                        close();
+                        stalled->Open();
+                    }
+                },
+                true);
+            ExDirForm->Button1->Click();
+        });
+        driver.Expect("Tamberlin", [](ModalDriver::ModalWindow& box) {
+            EXPECT_EQ(box.Text(), kStopQuestion);
+            box.Answer(ModalResult::OK);
+        });
+        driver.Expect("SuccessBox", PressOk(&summary));
+        Run(Form1->ExtractDirectory, driver);
+        EXPECT_EQ(summary, "0 Jpeg files created");
+        EXPECT_EQ(NamesIn(card), (std::vector<std::string>{"A.X3F", "B.X3F"}));
+    }
 }

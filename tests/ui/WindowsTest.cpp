@@ -145,6 +145,46 @@ TEST_F(WindowTest, TheMenuHasItsItemsInOrder)
     EXPECT_NE(std::find(patterns.begin(), patterns.end(), "*.x3f"), patterns.end());
 }
 
+TEST_F(WindowTest, AltAndAMenusLetterOpenItAndAnItemsLetterChoosesIt)
+{
+    struct Case {
+        char letter;
+        ui::MenuItem* opens;
+    };
+    const Case cases[] = {
+        {'f', Form1->FileMenu}, {'D', Form1->DirectoryMenu}, {'a', Form1->AcquireMenu}, {'r', nullptr}, {'q', nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ui::testing::PressMnemonics(*Form1, c.letter), c.opens) << c.letter;
+    }
+
+    // An ampersand of the text itself is shown, never taken for the mark.
+    ui::MenuItem* both = Form1->AcquireMenu->Add("Both", "Save && &Quit");
+    EXPECT_EQ(both->Caption(), "Save & Quit");
+    EXPECT_EQ(both->Mnemonic(), "Q");
+    // In the open menu each item's letter chooses that item, and no other.
+    std::vector<std::string> chosen;
+    std::vector<std::string> items;
+    for (const auto& menu : Form1->MainMenu1->Items()) {
+        for (const auto& item : menu->Items()) {
+            if (!item->IsSeparator()) {
+                item->OnClick = [&chosen, name = item->Name()] { chosen.push_back(name); };
+                items.push_back(item->Name());
+            }
+        }
+    }
+    for (const auto& menu : Form1->MainMenu1->Items()) {
+        for (const auto& item : menu->Items()) {
+            if (!item->IsSeparator()) {
+                ASSERT_EQ(item->Mnemonic().size(), 1u) << item->Name();
+                EXPECT_EQ(ui::testing::PressMnemonics(*Form1, menu->Mnemonic()[0], item->Mnemonic()), menu.get());
+            }
+        }
+    }
+    EXPECT_EQ(chosen, items);
+    EXPECT_TRUE(Form1->Showing());
+}
+
 TEST_F(WindowTest, CancellingTheOpenDialogShowsNothingAndChangesNothing)
 {
     Job.StatusText = "kept";
@@ -502,19 +542,70 @@ TEST_F(WindowTest, AResultTooWideForItsLineIsReadWhole)
     }
 }
 
-TEST_F(WindowTest, TheFailureDialogsEscPressesCancelAndTheResultDialogsDoesNothing)
+TEST_F(WindowTest, EscLeavesEachDialogAsItsOwnWayOutDoes)
 {
-    ModalDriver driver;
-    driver.Expect("FailBox",
-                  [](ModalDriver::ModalWindow&) { ui::testing::PressKey(*FailBox, ui::testing::Key::Escape); });
-    driver.Expect("SuccessBox", [](ModalDriver::ModalWindow& window) {
-        ui::testing::PressKey(*SuccessBox, ui::testing::Key::Escape);
-        ui::testing::ProcessEvents();
-        EXPECT_NE(ui::testing::ActiveModal(), nullptr); // still there
-        ui::testing::PressKey(*SuccessBox, ui::testing::Key::Enter);
-        (void)window;
-    });
-    EXPECT_EQ(FailBox->ShowModal(), ModalResult::Cancel);
-    EXPECT_EQ(SuccessBox->ShowModal(), ModalResult::OK);
-    EXPECT_EQ(driver.Problems(), "");
+    // A Cancel button, else the close box, else a lone OK; from the window
+    // itself or from a list in it, which passes Escape on.
+    struct Case {
+        const char* name;
+        ui::Form* form;
+        ui::Control* focus;
+        ModalResult result;
+    };
+    RescueSummary->SetResult({RescuedFile{0, "rescued-0001.X3F"}}, {}, dir_.Path());
+    const Case cases[] = {
+        {"the failure dialog's Cancel", FailBox, FailBox, ModalResult::Cancel},
+        {"the result dialog's lone OK", SuccessBox, SuccessBox, ModalResult::OK},
+        {"the rescue summary's close box", RescueSummary, RescueSummary->FileList, ModalResult::Cancel},
+        {"the batch window's close box, from its files", ExDirForm, ExDirForm->FileListBox1, ModalResult::Cancel},
+        {"the batch window's close box, from its folders", ExDirForm, ExDirForm->DirectoryListBox1,
+         ModalResult::Cancel},
+        {"the batch window's close box, from its drives", ExDirForm, ExDirForm->DriveComboBox1, ModalResult::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalDriver driver;
+        driver.Expect(c.form->Name(), [&](ModalDriver::ModalWindow& window) {
+            if (c.form == ExDirForm) {
+                WaitForLists();
+            }
+            ui::testing::PressKey(*c.focus, ui::testing::Key::Escape);
+            if (c.form->Showing()) {
+                window.Answer(ModalResult::None); // Escape did nothing
+            }
+        });
+        EXPECT_EQ(c.form->ShowModal(), c.result);
+        EXPECT_EQ(driver.Problems(), "");
+    }
+    // The main window stays: Escape never ends the program.
+    ui::testing::PressKey(*Form1, ui::testing::Key::Escape);
+    EXPECT_TRUE(Form1->Showing());
+}
+
+TEST_F(WindowTest, AQuestionTakesEnterAsItsDefaultAnswerAndEscapeAsNo)
+{
+    struct Case {
+        ui::Answer byDefault;
+        ui::testing::Key key;
+        bool yes;
+    };
+    const Case cases[] = {
+        {ui::Answer::Yes, ui::testing::Key::Enter, true},
+        {ui::Answer::No, ui::testing::Key::Enter, false},
+        {ui::Answer::Yes, ui::testing::Key::Escape, false},
+        {ui::Answer::No, ui::testing::Key::Escape, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.byDefault == ui::Answer::Yes ? "Yes" : "No") + " by default, " +
+                     (c.key == ui::testing::Key::Enter ? "Enter" : "Escape"));
+        ModalResult seen = ModalResult::None;
+        ModalDriver driver;
+        driver.Expect("Tamberlin", [&](ModalDriver::ModalWindow& box) {
+            seen = box.DefaultAnswer();
+            box.PressKey(c.key);
+        });
+        EXPECT_EQ(ui::AskYesNo("NAME.JPG already exists. Replace it?", c.byDefault), c.yes);
+        EXPECT_EQ(seen, c.byDefault == ui::Answer::Yes ? ModalResult::OK : ModalResult::Cancel);
+        EXPECT_EQ(driver.Problems(), "");
+    }
 }

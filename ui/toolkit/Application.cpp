@@ -40,7 +40,10 @@ void ShowException(const std::string& message)
     backend::ShowError(Application::Title(), text);
 }
 
-bool AskYesNo(const std::string& question) { return backend::AskYesNo(Application::Title(), question); }
+bool AskYesNo(const std::string& question, Answer byDefault)
+{
+    return backend::AskYesNo(Application::Title(), question, byDefault == Answer::Yes);
+}
 
 bool AskYesNo(const std::string& question, Answer) { return backend::AskYesNo(Application::Title(), question); }
 

@@ -32,8 +32,12 @@ public:
 // has none, the title as caption, the error icon.
 void ShowException(const std::string& message);
 
-// A question with Yes and No, titled with the application's title.
-bool AskYesNo(const std::string& question);
+// The answer a question gives for Enter.
+enum class Answer { Yes, No };
+
+// A question with Yes and No, titled with the application's title. Enter
+// gives the default answer; Escape always answers No.
+bool AskYesNo(const std::string& question, Answer byDefault = Answer::Yes);
 
 // The answer that Enter gives to a question.
 enum class Answer { Yes, No };

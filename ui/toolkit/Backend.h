@@ -51,7 +51,7 @@ struct Notify {
     static void Choose(Control& control, int index);   // the user picked an entry of a drop-down list
     static void CloseRequested(Window& window);        // the close box, the system menu, Alt+F4
     static void Enter(Window& window);                 // Enter, not taken by the focused control
-    static void Escape(Window& window);
+    static void Escape(Window& window);                // Escape, not taken by an open drop-down list
     static void MenuChosen(MenuItem& item);
 };
 
@@ -96,7 +96,8 @@ Size ClientSize(Widget* window);
 void SetClientSize(Widget* window, Size size);
 Size WorkArea(Widget* window);
 
-// Menus
+// Menus. A caption marks its mnemonic with '&' before it and writes an
+// ampersand as "&&", as Qt and Windows both read a menu's text.
 Menu* AddSubmenu(Menu* parent, const std::string& caption);
 Menu* AddItem(Menu* menu, const std::string& caption, MenuItem& owner);
 Menu* AddSeparator(Menu* menu);
@@ -111,7 +112,8 @@ void RunMainLoop(Widget* mainWindow);
 // The standard message boxes, modal over the active window; they tell
 // testing::detail when they are up, like the dialogs.
 void ShowError(const std::string& title, const std::string& text);
-bool AskYesNo(const std::string& title, const std::string& text);
+// Escape answers No; Enter Yes or No, as yesByDefault says.
+bool AskYesNo(const std::string& title, const std::string& text, bool yesByDefault);
 // The platform's dialog for opening an existing file; nullopt for a cancel.
 std::optional<std::string> ChooseFile(Widget* owner, const std::string& description,
                                       const std::vector<std::string>& patterns, const std::string& defaultExtension,
@@ -137,6 +139,9 @@ void StopTimer(int id);
 void ProcessEvents();
 void PressCloseBox(Widget* window);
 void PressKey(Widget* widget, testing::Key key);
+// Alt with letter in the main window, then the letters of then in the menu
+// that opens; the place on the bar of the menu that opened, -1 when none did.
+int PressMnemonics(Widget* mainWindow, char letter, const std::string& then);
 void TypeText(Widget* widget, const std::string& text);
 bool SaveImage(Widget* window, const std::string& pngPath);
 // What a list or drop-down list shows at a line, as drawn (elided) and as

@@ -173,7 +173,8 @@ private:
 
 // A button with a standard kind. OK and Cancel take their caption and
 // picture from the platform, close their form with their modal result, and
-// answer Enter (OK) or Esc (Cancel). A custom one is a plain button.
+// answer Enter (OK) or Esc (Cancel; see Form for Esc in a window without
+// one). A custom one is a plain button.
 class BitBtn : public Button {
 public:
     enum class Kind { Custom, OK, Cancel };

@@ -1,6 +1,7 @@
 #include "ui/toolkit/Forms.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "ui/toolkit/Backend.h"
 #include "ui/toolkit/Testing.h"
@@ -82,6 +83,8 @@ public:
     std::string Text() const override { return {}; }
     Form* AsForm() override { return &form_; }
     void Answer(ModalResult result) override { form_.Close(result); }
+    ModalResult DefaultAnswer() const override { return ModalResult::None; }
+    void PressKey(testing::Key key) override { testing::PressKey(form_, key); }
 
 private:
     Form& form_;
@@ -130,18 +133,30 @@ void backend::Notify::CloseRequested(Window& window)
 
 namespace {
 
-// The enabled, showing button of a standard kind in the window.
-BitBtn* StandardButton(const Container& container, BitBtn::Kind kind)
+// The enabled, showing buttons in the container, at any depth, in order.
+void AddButtons(const Container& container, std::vector<Button*>& buttons)
 {
     for (Control* child : container.Children()) {
-        if (auto* button = dynamic_cast<BitBtn*>(child);
-            button != nullptr && button->GetKind() == kind && button->Enabled() && button->Visible()) {
-            return button;
+        if (auto* button = dynamic_cast<Button*>(child); button != nullptr && button->Enabled() && button->Visible()) {
+            buttons.push_back(button);
+        } else if (auto* inner = dynamic_cast<Container*>(child)) {
+            AddButtons(*inner, buttons);
         }
-        if (auto* inner = dynamic_cast<Container*>(child)) {
-            if (BitBtn* found = StandardButton(*inner, kind)) {
-                return found;
-            }
+    }
+}
+
+std::vector<Button*> Buttons(const Window& window)
+{
+    std::vector<Button*> buttons;
+    AddButtons(window, buttons);
+    return buttons;
+}
+
+BitBtn* StandardButton(const std::vector<Button*>& buttons, BitBtn::Kind kind)
+{
+    for (Button* button : buttons) {
+        if (auto* standard = dynamic_cast<BitBtn*>(button); standard != nullptr && standard->GetKind() == kind) {
+            return standard;
         }
     }
     return nullptr;
@@ -151,15 +166,26 @@ BitBtn* StandardButton(const Container& container, BitBtn::Kind kind)
 
 void backend::Notify::Enter(Window& window)
 {
-    if (BitBtn* ok = StandardButton(window, BitBtn::Kind::OK)) {
+    if (BitBtn* ok = StandardButton(Buttons(window), BitBtn::Kind::OK)) {
         ok->Click();
     }
 }
 
 void backend::Notify::Escape(Window& window)
 {
-    if (BitBtn* cancel = StandardButton(window, BitBtn::Kind::Cancel)) {
+    const std::vector<Button*> buttons = Buttons(window);
+    if (BitBtn* cancel = StandardButton(buttons, BitBtn::Kind::Cancel)) {
         cancel->Click();
+        return;
+    }
+    // Escape never ends the program: only a dialog goes.
+    if (dynamic_cast<Form*>(&window) == nullptr) {
+        return;
+    }
+    if (window.Frame().systemMenu) {
+        CloseRequested(window);
+    } else if (buttons.size() == 1 && StandardButton(buttons, BitBtn::Kind::OK) != nullptr) {
+        buttons.front()->Click();
     }
 }
 

@@ -93,6 +93,11 @@ private:
 
 // A window shown modally over its owner. Closing it in any way (its close
 // box, a button's modal result, Close) runs FormClose first.
+//
+// Escape leaves it the way the user would: it presses the Cancel button
+// when there is one; else, on a window with a close box, it is the close
+// box (FormCloseQuery first); else, when an OK button is the only way out,
+// it presses OK, as the platforms' own message boxes take it.
 class Form : public Window {
 public:
     Form(Window& owner, std::string name, std::string caption, Size size, SizeOf sizeOf, FrameStyle frame, Font font);

@@ -1,5 +1,12 @@
 // A main window's menu bar: menus of items, each item with a caption and a
-// handler, or a separator line. No item has a shortcut key.
+// handler, or a separator line. No item has a shortcut key, but each may
+// have a mnemonic: the letter that opens its menu with Alt, on the bar, or
+// chooses it in its open menu.
+//
+// The caption given to Add marks the mnemonic with '&' before it ("&File",
+// "E&xit"), and writes an ampersand itself as "&&"; only the first mark
+// counts. Caption() is the text as the menu shows it, without the marks
+// ("File", "Exit"); Mnemonic() is the marked letter, empty when none is.
 #pragma once
 
 #include <memory>
@@ -22,13 +29,14 @@ public:
 
     const std::string& Name() const { return name_; }
     const std::string& Caption() const { return caption_; }
+    std::string Mnemonic() const;
     bool IsSeparator() const { return separator_; }
 
     void SetEnabled(bool enabled);
     bool Enabled() const { return enabled_; }
 
     // Items of a menu that opens from this one.
-    MenuItem* Add(std::string name, std::string caption, Handler onClick = {});
+    MenuItem* Add(std::string name, const std::string& caption, Handler onClick = {});
     MenuItem* AddSeparator(std::string name);
     const std::vector<std::unique_ptr<MenuItem>>& Items() const { return items_; }
 
@@ -39,12 +47,15 @@ public:
 
 private:
     friend class MainMenu;
-    MenuItem(MenuItem* parent, backend::Menu* menu, std::string name, std::string caption, bool separator);
+    MenuItem(MenuItem* parent, backend::Menu* menu, std::string name, const std::string& caption, bool separator);
     bool Reachable() const;
+    // The caption as the platform takes it, the mnemonic marked.
+    std::string Marked() const;
 
     MenuItem* parent_;
     std::string name_;
     std::string caption_;
+    size_t mnemonic_ = std::string::npos; // where the mnemonic starts in caption_
     bool separator_;
     bool enabled_ = true;
     backend::Menu* menu_;              // the platform menu this item stands in
@@ -60,7 +71,7 @@ public:
     MainMenu& operator=(const MainMenu&) = delete;
 
     const std::string& Name() const { return name_; }
-    MenuItem* Add(std::string name, std::string caption);
+    MenuItem* Add(std::string name, const std::string& caption);
     const std::vector<std::unique_ptr<MenuItem>>& Items() const { return items_; }
     // Every item of every menu, for greying them all while work runs.
     void SetEnabled(bool enabled);

@@ -84,6 +84,16 @@ void PressKey(Control& control, Key key) { backend::PressKey(control.Native(), k
 
 void TypeText(Control& control, const std::string& text) { backend::TypeText(control.Native(), text); }
 
+MenuItem* PressMnemonics(MainForm& window, char letter, const std::string& then)
+{
+    const int opened = backend::PressMnemonics(window.Native(), letter, then);
+    // What an item chose may be waiting.
+    ProcessEvents();
+    const auto& menus = window.Menu().Items();
+    return opened >= 0 && static_cast<size_t>(opened) < menus.size() ? menus[static_cast<size_t>(opened)].get()
+                                                                     : nullptr;
+}
+
 std::string ShownLine(Control& list, int index) { return backend::ShownLine(list.Native(), index); }
 
 std::string LineHint(Control& list, int index) { return backend::LineHint(list.Native(), index); }

@@ -10,10 +10,14 @@
 namespace tamberlin::ui {
 class Control;
 class Form;
+class MainForm;
+class MenuItem;
 class Window;
 } // namespace tamberlin::ui
 
 namespace tamberlin::ui::testing {
+
+enum class Key { Up, Down, Enter, Escape };
 
 // A modal window on the screen: a form, or one of the standard message
 // boxes.
@@ -28,6 +32,11 @@ public:
     virtual Form* AsForm() = 0;
     // OK or Yes, Cancel or No.
     virtual void Answer(ModalResult result) = 0;
+    // What Enter answers a message box, as Answer takes it; None for a
+    // form, whose buttons say it.
+    virtual ModalResult DefaultAnswer() const = 0;
+    // As the user pressing a key in the window.
+    virtual void PressKey(Key key) = 0;
 };
 
 // Called on the GUI thread once for each modal window, when it is on the
@@ -45,10 +54,15 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 // As the user pressing the window's close box.
 void PressCloseBox(Window& window);
 
-enum class Key { Up, Down, Enter, Escape };
 // As the user pressing a key, or typing text, with the control focused.
 void PressKey(Control& control, Key key);
 void TypeText(Control& control, const std::string& text);
+
+// As the user pressing Alt with letter in the main window, then typing the
+// letters of then one by one in the menu that opens, where a letter that
+// picks an item chooses it. Gives the bar's menu that opened, nullptr when
+// none did; a menu still open at the end is closed.
+MenuItem* PressMnemonics(MainForm& window, char letter, const std::string& then = {});
 
 // What a list shows at a line as drawn (a long name shortened), and the
 // hint with the whole name.

@@ -11,13 +11,13 @@ namespace tamberlin::test {
 
 DemoMain::DemoMain() : MainForm("Form1", "Tamberlin", {543, 311}, Font{11, false})
 {
-    FileMenu = Menu().Add("FileMenu", "File");
-    RestoreFile = FileMenu->Add("RestoreFile", "Restore");
-    FileMenu->Add("ExtractFile", "Extract Jpeg");
+    FileMenu = Menu().Add("FileMenu", "&File");
+    RestoreFile = FileMenu->Add("RestoreFile", "&Restore");
+    FileMenu->Add("ExtractFile", "&Extract Jpeg");
     FileMenu->AddSeparator("Sep")->SetEnabled(false);
-    FileExit = FileMenu->Add("FileExit", "Exit", [this] { Close(); });
-    ExtractDirectory = Menu().Add("DirectoryMenu", "Directory")->Add("ExtractDirectory", "Extract Jpegs");
-    Menu().Add("AcquireMenu", "Acquire")->Add("AcquireCAMF", "Camera info");
+    FileExit = FileMenu->Add("FileExit", "E&xit", [this] { Close(); });
+    ExtractDirectory = Menu().Add("DirectoryMenu", "&Directory")->Add("ExtractDirectory", "&Extract Jpegs");
+    Menu().Add("AcquireMenu", "&Acquire")->Add("AcquireCAMF", "&Camera info");
     OpenDialog1 = new OpenDialog(*this, "OpenDialog1", "Raw files", "*.X3F", "X3F");
 
     BarPanel = new Panel(Client(), "BarPanel");

@@ -152,8 +152,10 @@ TEST_F(Win32Test, KeysAndTheCloseBoxGoThroughTheForm)
     const Case cases[] = {
         {"Esc cancels the failure dialog", [&] { return forms_->fail; },
          [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, true, ModalResult::Cancel},
-        {"Esc in the result dialog does nothing", [&] { return forms_->success; },
-         [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, false, ModalResult::None},
+        {"Esc in the result dialog is its lone OK", [&] { return forms_->success; },
+         [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, true, ModalResult::OK},
+        {"Esc in the batch window is its close box", [&] { return forms_->batch; },
+         [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, true, ModalResult::Cancel},
         {"Enter on a focused Cancel button is the window's Enter", [&] { return forms_->fail; },
          [](ui::Form& form) { ui::testing::PressKey(*static_cast<TFailBox&>(form).BitBtn1, Key::Enter); }, false,
          ModalResult::None},
@@ -193,12 +195,52 @@ TEST_F(Win32Test, MessageBoxesAreReportedAndAnswered)
     });
     driver.Expect("Tamberlin", ModalDriver::Press(ModalResult::OK));
     driver.Expect("Tamberlin", ModalDriver::Press(ModalResult::Cancel));
+    // The default button as Windows holds it, and Enter on it.
+    const auto expectDefault = [](int button, int other) {
+        return [button, other](ModalDriver::ModalWindow& box) {
+            const HWND hwnd = GetActiveWindow();
+            EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(hwnd, button), GWL_STYLE) & BS_DEFPUSHBUTTON, BS_DEFPUSHBUTTON);
+            EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(hwnd, other), GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
+            box.PressKey(Key::Enter);
+        };
+    };
+    driver.Expect("Tamberlin", expectDefault(IDYES, IDNO));
+    driver.Expect("Tamberlin", expectDefault(IDNO, IDYES));
     ui::ShowException("the disk went away");
     EXPECT_EQ(title, "Tamberlin");
     EXPECT_EQ(text, "the disk went away.");
     EXPECT_TRUE(ui::AskYesNo("Stop?"));
     EXPECT_FALSE(ui::AskYesNo("Stop?"));
+    EXPECT_TRUE(ui::AskYesNo("Stop?"));
+    EXPECT_FALSE(ui::AskYesNo("NAME.JPG already exists. Replace it?", ui::Answer::No));
     EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_F(Win32Test, MenusShowTheirMnemonicsToWindows)
+{
+    ui::MenuItem* both = forms_->main->FileMenu->Add("Both", "Copy && &Paste");
+    const auto text = [](HMENU menu, UINT position) {
+        wchar_t buffer[64] = {};
+        GetMenuStringW(menu, position, buffer, 64, MF_BYPOSITION);
+        return std::wstring(buffer);
+    };
+    const HMENU bar = GetMenu(Handle(*forms_->main));
+    EXPECT_EQ(text(bar, 0), L"&File");
+    EXPECT_EQ(text(bar, 1), L"&Directory");
+    EXPECT_EQ(text(bar, 2), L"&Acquire");
+    const HMENU file = GetSubMenu(bar, 0);
+    EXPECT_EQ(text(file, 0), L"&Restore");
+    EXPECT_EQ(text(file, 1), L"&Extract Jpeg");
+    EXPECT_EQ(text(file, 3), L"E&xit");
+    EXPECT_EQ(text(file, 4), L"Copy && &Paste");
+    EXPECT_EQ(both->Caption(), "Copy & Paste");
+    EXPECT_EQ(forms_->main->FileMenu->Caption(), "File");
+
+    // Alt and the letter, through Windows' own menu loop.
+    bool restored = false;
+    forms_->main->RestoreFile->OnClick = [&] { restored = true; };
+    EXPECT_EQ(ui::testing::PressMnemonics(*forms_->main, 'f', "r"), forms_->main->FileMenu);
+    EXPECT_TRUE(restored);
 }
 
 TEST_F(Win32Test, AHandlerThatThrowsFromAClickIsShownAndTheWindowGoesOn)
@@ -242,10 +284,9 @@ TEST_F(Win32Test, TheListsAnswerTheKeyboard)
         ui::testing::TypeText(*Batch().DirectoryListBox1, "mi");
         ui::testing::PressKey(*Batch().DirectoryListBox1, Key::Enter);
         EXPECT_EQ(Batch().DirectoryListBox1->Directory(), card_ / "MISC");
-        // Esc goes to the window, which has no Cancel button.
+        // Esc in a list is the window's close box: it has no Cancel button.
         ui::testing::PressKey(files, Key::Escape);
-        EXPECT_TRUE(Batch().Showing());
-        ui::testing::PressCloseBox(Batch());
+        EXPECT_FALSE(Batch().Showing());
     });
 }
 

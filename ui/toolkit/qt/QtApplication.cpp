@@ -13,13 +13,20 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/qt/QtBackend.h"
+
+// Delivers a key as the window system does, shortcuts first; Qt GUI gives
+// it for its own test library, which declares it likewise.
+bool qt_sendShortcutOverrideEvent(QObject* receiver, ulong timestamp, int key, Qt::KeyboardModifiers modifiers,
+                                  const QString& text, bool autorepeat, ushort count);
 
 namespace tamberlin::ui::qt {
 
@@ -60,6 +67,31 @@ std::map<int, QTimer*>& Timers()
 }
 int nextTimer = 0;
 
+void SendKey(QWidget* widget, int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+void SendKey(QWidget* widget, testing::Key key)
+{
+    switch (key) {
+    case testing::Key::Up:
+        return SendKey(widget, Qt::Key_Up, {});
+    case testing::Key::Down:
+        return SendKey(widget, Qt::Key_Down, {});
+    case testing::Key::Enter:
+        return SendKey(widget, Qt::Key_Return, QStringLiteral("\r"));
+    case testing::Key::Escape:
+        return SendKey(widget, Qt::Key_Escape, {});
+    }
+}
+
+// The key that types a character: a letter's own, else none in particular.
+int KeyFor(QChar c) { return c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : Qt::Key_unknown; }
+
 // A standard message box while it is up, for the tests.
 class ModalBox final : public testing::ModalWindow {
 public:
@@ -80,6 +112,16 @@ public:
         }
         box_.done(yes ? QMessageBox::Ok : QMessageBox::Cancel);
     }
+    ModalResult DefaultAnswer() const override
+    {
+        QPushButton* button = box_.defaultButton();
+        if (button == nullptr) {
+            return ModalResult::None;
+        }
+        const auto role = box_.buttonRole(button);
+        return role == QMessageBox::AcceptRole || role == QMessageBox::YesRole ? ModalResult::OK : ModalResult::Cancel;
+    }
+    void PressKey(testing::Key key) override { SendKey(&box_, key); }
 
 private:
     QMessageBox& box_;
@@ -161,11 +203,12 @@ void ShowError(const std::string& title, const std::string& text)
     RunBox(box);
 }
 
-bool AskYesNo(const std::string& title, const std::string& text)
+bool AskYesNo(const std::string& title, const std::string& text, bool yesByDefault)
 {
     QMessageBox box(QMessageBox::Question, Shown(title), Shown(text), QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
     return RunBox(box) == QMessageBox::Yes;
 }
 
@@ -275,39 +318,47 @@ void StopTimer(int id)
 
 void ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-namespace {
-
-void SendKey(QWidget* widget, int key, const QString& text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(widget, &release);
-}
-
-} // namespace
-
 void PressCloseBox(Widget* window) { window->widget->close(); }
 
-void PressKey(Widget* widget, testing::Key key)
-{
-    switch (key) {
-    case testing::Key::Up:
-        return SendKey(widget->widget, Qt::Key_Up, {});
-    case testing::Key::Down:
-        return SendKey(widget->widget, Qt::Key_Down, {});
-    case testing::Key::Enter:
-        return SendKey(widget->widget, Qt::Key_Return, QStringLiteral("\r"));
-    case testing::Key::Escape:
-        return SendKey(widget->widget, Qt::Key_Escape, {});
-    }
-}
+void PressKey(Widget* widget, testing::Key key) { SendKey(widget->widget, key); }
 
 void TypeText(Widget* widget, const std::string& text)
 {
     for (const QChar c : Shown(text)) {
-        SendKey(widget->widget, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : Qt::Key_unknown, c);
+        SendKey(widget->widget, KeyFor(c), c);
     }
+}
+
+int PressMnemonics(Widget* mainWindow, char letter, const std::string& then)
+{
+    auto* window = static_cast<QMainWindow*>(mainWindow->widget.data());
+    // Alt and a letter go to the active window, whose menu bar takes them
+    // as a shortcut before any control sees them.
+    window->activateWindow();
+    for (int tries = 0; tries < 100 && QApplication::activeWindow() != window; ++tries) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    const QChar typed = QChar::fromLatin1(letter).toLower();
+    if (!qt_sendShortcutOverrideEvent(window, 0, KeyFor(typed), Qt::AltModifier, typed, false, 1)) {
+        SendKey(window, KeyFor(typed), typed, Qt::AltModifier);
+    }
+    int opened = -1;
+    if (const auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        opened = static_cast<int>(window->menuBar()->actions().indexOf(menu->menuAction()));
+    }
+    for (const QChar c : Shown(then)) {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            SendKey(popup, KeyFor(c), c);
+        }
+    }
+    // As the user leaves a menu: Escape until it and the bar let go.
+    for (int menus = 0; menus < 10 && QApplication::activePopupWidget() != nullptr; ++menus) {
+        SendKey(QApplication::activePopupWidget(), testing::Key::Escape);
+    }
+    if (QApplication::focusWidget() == window->menuBar()) {
+        SendKey(window->menuBar(), testing::Key::Escape);
+    }
+    return opened;
 }
 
 bool SaveImage(Widget* window, const std::string& pngPath)

@@ -1,6 +1,7 @@
 // The application, the message loops, message boxes, the open dialog,
 // threads and timers, and what the tests need, on the Win32 API.
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <set>
@@ -45,6 +46,21 @@ std::map<UINT_PTR, TimerEntry>& Timers()
 }
 UINT_PTR lastTimer = kWakeTimer;
 
+UINT VirtualKey(testing::Key key)
+{
+    switch (key) {
+    case testing::Key::Up:
+        return VK_UP;
+    case testing::Key::Down:
+        return VK_DOWN;
+    case testing::Key::Enter:
+        return VK_RETURN;
+    case testing::Key::Escape:
+        break;
+    }
+    return VK_ESCAPE;
+}
+
 // A standard message box while it is up, for the tests.
 class ModalBox final : public testing::ModalWindow {
 public:
@@ -65,6 +81,28 @@ public:
         PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
         End();
     }
+    ModalResult DefaultAnswer() const override
+    {
+        // The button drawn as the default, which Enter presses; the box's
+        // default identifier may still be the dialog's first, IDOK.
+        for (const int id : {IDOK, IDYES, IDNO}) {
+            const HWND button = hwnd != nullptr ? GetDlgItem(hwnd, id) : nullptr;
+            if (button != nullptr && (SendMessageW(button, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) != 0) {
+                return id == IDNO ? ModalResult::Cancel : ModalResult::OK;
+            }
+        }
+        return ModalResult::None;
+    }
+    void PressKey(testing::Key key) override
+    {
+        if (hwnd == nullptr || ended_) {
+            return;
+        }
+        // Posted, for the box's own loop to take as the user's key.
+        PostMessageW(hwnd, WM_KEYDOWN, VirtualKey(key), 1);
+        PostMessageW(hwnd, WM_KEYUP, VirtualKey(key), static_cast<LPARAM>(1 | (3LL << 30)));
+    }
+    bool Question() const { return question_; }
 
     void Start()
     {
@@ -103,6 +141,20 @@ std::vector<ModalBox*>& Boxes()
 // The box being opened on this thread: the hook below catches its window.
 thread_local ModalBox* opening = nullptr;
 
+// Escape answers a question No, as on the other platforms: Windows' own
+// box ignores it where there is no Cancel button.
+LRESULT CALLBACK EscapeAnswersNo(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+        EndDialog(hwnd, IDNO);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(hwnd, EscapeAnswersNo, id);
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
 LRESULT CALLBACK CatchBox(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_ACTIVATE && opening != nullptr && opening->hwnd == nullptr) {
@@ -110,6 +162,9 @@ LRESULT CALLBACK CatchBox(int code, WPARAM wParam, LPARAM lParam)
         wchar_t name[16] = {};
         if (GetClassNameW(hwnd, name, 16) > 0 && std::wstring(name) == L"#32770") {
             opening->hwnd = hwnd;
+            if (opening->Question()) {
+                SetWindowSubclass(hwnd, EscapeAnswersNo, 0, 0);
+            }
             PostMessageW(wakeWindow, kBoxStarted, 0, static_cast<LPARAM>(opening->Serial()));
         }
     }
@@ -283,6 +338,33 @@ HWND KeyTarget(backend::Widget* widget)
     return widget->hwnd;
 }
 
+// The letters PressMnemonics types into the menu that opens, from inside
+// the system's menu loop, which runs until the menu closes.
+struct MenuKeys {
+    HWND window = nullptr;
+    std::wstring then;
+    HMENU opened = nullptr; // the first menu to open
+    int ticks = 0;
+};
+MenuKeys* menuKeys = nullptr;
+
+void CALLBACK TypeIntoMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    constexpr int kPatience = 200; // ticks, for a menu that never opens
+    if (menuKeys == nullptr) {
+        return;
+    }
+    if (menuKeys->opened == nullptr && OpenedMenu() != nullptr) {
+        menuKeys->opened = OpenedMenu();
+        for (const wchar_t c : menuKeys->then) {
+            PostMessageW(menuKeys->window, WM_CHAR, c, 1);
+        }
+    } else if (menuKeys->opened != nullptr || ++menuKeys->ticks > kPatience) {
+        // What the letters left open, the user leaves.
+        EndMenu();
+    }
+}
+
 } // namespace
 
 bool PreTranslate(MSG& message)
@@ -419,9 +501,10 @@ void RunMainLoop(Widget* mainWindow)
 
 void ShowError(const std::string& title, const std::string& text) { RunBox(title, text, MB_OK | MB_ICONERROR, false); }
 
-bool AskYesNo(const std::string& title, const std::string& text)
+bool AskYesNo(const std::string& title, const std::string& text, bool yesByDefault)
 {
-    return RunBox(title, text, MB_YESNO | MB_ICONQUESTION, true) == IDYES;
+    const UINT defaultButton = yesByDefault ? MB_DEFBUTTON1 : MB_DEFBUTTON2;
+    return RunBox(title, text, MB_YESNO | MB_ICONQUESTION | defaultButton, true) == IDYES;
 }
 
 namespace {
@@ -571,19 +654,33 @@ void ProcessEvents()
 
 void PressCloseBox(Widget* window) { SendMessageW(window->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
-void PressKey(Widget* widget, testing::Key key)
+void PressKey(Widget* widget, testing::Key key) { SendKey(KeyTarget(widget), VirtualKey(key)); }
+
+int PressMnemonics(Widget* mainWindow, char letter, const std::string& then)
 {
-    const HWND target = KeyTarget(widget);
-    switch (key) {
-    case testing::Key::Up:
-        return SendKey(target, VK_UP);
-    case testing::Key::Down:
-        return SendKey(target, VK_DOWN);
-    case testing::Key::Enter:
-        return SendKey(target, VK_RETURN);
-    case testing::Key::Escape:
-        return SendKey(target, VK_ESCAPE);
+    const HWND hwnd = mainWindow->hwnd;
+    const HMENU bar = GetMenu(hwnd);
+    SetForegroundWindow(hwnd);
+    OpenedMenu() = nullptr;
+    MenuKeys keys{.window = hwnd, .then = Wide(then)};
+    menuKeys = &keys;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, TypeIntoMenu);
+    // Alt and the letter as the system translates them; the menu's loop
+    // runs inside.
+    constexpr LPARAM kAltDown = 1 << 29;
+    const auto typed = static_cast<WPARAM>(std::tolower(static_cast<unsigned char>(letter)));
+    MSG alt{hwnd, WM_SYSCHAR, typed, 1 | kAltDown, 0, {}};
+    if (!PreTranslate(alt)) {
+        DispatchMessageW(&alt);
     }
+    KillTimer(nullptr, timer);
+    menuKeys = nullptr;
+    for (int i = 0; bar != nullptr && keys.opened != nullptr && i < GetMenuItemCount(bar); ++i) {
+        if (GetSubMenu(bar, i) == keys.opened) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 void TypeText(Widget* widget, const std::string& text)

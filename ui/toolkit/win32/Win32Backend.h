@@ -135,6 +135,8 @@ void RegisterClasses();
 LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The modal dialogs running, innermost last.
 std::vector<Widget*>& ModalStack();
+// The menu that last opened on a window's menu bar or inside one.
+HMENU& OpenedMenu();
 
 // Controls.cpp: what a container's procedure hands on to its controls.
 bool ChildNotification(HWND parent, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -31,18 +31,6 @@ backend::Menu* KeepMenu(backend::Menu menu)
     return Menus().back().get();
 }
 
-std::wstring MenuCaption(const std::string& text)
-{
-    std::wstring caption;
-    for (const wchar_t c : Wide(text)) {
-        caption += c;
-        if (c == L'&') {
-            caption += L'&'; // no letter is underlined: no item has a key
-        }
-    }
-    return caption;
-}
-
 DWORD StyleFor(const FrameStyle& frame, bool main)
 {
     DWORD style = WS_CAPTION | WS_CLIPCHILDREN | (main ? WS_OVERLAPPED : WS_POPUP);
@@ -185,6 +173,12 @@ std::vector<Widget*>& ModalStack()
     return stack;
 }
 
+HMENU& OpenedMenu()
+{
+    static HMENU menu = nullptr;
+    return menu;
+}
+
 LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -251,6 +245,11 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         if (window) {
             RememberFocus(hwnd, widget, wParam);
             return 0;
+        }
+        break;
+    case WM_INITMENUPOPUP:
+        if (window && HIWORD(lParam) == 0) {
+            OpenedMenu() = reinterpret_cast<HMENU>(wParam);
         }
         break;
     case WM_NEXTDLGCTL:
@@ -470,7 +469,7 @@ Menu* AddSubmenu(Menu* parent, const std::string& caption)
 {
     const HMENU menu = CreatePopupMenu();
     const auto position = static_cast<UINT>(GetMenuItemCount(parent->handle));
-    AppendMenuW(parent->handle, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(menu), MenuCaption(caption).c_str());
+    AppendMenuW(parent->handle, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(menu), Wide(caption).c_str());
     if (parent->container == nullptr) {
         DrawMenuBar(parent->window);
     }
@@ -482,7 +481,7 @@ Menu* AddItem(Menu* menu, const std::string& caption, MenuItem& owner)
     static UINT nextCommand = 1000;
     const UINT command = nextCommand++;
     const auto position = static_cast<UINT>(GetMenuItemCount(menu->handle));
-    AppendMenuW(menu->handle, MF_STRING, command, MenuCaption(caption).c_str());
+    AppendMenuW(menu->handle, MF_STRING, command, Wide(caption).c_str());
     MenuItems()[command] = &owner;
     return KeepMenu({nullptr, menu->handle, position, menu->window});
 }
