@@ -45,7 +45,6 @@ bool AskYesNo(const std::string& question, Answer byDefault)
     return backend::AskYesNo(Application::Title(), question, byDefault == Answer::Yes);
 }
 
-bool AskYesNo(const std::string& question, Answer) { return backend::AskYesNo(Application::Title(), question); }
 
 void CallHandler(const Handler& handler)
 {

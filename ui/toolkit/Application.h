@@ -39,10 +39,6 @@ enum class Answer { Yes, No };
 // gives the default answer; Escape always answers No.
 bool AskYesNo(const std::string& question, Answer byDefault = Answer::Yes);
 
-// The answer that Enter gives to a question.
-enum class Answer { Yes, No };
-bool AskYesNo(const std::string& question, Answer defaultAnswer);
-
 // Runs an event handler; an exception it throws is shown in the exception
 // box, and the program goes on.
 void CallHandler(const Handler& handler);
