@@ -30,8 +30,10 @@ std::string MakeFolder(const std::string& path)
 class ExDirFormTest : public WindowTest {
 protected:
     // Opens the batch window on folder; act runs while it is up and should
-    // close it. Returns the summary the result dialog showed.
-    std::string Browse(const std::string& folder, std::function<void()> act)
+    // close it, after the windows it opens, which expect queues. Returns the
+    // summary the result dialog showed.
+    std::string Browse(const std::string& folder, std::function<void()> act,
+                       const std::function<void(ModalDriver&)>& expect = {})
     {
         std::string summary;
         ModalDriver driver;
@@ -43,6 +45,9 @@ protected:
             }
             act();
         });
+        if (expect) {
+            expect(driver);
+        }
         driver.Expect("SuccessBox", PressOk(&summary));
         Run(Form1->ExtractDirectory, driver);
         return summary;
@@ -162,6 +167,38 @@ TEST_F(ExDirFormTest, TheFolderIsReadAgainAtEveryShowingAndEveryEntry)
         ExDirForm->Button1->Click();
     });
     EXPECT_EQ(summary, "3 Jpeg files created");
+}
+
+TEST_F(ExDirFormTest, ExtractFileAsksBeforeReplacingTheCamerasOwnJpeg)
+{
+    const std::string card = MakeFolder(dir_ / "card");
+    WriteFile(JoinPath(card, "SDIM0001.X3F"), SmallCameraFile(true));
+    const Bytes cameras = {0xFF, 0xD8, 'c', 'a', 'm', 0xFF, 0xD9};
+    WriteFile(JoinPath(card, "SDIM0001.JPG"), cameras);
+    const auto act = [&] {
+        ExDirForm->FileListBox1->Select(Listed("SDIM0001.X3F"));
+        ExDirForm->BitBtn1->Click(); // kept: No is the default
+        EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "SDIM0001.JPG exists");
+        EXPECT_EQ(ReadFile(JoinPath(card, "SDIM0001.JPG")), cameras);
+        ExDirForm->BitBtn1->Click(); // replaced
+        EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "DONE");
+        ui::testing::PressCloseBox(*ExDirForm);
+    };
+    const auto questions = [](ModalDriver& driver) {
+        for (const bool replace : {false, true}) {
+            driver.Expect("Tamberlin", [replace](ModalDriver::ModalWindow& box) {
+                EXPECT_EQ(box.Text(), "SDIM0001.JPG already exists. Replace it?");
+                EXPECT_EQ(box.DefaultAnswer(), ModalResult::Cancel);
+                if (replace) {
+                    box.Answer(ModalResult::OK);
+                } else {
+                    box.PressKey(Key::Enter);
+                }
+            });
+        }
+    };
+    EXPECT_EQ(Browse(card, act, questions), "1 Jpeg files created");
+    EXPECT_EQ(ReadFile(JoinPath(card, "SDIM0001.JPG")), kJpeg);
 }
 
 TEST_F(ExDirFormTest, AWriteProtectedCardsPreviewsGoWhereTheUserSays)

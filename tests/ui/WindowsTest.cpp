@@ -8,6 +8,7 @@
 #include "support/FaultyFileSystem.h"
 #include "support/GatedFileSystem.h"
 #include "support/RestoreModel.h"
+#include "support/WriteProtectedFileSystem.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Background.h"
 #include "WindowTest.h"
@@ -209,8 +210,12 @@ TEST_F(WindowTest, RestoreWithoutCameraInfoShowsOnlyTheFailureDialogThenWorksOnc
     {
         ModalDriver driver;
         driver.Expect("FailBox", [](ModalDriver::ModalWindow& window) {
-            // The panel is gone before the dialog shows.
+            // The panel is gone before the dialog shows, which says whose
+            // camera information to acquire.
             EXPECT_FALSE(Form1->BarPanel->Showing());
+            EXPECT_EQ(FailBox->Label1->Caption(), "File restore failed. - No Camera info for the SIGMA SD14.");
+            EXPECT_EQ(FailBox->Label2->Caption(),
+                      "Use \"Acquire | Camera info\" on a known good file from a SIGMA SD14, then retry.");
             (void)window;
             FailBox->BitBtn1->Click();
         });
@@ -286,6 +291,92 @@ TEST_F(WindowTest, EachCommandShowsItsOutcome)
         EXPECT_EQ(text, c.outcome);
     }
     EXPECT_EQ(ReadFile(dir_ / "GOOD.JPG"), kJpeg);
+}
+
+TEST_F(WindowTest, AFileThereIsReplacedOnlyWhenTheUserSaysSo)
+{
+    // A camera set to RAW+JPEG, and a restore made before, in other cases.
+    WriteFile(dir_ / "SDIM0001.X3F", SmallCameraFile(true));
+    const Bytes cameras = {0xFF, 0xD8, 'c', 'a', 'm', 0xFF, 0xD9};
+    WriteFile(dir_ / "SDIM0001.jpg", cameras);
+    WriteFile(dir_ / "sdim0001_restored.x3f", {1, 2, 3});
+
+    for (ui::MenuItem* TForm1::*command : {&TForm1::ExtractFile, &TForm1::RestoreFile}) {
+        const bool extract = command == &TForm1::ExtractFile;
+        const std::string there = extract ? "SDIM0001.jpg" : "sdim0001_restored.x3f";
+        const Bytes before = ReadFile(dir_ / there);
+        SCOPED_TRACE(there);
+        Choose(dir_ / "SDIM0001.X3F");
+        {
+            // No is the default: Enter keeps the file, and nothing follows.
+            ModalDriver driver;
+            driver.Expect("Tamberlin", [&](ModalDriver::ModalWindow& box) {
+                EXPECT_EQ(box.Text(), there + " already exists. Replace it?");
+                EXPECT_EQ(box.DefaultAnswer(), ModalResult::Cancel);
+                box.PressKey(ui::testing::Key::Enter);
+            });
+            Run(Form1->*command, driver);
+        }
+        EXPECT_EQ(ReadFile(dir_ / there), before);
+
+        std::string text;
+        {
+            ModalDriver driver;
+            driver.Expect("Tamberlin", ModalDriver::Press(ModalResult::OK));
+            driver.Expect("SuccessBox", PressOk(&text));
+            Run(Form1->*command, driver);
+        }
+        EXPECT_EQ(text, there + " created");
+        EXPECT_NE(ReadFile(dir_ / there), before);
+    }
+    EXPECT_EQ(ReadFile(dir_ / "SDIM0001.jpg"), kJpeg);
+    EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"SDIM0001.X3F", "SDIM0001.jpg", "sdim0001_restored.x3f"}));
+}
+
+TEST_F(WindowTest, AWriteProtectedFolderAsksForAnotherAndAWriteErrorSaysWhy)
+{
+    const std::string card = dir_ / "card";
+    const std::string elsewhere = dir_ / "elsewhere";
+    ASSERT_TRUE(NewFolder(card));
+    ASSERT_TRUE(NewFolder(elsewhere));
+    WriteFile(card + "/SDIM0001.X3F", SmallCameraFile(true));
+    UseWindowsFileSystem(std::make_shared<WriteProtectedFileSystem>(RealFileSystem(), card));
+
+    std::optional<std::string> chosen = elsewhere;
+    std::string title;
+    Form1->OutputFolderDialog->SetChooser([&](const ui::FolderDialog& dialog) {
+        title = dialog.Title();
+        return chosen;
+    });
+    const struct {
+        ui::MenuItem* TForm1::*command;
+        const char* name;
+    } commands[] = {{&TForm1::ExtractFile, "SDIM0001.JPG"}, {&TForm1::RestoreFile, "SDIM0001_restored.X3F"}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        Choose(card + "/SDIM0001.X3F");
+        chosen = elsewhere;
+        {
+            ModalDriver driver;
+            driver.Expect("SuccessBox", PressOk(&text));
+            Run(Form1->*c.command, driver);
+        }
+        EXPECT_EQ(title,
+                  "Choose a folder for " + std::string(c.name) + ": the disk is write-protected or mounted read-only");
+        EXPECT_EQ(text, std::string(c.name) + " created");
+        EXPECT_TRUE(Exists(JoinPath(elsewhere, c.name)));
+
+        // Without another folder, the Write Error and why.
+        chosen = std::nullopt;
+        {
+            ModalDriver driver;
+            driver.Expect("SuccessBox", PressOk(&text));
+            Run(Form1->*c.command, driver);
+        }
+        EXPECT_EQ(text, "Write Error\nThe disk is write-protected or mounted read-only.");
+    }
+    EXPECT_EQ(NamesIn(card), std::vector<std::string>{"SDIM0001.X3F"});
 }
 
 TEST_F(WindowTest, TheResultTextStaysBetweenShowings)
