@@ -490,8 +490,8 @@ int Run(const std::vector<std::string>& arguments, FileSystem& fs)
             ->add_option("-o,--output-dir", destination.folder,
                          "write into DIR, an existing folder, instead of beside each input (a card that is "
                          "write-protected)")
-            ->type_name("DIR")
-            ->check(CLI::ExistingDirectory);
+            ->check(CLI::Validator(CLI::ExistingDirectory).description(""))
+            ->type_name("DIR");
     };
     const auto addOverwrite = [&](CLI::App* command, const std::string& what) {
         command->add_flag("--overwrite", overwrite,
@@ -504,8 +504,8 @@ int Run(const std::vector<std::string>& arguments, FileSystem& fs)
     auto* restore = app.add_subcommand("restore", "write X3F's restored copy beside it (NAME_restored.X3F)");
     restore
         ->add_option("--camf", camfFile,
-                     "the camera-info file to splice in when X3F has none, whatever camera it "
-                     "came from")
+                     "the camera-info file to splice in when X3F has none, whatever camera it came from (by "
+                     "default, the one acquired from X3F's camera)")
         ->type_name("FILE");
     addOutputDir(restore);
     addOverwrite(restore, "NAME_restored.X3F");

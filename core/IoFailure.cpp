@@ -14,7 +14,7 @@ std::string ExplainIoFailure(const IoFailure& failure)
 {
     switch (failure.problem) {
     case IoProblem::ReadOnly:
-        return "the disk is write-protected or mounted read-only";
+        return "the disk is write-protected";
     case IoProblem::NoPermission:
         return "you have no permission to write there";
     case IoProblem::DiskFull:

@@ -219,7 +219,7 @@ TEST_F(ExDirFormTest, AWriteProtectedCardsPreviewsGoWhereTheUserSays)
         return std::optional<std::string>(elsewhere);
     });
     std::string summary = Browse(card, [] { ExDirForm->Button1->Click(); });
-    EXPECT_EQ(asked, "Choose a folder for the JPEG files: the disk is write-protected or mounted read-only");
+    EXPECT_EQ(asked, "Choose a folder for the JPEG files: the disk is write-protected");
     EXPECT_EQ(summary, "2 Jpeg files created");
     EXPECT_EQ(NamesIn(elsewhere), (std::vector<std::string>{"A.JPG", "C.JPG", "b.jpg"}));
     EXPECT_EQ(ReadFile(JoinPath(elsewhere, "A.JPG")), kJpeg);
@@ -228,8 +228,7 @@ TEST_F(ExDirFormTest, AWriteProtectedCardsPreviewsGoWhereTheUserSays)
     // With no folder chosen, each file says it could not be written, and why.
     ExDirForm->OutputFolderDialog->SetChooser([](const ui::FolderDialog&) { return std::nullopt; });
     summary = Browse(card, [] { ExDirForm->Button1->Click(); });
-    EXPECT_EQ(summary,
-              "0 Jpeg files created\n3 could not be written (the disk is write-protected or mounted read-only)");
+    EXPECT_EQ(summary, "0 Jpeg files created\n3 could not be written (the disk is write-protected)");
     EXPECT_EQ(NamesIn(card), (std::vector<std::string>{"A.X3F", "B.X3F", "C.X3F"}));
 }
 

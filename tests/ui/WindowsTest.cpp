@@ -362,8 +362,7 @@ TEST_F(WindowTest, AWriteProtectedFolderAsksForAnotherAndAWriteErrorSaysWhy)
             driver.Expect("SuccessBox", PressOk(&text));
             Run(Form1->*c.command, driver);
         }
-        EXPECT_EQ(title,
-                  "Choose a folder for " + std::string(c.name) + ": the disk is write-protected or mounted read-only");
+        EXPECT_EQ(title, "Choose a folder for " + std::string(c.name) + ": the disk is write-protected");
         EXPECT_EQ(text, std::string(c.name) + " created");
         EXPECT_TRUE(Exists(JoinPath(elsewhere, c.name)));
 
@@ -374,7 +373,7 @@ TEST_F(WindowTest, AWriteProtectedFolderAsksForAnotherAndAWriteErrorSaysWhy)
             driver.Expect("SuccessBox", PressOk(&text));
             Run(Form1->*c.command, driver);
         }
-        EXPECT_EQ(text, "Write Error\nThe disk is write-protected or mounted read-only.");
+        EXPECT_EQ(text, "Write Error\nThe disk is write-protected.");
     }
     EXPECT_EQ(NamesIn(card), std::vector<std::string>{"SDIM0001.X3F"});
 }
