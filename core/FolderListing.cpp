@@ -54,18 +54,25 @@ std::set<std::string> FileNamesIgnoringCase(FileSystem& fs, const std::string& f
 
 std::optional<std::string> ExistingIgnoringCase(FileSystem& fs, const std::string& path)
 {
-    if (fs.FileExists(path)) {
-        return path;
-    }
+    // The folder's own spelling, also where the file system ignores case
+    // and would find path as written.
     const PathParts parts = SplitPath(path);
     const std::string wanted = LowerCaseName(parts.name);
     const std::string folder(parts.folder.empty() ? std::string_view(".") : parts.folder);
+    std::optional<std::string> found;
     for (const FolderEntry& entry : fs.ListFolder(folder).entries) {
-        if (entry.Target != EntryKind::Folder && LowerCaseName(entry.Name) == wanted) {
-            return std::string(path.substr(0, path.size() - parts.name.size())) + entry.Name;
+        if (entry.Target == EntryKind::Folder || LowerCaseName(entry.Name) != wanted) {
+            continue;
+        }
+        found = std::string(path.substr(0, path.size() - parts.name.size())) + entry.Name;
+        if (entry.Name == parts.name) {
+            break;
         }
     }
-    return std::nullopt;
+    if (!found && fs.FileExists(path)) {
+        found = path; // a folder that cannot be listed, but can be looked into
+    }
+    return found;
 }
 
 } // namespace tamberlin

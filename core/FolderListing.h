@@ -38,9 +38,9 @@ std::string LowerCaseName(std::string_view name);
 // The names of the folder's files (everything but folders), in lower case.
 std::set<std::string> FileNamesIgnoringCase(FileSystem& fs, const std::string& folder);
 
-// The file at path, or else the one file of its folder whose name differs
-// from path's only in letter case: its path, with the name as the folder
-// holds it. Nothing when there is neither.
+// The file of path's folder whose name is path's in any letter case: its
+// path, with the name as the folder holds it (as written, where the folder
+// holds that). Nothing when there is none.
 std::optional<std::string> ExistingIgnoringCase(FileSystem& fs, const std::string& path);
 
 } // namespace tamberlin

@@ -25,11 +25,13 @@ MeasuredCameraInfo MeasureCameraInfo(const std::string& camfFile, FileSystem& fs
 
 ChosenCameraInfo ChooseCameraInfo(const CameraInfoSource& source, const std::string& model, FileSystem& fs)
 {
-    if (!source.byModel || model.empty()) {
+    // A model that gives no name to keep its information under is as good
+    // as none.
+    const std::string own = source.byModel ? CameraInfoFileForModel(source.file, model) : std::string();
+    if (own.empty()) {
         return {source.file, false};
     }
-    const std::string own = CameraInfoFileForModel(source.file, model);
-    if (!own.empty() && fs.FileExists(own)) {
+    if (fs.FileExists(own)) {
         return {own, false};
     }
     if (!AnyModelSaved(fs, source.file) && fs.FileExists(source.file)) {

@@ -139,6 +139,9 @@ std::optional<uint64_t> LoadCameraInfo(JobRecord& job, const CameraInfoSource& c
         return 0;
     }
     result.model = ModelOf(input, scan);
+    if (ModelFileName(result.model).empty()) {
+        result.model.clear(); // nothing of it to tell cameras apart by
+    }
     const ChosenCameraInfo chosen = ChooseCameraInfo(camf, result.model, fs);
     result.problem.model = result.model;
     result.problem.file = chosen.file.empty() ? CameraInfoFileForModel(camf.file, result.model) : chosen.file;

@@ -180,15 +180,16 @@ TEST_F(AcquireCamfTest, KeepsEachCamerasInformationApartAndTellsWhatItReplaced)
     EXPECT_EQ(job.StatusText, "Camera info extracted");
     EXPECT_EQ(r.model, "SIGMA SD10");
     EXPECT_EQ(r.replaced, std::nullopt) << "there was none before";
-    EXPECT_EQ(fs.Get("/data/tamberlin/X3F-SIGMA SD10.CMF"), sd10.Camf());
+    const std::string ownSd10 = JoinPath("/data/tamberlin", "X3F-SIGMA SD10.CMF");
+    EXPECT_EQ(fs.Get(ownSd10), sd10.Camf());
     EXPECT_EQ(fs.Get(camf), sd10.Camf()) << "the camera-info file keeps its meaning: the last acquired";
 
     r = acquire("dp2.X3F");
     EXPECT_EQ(r.model, "SIGMA DP2");
     EXPECT_EQ(r.replaced, "SIGMA SD10");
     EXPECT_EQ(ReplacedCamera(r), "replaces the SIGMA SD10's as the last acquired");
-    EXPECT_EQ(fs.Get("/data/tamberlin/X3F-SIGMA DP2.CMF"), dp2.Camf());
-    EXPECT_EQ(fs.Get("/data/tamberlin/X3F-SIGMA SD10.CMF"), sd10.Camf()) << "each camera's stays";
+    EXPECT_EQ(fs.Get(JoinPath("/data/tamberlin", "X3F-SIGMA DP2.CMF")), dp2.Camf());
+    EXPECT_EQ(fs.Get(ownSd10), sd10.Camf()) << "each camera's stays";
     EXPECT_EQ(fs.Get(camf), dp2.Camf());
 
     r = acquire("dp2.X3F");
@@ -226,18 +227,19 @@ TEST(CameraInfoFileForModel, KeepsANameEveryFileSystemTakesWhateverTheFileSays)
         std::string model;
         std::string file;
     } cases[] = {
-        {"SIGMA SD14", "/d/X3F-SIGMA SD14.CMF"},
-        {"SIGMA dp2 Quattro", "/d/X3F-SIGMA dp2 Quattro.CMF"},
-        {"../../etc/passwd", "/d/X3F-etc_passwd.CMF"},
-        {"a/b\\c:d*?\"<>|", "/d/X3F-a_b_c_d______.CMF"},
+        {"SIGMA SD14", "X3F-SIGMA SD14.CMF"},
+        {"SIGMA dp2 Quattro", "X3F-SIGMA dp2 Quattro.CMF"},
+        {"../../etc/passwd", "X3F-etc_passwd.CMF"},
+        {"a/b\\c:d*?\"<>|", "X3F-a_b_c_d______.CMF"},
         {"...", ""},
-        {"  SD9 . ", "/d/X3F-SD9.CMF"},
+        {"  SD9 . ", "X3F-SD9.CMF"},
         {"\x01\x02", ""},
         {"", ""},
-        {std::string(300, 'A'), "/d/X3F-" + std::string(64, 'A') + ".CMF"},
+        {std::string(300, 'A'), "X3F-" + std::string(64, 'A') + ".CMF"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CameraInfoFileForModel("/d/X3F.CMF", c.model), c.file) << c.model;
+        EXPECT_EQ(CameraInfoFileForModel("/d/X3F.CMF", c.model), c.file.empty() ? "" : JoinPath("/d", c.file))
+            << c.model;
     }
 }
 

@@ -167,8 +167,8 @@ TEST_F(RestoreX3FTest, TakesTheCameraInformationOfTheFilesOwnCamera)
     const Bytes lostDp2 = MakeCameraFile({.camfBody = std::nullopt, .model = "SIGMA DP2"}).bytes;
     const Bytes namesNone = WithoutCamf().bytes;
     const std::string kSaved = "/data/X3F.CMF";
-    const std::string kDp2 = "/data/X3F-SIGMA DP2.CMF";
-    const std::string kSd10 = "/data/X3F-SIGMA SD10.CMF";
+    const std::string kDp2 = JoinPath("/data", "X3F-SIGMA DP2.CMF");
+    const std::string kSd10 = JoinPath("/data", "X3F-SIGMA SD10.CMF");
 
     const struct {
         const char* name;
@@ -196,6 +196,13 @@ TEST_F(RestoreX3FTest, TakesTheCameraInformationOfTheFilesOwnCamera)
          {CameraInfoProblem::Kind::Missing, "SIGMA DP2", kDp2}},
         {"saved before cameras were told apart", {{kSaved, older}}, lostDp2, true, older, true, {}},
         {"a file that names no camera", {{kSaved, sd10}, {kDp2, dp2}}, namesNone, true, sd10, false, {}},
+        {"a file whose camera has no name to keep",
+         {{kSaved, sd10}, {kDp2, dp2}},
+         MakeCameraFile({.camfBody = std::nullopt, .model = "???"}).bytes,
+         true,
+         sd10,
+         false,
+         {}},
         {"its own is no camera information",
          {{kSaved, sd10}, {kDp2, Bytes(40, 'x')}},
          lostDp2,

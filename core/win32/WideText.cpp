@@ -1,5 +1,6 @@
 #include "core/win32/WideText.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/win32/Windows.h"
@@ -119,7 +120,14 @@ std::optional<std::wstring> SystemPath(std::string_view path)
     if (!wide || wide->find(L'\0') != std::wstring::npos) {
         return std::nullopt;
     }
-    if (wide->starts_with(L"\\\\?\\") || (wide->size() < kLongPath && IsAbsolute(*wide))) {
+    if (wide->starts_with(L"\\\\?\\")) {
+        return wide;
+    }
+    // Both separators mean the same to Windows; the backslash alone means it
+    // everywhere: Wine takes "/photos/a.X3F" for a path of the Unix host,
+    // where Windows takes it for \photos\a.X3F on the current drive.
+    std::replace(wide->begin(), wide->end(), L'/', L'\\');
+    if (wide->size() < kLongPath && IsAbsolute(*wide)) {
         return wide;
     }
     // A relative path is as long as the folder it is read in makes it. The

@@ -234,15 +234,21 @@ public:
 
     NewFileCommit CommitNew(const std::string& path) override
     {
+        // The temporary file's folder is the target's, made absolute: the
+        // target may have been named relative to the working folder.
         const std::optional<std::wstring> name = win32::Wide(SplitPath(path).name);
-        const size_t separator = target_.find_last_of(L"\\/");
-        if (!name || name->empty() || separator == std::wstring::npos || (!synced_ && !Sync())) {
+        const size_t separator = temp_.find_last_of(L"\\/");
+        if (!name || name->empty() || separator == std::wstring::npos) {
+            ReportIoFailure({IoProblem::Other, "not a file's name"});
+            return NewFileCommit::Failed;
+        }
+        if (!synced_ && !Sync()) {
             return NewFileCommit::Failed;
         }
         // Without MOVEFILE_REPLACE_EXISTING the move fails on a name that
         // exists, whatever made it and when.
         DWORD error = 0;
-        if (MoveTo(target_.substr(0, separator + 1) + *name, 0, error)) {
+        if (MoveTo(temp_.substr(0, separator + 1) + *name, 0, error)) {
             win32::MarkFinished(this);
             file_.Close();
             return NewFileCommit::Committed;

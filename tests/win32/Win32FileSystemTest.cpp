@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -161,6 +162,12 @@ TEST_F(Win32Cli, AProcessKilledDuringARestoreLeavesNothingBehind)
     // keeps all of it, and spends long enough writing to be killed there.
     const std::string input = dir / "big.X3F";
     ASSERT_TRUE(MakeSparseFile(input, uint64_t{1} << 30));
+    {
+        // An image's identifier first: bytes without one are no X3F file.
+        std::fstream file(FsPath(input), std::ios::in | std::ios::out | std::ios::binary);
+        file.write("SECi", 4);
+        ASSERT_TRUE(file.good());
+    }
     WriteFile(home / "X3F.CMF", MakeCameraFile().Camf());
     WriteFile(dir / "big_restored.X3F", Bytes(10, 0x77));
     const auto unfinished = [&] {
@@ -171,7 +178,7 @@ TEST_F(Win32Cli, AProcessKilledDuringARestoreLeavesNothingBehind)
         }
         return false;
     };
-    std::unique_ptr<ChildProcess> restore = Start({"restore", "--camf", home / "X3F.CMF", "big.X3F"});
+    std::unique_ptr<ChildProcess> restore = Start({"restore", "--overwrite", "--camf", home / "X3F.CMF", "big.X3F"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!unfinished() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
