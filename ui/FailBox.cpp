@@ -38,9 +38,14 @@ void TFailBox::SetLines(const std::string& headline, const std::string& advice)
     Label2->FitFontToWidth();
 }
 
-void TFailBox::ShowFailureDialog(const tamberlin::CameraInfoProblem& problem)
+void TFailBox::SetProblem(const tamberlin::CameraInfoProblem& problem)
 {
     SetLines(tamberlin::CameraInfoHeadline(problem), CameraInfoAdviceLine(problem));
+}
+
+void TFailBox::ShowFailureDialog(const tamberlin::CameraInfoProblem& problem)
+{
+    SetProblem(problem);
     ShowModal();
 }
 

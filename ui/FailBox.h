@@ -18,6 +18,8 @@ public:
     // information is missing, where the file names its camera; returns when
     // the user has closed the dialog.
     void ShowFailureDialog(const tamberlin::CameraInfoProblem& problem);
+    // The two lines for problem, without showing the dialog.
+    void SetProblem(const tamberlin::CameraInfoProblem& problem);
 
 private:
     void SetLines(const std::string& headline, const std::string& advice);

@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     SuccessBox->SetResultText("SDIM0042_restored.X3F created");
     Save(*SuccessBox, out, "result-dialog");
     SuccessBox->Hide();
+    FailBox->SetProblem({CameraInfoProblem::Kind::Missing, "SIGMA SD14", {}});
     Save(*FailBox, out, "failure-dialog");
     FailBox->Hide();
 
