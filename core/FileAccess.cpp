@@ -26,6 +26,9 @@ constexpr size_t kScatteredWindow = 4096;
 constexpr size_t kLargeBuffer = size_t{1} << 20;
 constexpr size_t kSmallBuffer = size_t{64} << 10;
 constexpr uint64_t kLongCopy = uint64_t{4} << 20;
+// An output compared with a file already there is read a block of each at a
+// time, whatever its size.
+constexpr size_t kCompareBlock = size_t{256} << 10;
 
 } // namespace
 
@@ -344,6 +347,30 @@ bool OutputFile::Truncate(uint64_t size)
         return false;
     }
     size_ = size;
+    return true;
+}
+
+bool OutputFile::SameBytesAs(const std::string& path)
+{
+    if (sink_ == nullptr || failed_) {
+        return false;
+    }
+    const std::unique_ptr<ByteSource> existing = fs_->OpenRead(path);
+    if (existing == nullptr || existing->Size() != size_ || !Flush()) {
+        return false;
+    }
+    const auto theirs = std::make_unique_for_overwrite<uint8_t[]>(kCompareBlock);
+    const auto ours = std::make_unique_for_overwrite<uint8_t[]>(kCompareBlock);
+    for (uint64_t at = 0; at < size_;) {
+        const auto count = static_cast<size_t>(std::min<uint64_t>(kCompareBlock, size_ - at));
+        size_t gotTheirs = 0, gotOurs = 0;
+        if (!existing->ReadAt(at, std::span(theirs.get(), count), gotTheirs) ||
+            !sink_->ReadBack(at, std::span(ours.get(), count), gotOurs) || gotTheirs != count || gotOurs != count ||
+            std::memcmp(theirs.get(), ours.get(), count) != 0) {
+            return false;
+        }
+        at += count;
+    }
     return true;
 }
 

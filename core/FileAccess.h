@@ -149,6 +149,12 @@ public:
     // written next follows them.
     bool Truncate(uint64_t size);
 
+    // Whether the file at path holds exactly the bytes written so far: a
+    // file of another size is not read, one of the same size is compared
+    // byte for byte, a block at a time. False when they differ or either
+    // cannot be read. Before the output is committed.
+    bool SameBytesAs(const std::string& path);
+
     // Puts the output in place once its bytes are on the device; false when
     // any write, the wait for the device or the final step failed.
     bool Commit();

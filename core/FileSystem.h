@@ -90,6 +90,11 @@ public:
     // Cuts the bytes written so far back to the first size of them (size is
     // at most what was written); later writes go on from there.
     virtual bool Truncate(uint64_t size) = 0;
+
+    // Reads bytes written so far back, as ByteSource::ReadAt reads a file:
+    // for a caller that compares them with a file already there before it
+    // commits. Writes go on where they were. False when the read failed.
+    virtual bool ReadBack(uint64_t pos, std::span<uint8_t> dest, size_t& got) = 0;
 };
 
 // What a name in a folder is.

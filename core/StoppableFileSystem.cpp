@@ -40,6 +40,11 @@ public:
         return stopped_ ? NewFileCommit::Failed : inner_->CommitNew(path);
     }
     bool Truncate(uint64_t size) override { return !stopped_ && inner_->Truncate(size); }
+    bool ReadBack(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
+    {
+        got = 0;
+        return !stopped_ && inner_->ReadBack(pos, dest, got);
+    }
 
     ByteSink* Inner() const { return inner_.get(); }
 

@@ -201,6 +201,62 @@ TEST(CopyBytes, LargeCopiesOnDiskAreExact)
               Concat({Bytes(head, head + 3), Slice(content, 11, content.size() - 11), Bytes{1, 2, 3, 4}}));
 }
 
+TEST(OutputFile, SameBytesAsComparesWithTheFileThereAndTheWritesGoOn)
+{
+    // More than one block of the comparison, and a byte over.
+    const Bytes written = Pattern(600 * 1024 + 1);
+    Bytes lastDiffers = written;
+    lastDiffers.back() ^= 1;
+    Bytes firstDiffers = written;
+    firstDiffers.front() ^= 1;
+    const struct {
+        const char* name;
+        std::optional<Bytes> there;
+        bool same;
+    } cases[] = {
+        {"the same bytes", written, true},
+        {"the first byte differs", firstDiffers, false},
+        {"the last byte differs", lastDiffers, false},
+        {"one byte longer: not read", Concat({written, Bytes{0}}), false},
+        {"nothing there", std::nullopt, false},
+    };
+    TempDir dir;
+    MemoryFileSystem memory;
+    memory.MakeFolders("/m");
+    const std::pair<FileSystem*, std::string> places[] = {{&memory, "/m"}, {&RealFileSystem(), dir.Path()}};
+    for (const auto& [inner, folder] : places) {
+        const bool inMemory = inner == &memory;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " in " << folder);
+            const std::string there = JoinPath(folder, "there");
+            if (c.there && inMemory) {
+                memory.Put(there, *c.there);
+            } else if (c.there) {
+                WriteFile(there, *c.there);
+            }
+            // Every read of a file counted; none fails.
+            FaultyFileSystem fs(*inner, Faults::ReadFailsAt(uint64_t{1} << 40));
+            OutputFile out(fs);
+            ASSERT_TRUE(out.OpenNew(JoinPath(folder, "new")));
+            out.Write(written.data(), written.size() - 1000);
+            out.Write(written.data() + written.size() - 1000, 1000); // still in the buffer
+            EXPECT_EQ(out.SameBytesAs(there), c.same);
+            EXPECT_EQ(fs.Reads() != 0, c.there && c.there->size() == written.size());
+            out.Write(Bytes{1, 2}.data(), 2);
+            ASSERT_EQ(out.CommitNew(JoinPath(folder, "new")), NewFileCommit::Committed);
+            const Bytes committed = inMemory ? memory.Get(JoinPath(folder, "new")) : ReadFile(dir / "new");
+            EXPECT_EQ(committed, Concat({written, Bytes{1, 2}})) << "the writes went on elsewhere";
+            if (inMemory) {
+                memory.Remove(JoinPath(folder, "new"));
+                memory.Remove(there);
+            } else {
+                std::filesystem::remove(FsPath(dir / "new"));
+                std::filesystem::remove(FsPath(dir / "there"));
+            }
+        }
+    }
+}
+
 TEST_F(OutputFileOnDisk, ReplacesALongerFileWholeOnlyWhenCommitted)
 {
     OutputFile out{RealFileSystem()};

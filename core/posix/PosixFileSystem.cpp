@@ -35,6 +35,31 @@ std::string KeyFromStat(const struct stat& st)
            std::to_string(static_cast<unsigned long long>(st.st_ino));
 }
 
+// Reads up to dest.size() bytes at pos, fewer only at the end of the file,
+// without moving the descriptor's offset.
+bool ReadAtOffset(int fd, uint64_t pos, std::span<uint8_t> dest, size_t& got)
+{
+    got = 0;
+    while (got < dest.size()) {
+        const uint64_t at = pos + got;
+        if (at >= static_cast<uint64_t>(INT64_MAX)) {
+            return true;
+        }
+        const ssize_t n = ::pread(fd, dest.data() + got, dest.size() - got, static_cast<off_t>(at));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return posix::Failing();
+        }
+        if (n == 0) {
+            return true;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 class PosixSource final : public ByteSource {
 public:
     PosixSource(int fd, const struct stat& st, uint64_t size, uint32_t sectorSize = 512)
@@ -56,25 +81,7 @@ public:
 
     bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
     {
-        got = 0;
-        while (got < dest.size()) {
-            const uint64_t at = pos + got;
-            if (at >= static_cast<uint64_t>(INT64_MAX)) {
-                return true;
-            }
-            const ssize_t n = ::pread(fd_, dest.data() + got, dest.size() - got, static_cast<off_t>(at));
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return posix::Failing();
-            }
-            if (n == 0) {
-                return true;
-            }
-            got += static_cast<size_t>(n);
-        }
-        return true;
+        return ReadAtOffset(fd_, pos, dest, got);
     }
 
 private:
@@ -176,7 +183,8 @@ public:
 #if defined(O_TMPFILE)
         if (unnamed && CanLinkUnnamedFiles()) {
             // The mode lets the usual umask decide, as for any new file.
-            sink->fd_ = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            // Readable too, for a comparison with a file already there.
+            sink->fd_ = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
             if (sink->fd_ >= 0) {
                 return sink;
             }
@@ -185,7 +193,7 @@ public:
         (void)unnamed;
 #endif
         const bool made = sink->MakeHiddenName([&](const std::string& temp) {
-            sink->fd_ = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            sink->fd_ = ::openat(folder, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             return sink->fd_ >= 0 || posix::Failing();
         });
         return made ? std::move(sink) : nullptr;
@@ -282,6 +290,12 @@ public:
         return fd_ >= 0 && ((::ftruncate(fd_, static_cast<off_t>(size)) == 0 &&
                              ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) == static_cast<off_t>(size)) ||
                             posix::Failing());
+    }
+
+    bool ReadBack(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
+    {
+        got = 0;
+        return fd_ >= 0 && ReadAtOffset(fd_, pos, dest, got);
     }
 
     // What CommitTogether needs to share the waits among sinks.

@@ -45,6 +45,34 @@ Handle OpenForAttributes(const std::wstring& path)
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
+// Reads up to dest.size() bytes at pos, fewer only at the end of the file.
+// A handle opened for synchronous use moves its file pointer past them.
+bool ReadAtOffset(HANDLE file, uint64_t pos, std::span<uint8_t> dest, size_t& got)
+{
+    got = 0;
+    while (got < dest.size()) {
+        const uint64_t at = pos + got;
+        // Offsets go to the system as signed 64-bit numbers.
+        if (at >= static_cast<uint64_t>(INT64_MAX)) {
+            return true;
+        }
+        const size_t left = dest.size() - got;
+        const DWORD ask = left < kLargestBlock ? static_cast<DWORD>(left) : kLargestBlock;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD n = 0;
+        if (!ReadFile(file, dest.data() + got, ask, &n, &where)) {
+            return GetLastError() == ERROR_HANDLE_EOF || win32::Failing();
+        }
+        if (n == 0) {
+            return true;
+        }
+        got += n;
+    }
+    return true;
+}
+
 class Win32Source final : public ByteSource {
 public:
     Win32Source(HANDLE file, uint64_t size, std::string key, uint32_t sectorSize = 512)
@@ -58,28 +86,7 @@ public:
 
     bool ReadAt(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
     {
-        got = 0;
-        while (got < dest.size()) {
-            const uint64_t at = pos + got;
-            // Offsets go to the system as signed 64-bit numbers.
-            if (at >= static_cast<uint64_t>(INT64_MAX)) {
-                return true;
-            }
-            const size_t left = dest.size() - got;
-            const DWORD ask = left < kLargestBlock ? static_cast<DWORD>(left) : kLargestBlock;
-            OVERLAPPED where{};
-            where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
-            where.OffsetHigh = static_cast<DWORD>(at >> 32);
-            DWORD n = 0;
-            if (!ReadFile(file_.get(), dest.data() + got, ask, &n, &where)) {
-                return GetLastError() == ERROR_HANDLE_EOF || win32::Failing();
-            }
-            if (n == 0) {
-                return true;
-            }
-            got += n;
-        }
-        return true;
+        return ReadAtOffset(file_.get(), pos, dest, got);
     }
 
 private:
@@ -136,11 +143,13 @@ public:
         for (int attempt = 0; attempt < 16; ++attempt) {
             std::wstring temp = full.substr(0, separator + 1) + TemporaryName(random);
             // DELETE, to be marked for removal and renamed by handle; others
-            // may read it but not write it while it is being made.
-            const HANDLE file =
-                CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
+            // may read it but not write it while it is being made. Read
+            // through its own handle, since a file marked for removal opens
+            // no more.
+            const HANDLE file = CreateFileW(
+                temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
             if (file != INVALID_HANDLE_VALUE) {
                 auto sink = std::unique_ptr<Win32Sink>(new Win32Sink(file, std::move(temp), *given));
                 if (!sink->Start()) {
@@ -267,6 +276,18 @@ public:
         at.QuadPart = static_cast<LONGLONG>(size > INT64_MAX ? INT64_MAX : size);
         return (SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get())) ||
                win32::Failing();
+    }
+
+    bool ReadBack(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
+    {
+        got = 0;
+        LARGE_INTEGER here{};
+        if (!file_.valid() || !SetFilePointerEx(file_.get(), LARGE_INTEGER{}, &here, FILE_CURRENT)) {
+            return win32::Failing();
+        }
+        const bool read = ReadAtOffset(file_.get(), pos, dest, got);
+        // The writes go on where they were.
+        return (SetFilePointerEx(file_.get(), here, nullptr, FILE_BEGIN) || win32::Failing()) && read;
     }
 
 private:

@@ -111,6 +111,23 @@ TEST_F(PosixOutput, TheHiddenNameIsShortAndPlainWhateverTheTargetsName)
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in", "old", name}));
 }
 
+TEST_F(PosixOutput, AnOutputReadsBackWhatItHoldsUnnamedOrUnderAHiddenName)
+{
+    // FAT and exFAT cards take no unnamed files: outputs there have hidden names.
+    for (const bool unnamed : {true, false}) {
+        const std::unique_ptr<FileSystem> disk = posix::MakeDiskFileSystem(unnamed);
+        OutputFile out(*disk);
+        ASSERT_TRUE(out.Open(dir / "new", in));
+        out.Write(kEarlier.data(), kEarlier.size());
+        EXPECT_TRUE(out.SameBytesAs(dir / "old")) << unnamed;
+        EXPECT_FALSE(out.SameBytesAs(dir / "in")) << unnamed;
+        out.Write(Bytes{1}.data(), 1);
+        ASSERT_TRUE(out.Commit());
+        EXPECT_EQ(ReadFile(dir / "new"), Concat({kEarlier, Bytes{1}}));
+        ::unlink((dir / "new").c_str());
+    }
+}
+
 TEST_F(PosixOutput, OutputsCommittedTogetherAreEachInPlaceOrGone)
 {
     // New files and a replaced one, in two folders, and one that could not

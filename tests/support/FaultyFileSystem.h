@@ -248,6 +248,10 @@ private:
             written_ = std::min(written_, size);
             return inner_->Truncate(size);
         }
+        bool ReadBack(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
+        {
+            return inner_->ReadBack(pos, dest, got);
+        }
 
     private:
         std::unique_ptr<ByteSink> inner_;

@@ -19,6 +19,10 @@ public:
     bool Commit() override { return inner_->Commit(); }
     NewFileCommit CommitNew(const std::string& path) override { return inner_->CommitNew(path); }
     bool Truncate(uint64_t size) override { return inner_->Truncate(size); }
+    bool ReadBack(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
+    {
+        return inner_->ReadBack(pos, dest, got);
+    }
 
 protected:
     std::unique_ptr<ByteSink> inner_;

@@ -73,6 +73,12 @@ public:
         bytes_.resize(static_cast<size_t>(size));
         return true;
     }
+    bool ReadBack(uint64_t pos, std::span<uint8_t> dest, size_t& got) override
+    {
+        got = pos < bytes_.size() ? static_cast<size_t>(std::min<uint64_t>(dest.size(), bytes_.size() - pos)) : 0;
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(pos < bytes_.size() ? pos : 0), got, dest.begin());
+        return true;
+    }
 
 private:
     MemoryFileSystem& fs_;
