@@ -55,7 +55,9 @@ constexpr const char* kRescueHelp =
     "                photo from the same camera, to give it one\n"
     "  preview only  only its JPEG preview could be found (rescued-NNNN.JPG)\n"
     "Unreadable sectors are skipped and zero-filled, and the line counts them.\n"
-    "Names in OUTDIR are never overwritten: a taken name gets a number added.\n"
+    "Names in OUTDIR are never overwritten: a taken name gets a number added. A file\n"
+    "that OUTDIR holds already byte for byte (a rescue run again) is not written again:\n"
+    "its line says \"already in OUTDIR as NAME\".\n"
     "Exit status: 0 when something was found and nothing failed (every sector read,\n"
     "every file whole or restored), 1 otherwise, 2 for a usage error.\n"
     "\n"
@@ -243,8 +245,10 @@ int ExtractFolder(const std::string& given, const std::string& outFolder, FileSy
 // line on standard error, rewritten in place a few times a second.
 class PrintingRescue final : public RescueListener {
 public:
-    PrintingRescue(std::string outFolder, std::string likeFile, bool progress)
-        : outFolder_(std::move(outFolder)), likeFile_(std::move(likeFile)), progress_(progress)
+    // givenFolder is OUTDIR as the user gave it, outFolder the one written to.
+    PrintingRescue(std::string givenFolder, std::string outFolder, std::string likeFile, bool progress)
+        : givenFolder_(std::move(givenFolder)), outFolder_(std::move(outFolder)), likeFile_(std::move(likeFile)),
+          progress_(progress)
     {
     }
 
@@ -291,7 +295,12 @@ public:
         if (file.unreadable != 0) {
             how += ", " + std::to_string(file.unreadable) + " unreadable bytes zero-filled";
         }
-        Print(Position(file.position) + ": " + ShownPath(file.name) + ' ' + how + '\n');
+        if (file.alreadyThere) {
+            Print(Position(file.position) + ": already in " + ShownPath(givenFolder_) + " as " + ShownPath(file.name) +
+                  ", " + how + '\n');
+        } else {
+            Print(Position(file.position) + ": " + ShownPath(file.name) + ' ' + how + '\n');
+        }
     }
 
     void NotJoined(uint64_t position, size_t fits) override
@@ -354,6 +363,7 @@ public:
     }
 
 private:
+    std::string givenFolder_;
     std::string outFolder_;
     std::string likeFile_;
     bool progress_;
@@ -367,8 +377,8 @@ std::string Counted(size_t count, const char* one, const char* many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// "30 X3F files rescued (28 whole, 2 restored), 1 preview"
-std::string RescueSummary(const RescueTotals& totals)
+// "30 X3F files rescued (28 whole, 2 restored), 1 preview, 3 already in photos/"
+std::string RescueSummary(const RescueTotals& totals, const std::string& folder)
 {
     std::string kinds;
     for (const auto& [count, word] :
@@ -380,7 +390,8 @@ std::string RescueSummary(const RescueTotals& totals)
         }
     }
     return Counted(totals.X3FFiles(), "X3F file rescued", "X3F files rescued") +
-           (kinds.empty() ? "" : " (" + kinds + ")") + ", " + Counted(totals.previews, "preview", "previews");
+           (kinds.empty() ? "" : " (" + kinds + ")") + ", " + Counted(totals.previews, "preview", "previews") +
+           (totals.alreadyThere == 0 ? "" : ", " + std::to_string(totals.alreadyThere) + " already in " + folder);
 }
 
 int RescueCommand(const std::string& source, const std::string& outFolder, const std::string& camfFile,
@@ -391,7 +402,7 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
     settings.camfFile = camfFile;
     settings.likeFile = likeFile;
     settings.commitInBackground = true;
-    PrintingRescue printer(settings.outFolder, likeFile, StandardErrorIsTerminal());
+    PrintingRescue printer(outFolder, settings.outFolder, likeFile, StandardErrorIsTerminal());
     const RescueRun run = Rescue(source, settings, printer, fs);
     printer.ClearProgress();
     const std::string card = ShownPath(source);
@@ -427,7 +438,7 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
         return kSomeFailed;
     }
     const RescueTotals& totals = run.totals;
-    PrintLine(RescueSummary(totals));
+    PrintLine(RescueSummary(totals, folder));
     if (totals.unreadable != 0) {
         PrintLine(card + ": " + std::to_string(totals.unreadable) + " bytes in " +
                   Counted(totals.unreadableAreas, "place", "places") + " could not be read");
@@ -437,8 +448,8 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
                    ": a file could not be written there (is the disk full?); the rescue stopped.\n");
     }
     const bool clean = !totals.writeFailed && !totals.stopped && totals.unreadable == 0 && totals.notRestored == 0 &&
-                       totals.headerLost == 0;
-    return clean && totals.Files() != 0 ? kAllSucceeded : kSomeFailed;
+                       totals.headerLost == 0 && totals.alreadyThereUnfinished == 0;
+    return clean && totals.Found() != 0 ? kAllSucceeded : kSomeFailed;
 }
 
 // The word in the command's place when it names no command: CLI11 would

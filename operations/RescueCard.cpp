@@ -349,6 +349,8 @@ private:
             extension = file.kind == RescueKind::PreviewOnly ? ".JPG" : ".X3F";
         }
         // A name that is taken gets a number added; the file there stays.
+        // One that holds these very bytes is this file, from an earlier
+        // rescue: it is not written again.
         for (unsigned attempt = 1; attempt < 10000; ++attempt) {
             file.name = stem;
             if (attempt > 1) {
@@ -356,7 +358,13 @@ private:
                 file.name += std::to_string(attempt);
             }
             file.name += extension;
-            const NewFileCommit result = output.out.CommitNew(JoinPath(settings_.outFolder, file.name));
+            const std::string path = JoinPath(settings_.outFolder, file.name);
+            if (output.out.SameBytesAs(path)) {
+                output.out.Discard();
+                file.alreadyThere = true;
+                return {std::move(file), true};
+            }
+            const NewFileCommit result = output.out.CommitNew(path);
             if (result == NewFileCommit::Committed) {
                 return {std::move(file), true};
             }
@@ -516,7 +524,7 @@ RescueTotals Rescuer::Run()
         Scan(start_, scanned);
         AdvanceAll(scanned);
         Deliver(false);
-        listener_.Progress(reader_.Position(), reader_.Size(), totals_.Files());
+        listener_.Progress(reader_.Position(), reader_.Size(), totals_.Found());
         base_ = At(scanned);
         length_ = static_cast<size_t>(End() - scanned);
         start_ = scanned;
@@ -945,13 +953,18 @@ void Rescuer::Deliver(bool wait)
             continue;
         }
         const RescueKind kind = result.file.kind;
-        ++(kind == RescueKind::Whole         ? totals_.whole
-           : kind == RescueKind::Rebuilt     ? totals_.rebuilt
-           : kind == RescueKind::HeaderLost  ? totals_.headerLost
-           : kind == RescueKind::HeaderTaken ? totals_.headerTaken
-           : kind == RescueKind::Restored    ? totals_.restored
-           : kind == RescueKind::PreviewOnly ? totals_.previews
-                                             : totals_.notRestored);
+        if (result.file.alreadyThere) {
+            ++totals_.alreadyThere;
+            totals_.alreadyThereUnfinished += kind == RescueKind::NotRestored || kind == RescueKind::HeaderLost;
+        } else {
+            ++(kind == RescueKind::Whole         ? totals_.whole
+               : kind == RescueKind::Rebuilt     ? totals_.rebuilt
+               : kind == RescueKind::HeaderLost  ? totals_.headerLost
+               : kind == RescueKind::HeaderTaken ? totals_.headerTaken
+               : kind == RescueKind::Restored    ? totals_.restored
+               : kind == RescueKind::PreviewOnly ? totals_.previews
+                                                 : totals_.notRestored);
+        }
         listener_.Rescued(result.file);
     }
 }

@@ -42,17 +42,24 @@ struct RescuedFile {
     // HeaderLost or HeaderTaken: bytes after the header that were wiped on
     // the card with it (zeros, or erased flash), sections' starts among them.
     uint64_t wipedAfterHeader = 0;
+    // The folder holds these very bytes already, at name (a rescue run
+    // again): nothing was written.
+    bool alreadyThere = false;
 };
 
+// The files written, by kind; those already there are counted apart.
 struct RescueTotals {
     size_t whole = 0, rebuilt = 0, restored = 0, notRestored = 0, headerLost = 0, headerTaken = 0, previews = 0;
-    uint64_t unreadable = 0;      // bytes of the card that could not be read
-    uint64_t unreadableAreas = 0; // in how many separate places
-    bool writeFailed = false;     // an output could not be written; the rescue stopped there
-    bool stopped = false;         // the listener asked to stop
+    size_t alreadyThere = 0;
+    size_t alreadyThereUnfinished = 0; // of those, not restored or with their header lost
+    uint64_t unreadable = 0;           // bytes of the card that could not be read
+    uint64_t unreadableAreas = 0;      // in how many separate places
+    bool writeFailed = false;          // an output could not be written; the rescue stopped there
+    bool stopped = false;              // the listener asked to stop
 
     size_t X3FFiles() const { return whole + rebuilt + restored + notRestored + headerLost + headerTaken; }
     size_t Files() const { return X3FFiles() + previews; }
+    size_t Found() const { return Files() + alreadyThere; }
 };
 
 // What a rescue tells as it goes: the command line prints it, a window
@@ -87,7 +94,7 @@ struct RescueSettings {
 };
 
 // Scans card and writes what it finds into settings.outFolder, never over a
-// file that is there.
+// file that is there, and not again where one holds the same bytes.
 RescueTotals RescueCard(ByteSource& card, const RescueSettings& settings, RescueListener& listener, FileSystem& fs);
 
 // Why a rescue did not start.

@@ -415,18 +415,34 @@ TEST_F(CliTest, RescueWritesALinePerFileAndNeverOverwrites)
     EXPECT_EQ(ReadFile(dir / "out/rescued-0001.X3F"), whole.bytes);
     EXPECT_EQ(ReadFile(dir / "out/rescued-0002.X3F"), headless.bytes);
 
-    // Again into the same folder: every name is taken, and stays as it was.
+    // Again into the same folder: a file there byte for byte is not written
+    // again; one that differs keeps its name, and the new one gets a number.
     WriteFile(dir / "out/rescued-0001.X3F", {1, 2, 3});
     r = Run({"rescue", "card.img", "out/"});
     EXPECT_EQ(r.out, "0x0: rescued-0001-2.X3F whole\n"
                      "0x4000: rescued-0002-2.X3F header lost: rescue again with \"--like GOOD.X3F\", a good photo "
                      "from the same camera, to give it one\n"
-                     "0x9000: rescued-0003-2.X3F restored\n"
-                     "3 X3F files rescued (1 whole, 1 restored, 1 header lost), 0 previews\n");
+                     "0x9000: already in " +
+                         Shown("out/") +
+                         " as rescued-0003.X3F, restored\n"
+                         "2 X3F files rescued (1 whole, 1 header lost), 0 previews, 1 already in " +
+                         Shown("out/") + "\n");
     EXPECT_EQ(r.status, 1) << "a photo still needs its header";
     EXPECT_EQ(ReadFile(dir / "out/rescued-0001.X3F"), (Bytes{1, 2, 3}));
     EXPECT_EQ(ReadFile(dir / "out/rescued-0001-2.X3F"), whole.bytes);
-    EXPECT_EQ(ReadFile(dir / "out/rescued-0003.X3F"), ReadFile(dir / "out/rescued-0003-2.X3F"));
+    EXPECT_EQ(NamesIn(dir / "out"),
+              (std::vector<std::string>{"rescued-0001-2.X3F", "rescued-0001.X3F", "rescued-0002-2.X3F",
+                                        "rescued-0002.X3F", "rescued-0003.X3F"}));
+
+    // Once more: everything is there, and the photo still lacks its header.
+    r = Run({"rescue", "card.img", "out"});
+    EXPECT_EQ(r.out, "0x0: already in out as rescued-0001-2.X3F, whole\n"
+                     "0x4000: already in out as rescued-0002-2.X3F, header lost: rescue again with \"--like "
+                     "GOOD.X3F\", a good photo from the same camera, to give it one\n"
+                     "0x9000: already in out as rescued-0003.X3F, restored\n"
+                     "0 X3F files rescued, 0 previews, 3 already in out\n");
+    EXPECT_EQ(r.status, 1) << "a photo still needs its header";
+    EXPECT_EQ(NamesIn(dir / "out").size(), 5u);
     EXPECT_EQ(ReadFile(dir / "card.img"), card.Get());
 }
 

@@ -2,6 +2,8 @@
 // sectors and clusters with old data around them, photos that lost their
 // end or their start, unreadable sectors, an output folder on the card, and
 // names that are taken already.
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "operations/RescueCard.h"
@@ -576,24 +578,43 @@ TEST_F(RescueCardTest, AnOutputFolderOnTheCardIsRefusedBeforeAnythingIsRead)
     EXPECT_EQ(Rescue("/no/such.img", settings, listener, counting).refused, RescueRefusal::CardMissing);
 }
 
-TEST_F(RescueCardTest, ANameThatIsTakenGetsANumberAddedAndStaysAsItWas)
+TEST_F(RescueCardTest, ANameThatIsTakenGetsANumberAddedAndAFileThereByteForByteIsNotWrittenAgain)
 {
     const CameraFile a = Photo(1);
     const CameraFile b = Photo(2);
     const Bytes card = TwoPhotos(a, b);
-    memory.Put(kOut + "/rescued-0001.X3F", {1, 2, 3});
-    memory.Put(kOut + "/rescued-0002-2.X3F", {4});
-    memory.Put(kOut + "/rescued-0002.X3F", {5});
+    Bytes oneByteOff = b.bytes;
+    oneByteOff[oneByteOff.size() / 2] ^= 1;
+    const std::map<std::string, Bytes> there = {
+        {"rescued-0001.X3F", {1, 2, 3}}, {"rescued-0002-2.X3F", {4}}, {"rescued-0002.X3F", oneByteOff}};
+    for (const auto& [name, bytes] : there) {
+        memory.Put(kOut + "/" + name, bytes);
+    }
 
-    const Rescued r = Run(card);
+    Rescued r = Run(card);
     ASSERT_EQ(r.files.size(), 2u);
     EXPECT_EQ(r.files[0].name, "rescued-0001-2.X3F");
     EXPECT_EQ(r.files[1].name, "rescued-0002-3.X3F");
+    EXPECT_FALSE(r.files[0].alreadyThere || r.files[1].alreadyThere);
     EXPECT_EQ(r.Output(0), a.bytes);
     EXPECT_EQ(r.Output(1), b.bytes);
-    EXPECT_EQ(memory.Get(kOut + "/rescued-0001.X3F"), (Bytes{1, 2, 3}));
-    EXPECT_EQ(memory.Get(kOut + "/rescued-0002-2.X3F"), Bytes{4});
-    EXPECT_EQ(memory.Get(kOut + "/rescued-0002.X3F"), Bytes{5});
+
+    // Again: each is there, under the name it took, and is not written twice.
+    r = Run(card);
+    ASSERT_EQ(r.files.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(r.files[i].alreadyThere);
+        EXPECT_EQ(r.files[i].kind, RescueKind::Whole);
+    }
+    EXPECT_EQ(r.files[0].name, "rescued-0001-2.X3F");
+    EXPECT_EQ(r.files[1].name, "rescued-0002-3.X3F");
+    EXPECT_EQ(r.run.totals.Files(), 0u);
+    EXPECT_EQ(r.run.totals.alreadyThere, 2u);
+    EXPECT_EQ(r.run.totals.Found(), 2u);
+    EXPECT_EQ(Names().size(), there.size() + 2);
+    for (const auto& [name, bytes] : there) {
+        EXPECT_EQ(memory.Get(kOut + "/" + name), bytes) << name;
+    }
 }
 
 TEST_F(RescueCardTest, AFullDiskEndsTheRescueWithNothingHalfWritten)

@@ -33,22 +33,13 @@ void TRescueSummary::SetResult(const std::vector<RescuedFile>& files, const Resc
         if (file.unreadable != 0) {
             kind += ", " + ShortSize(file.unreadable) + " unreadable";
         }
+        if (file.alreadyThere) {
+            kind += ", already in the folder";
+        }
         rows.push_back({file.name, kind});
     }
     FileList->SetRows(std::move(rows));
-
-    const size_t count = files.size();
-    std::string text = count == 0   ? "No photos were found."
-                       : count == 1 ? "1 file rescued."
-                                    : std::to_string(count) + " files rescued.";
-    if (totals.stopped) {
-        text += "\nStopped: the files listed are complete; nothing half-written was left.";
-    } else if (totals.writeFailed) {
-        text += "\nA file could not be written into the folder (is the disk full?); the rescue stopped.";
-    } else if (totals.unreadable != 0) {
-        text += "\n" + ShortSize(totals.unreadable) + " of the card could not be read.";
-    }
-    SummaryText->SetCaption(text);
+    SummaryText->SetCaption(RescueOutcomeText(totals));
 }
 
 void TRescueSummary::OpenButtonClick()

@@ -101,6 +101,38 @@ std::string KindText(RescueKind kind)
     return {};
 }
 
+std::string RescueOutcomeText(const RescueTotals& totals)
+{
+    const auto count = [](size_t n, const char* what) { return std::to_string(n) + " " + what; };
+    std::vector<std::string> parts;
+    if (totals.Files() != 0 || totals.alreadyThere == 0) {
+        parts.push_back(count(totals.Files(), totals.Files() == 1 ? "file rescued" : "files rescued"));
+    }
+    if (totals.alreadyThere != 0) {
+        parts.push_back(count(totals.alreadyThere, "already in the folder"));
+    }
+    std::string text;
+    if (totals.Found() == 0) {
+        text = "No photos were found.";
+    } else if (parts.size() == 1 && totals.alreadyThere == 0) {
+        text = parts.front() + ".";
+    } else {
+        text = count(totals.Found(), "files found: ") + parts.front();
+        for (size_t i = 1; i < parts.size(); ++i) {
+            text += ", " + parts[i];
+        }
+        text += ".";
+    }
+    if (totals.stopped) {
+        text += "\nStopped: the files listed are complete; nothing half-written was left.";
+    } else if (totals.writeFailed) {
+        text += "\nA file could not be written into the folder (is the disk full?); the rescue stopped.";
+    } else if (totals.unreadable != 0) {
+        text += "\n" + ShortSize(totals.unreadable) + " of the card could not be read.";
+    }
+    return text;
+}
+
 std::string RefusalText(RescueRefusal refusal, const std::string& card, const std::string& folder,
                         const std::optional<DiskServiceCard>& service)
 {

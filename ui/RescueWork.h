@@ -63,6 +63,9 @@ std::string RescueProgressText(uint64_t read, uint64_t size, size_t files, std::
 std::string ShortSize(uint64_t bytes);
 // What a rescued file is, in the summary's words.
 std::string KindText(tamberlin::RescueKind kind);
+// The summary's line above its list: how many files were found and what
+// became of them, and below, how the rescue ended.
+std::string RescueOutcomeText(const tamberlin::RescueTotals& totals);
 
 // Why the rescue of card into folder did not start, and what to do.
 std::string RefusalText(tamberlin::RescueRefusal refusal, const std::string& card, const std::string& folder,

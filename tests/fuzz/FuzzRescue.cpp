@@ -90,10 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const RescueRun run = Rescue(kCard, settings, listener, fs);
     Check(!run.refused, "rescue", "refused a card in memory");
     Check(memory.Get(kCard) == card, "card", "the card was written");
-    Check(run.totals.Files() == listener.files.size(), "rescue", "the totals do not count the lines");
+    Check(run.totals.Found() == listener.files.size(), "rescue", "the totals do not count the lines");
 
+    // A file already there is one written earlier in the same rescue: two
+    // copies of a photo that the file table names alike.
     const size_t inputs = 1 + ((setting & 1) != 0 ? 1 : 0) + ((setting & 16) != 0 ? 1 : 0);
-    Check(memory.FileCount() == inputs + listener.files.size(), "rescue", "wrote a file it did not report");
+    Check(memory.FileCount() == inputs + run.totals.Files(), "rescue", "wrote a file it did not report");
     for (const RescuedFile& file : listener.files) {
         Check(!file.name.empty() && file.name.find_first_of("/\\") == std::string::npos && file.name != "." &&
                   file.name != "..",

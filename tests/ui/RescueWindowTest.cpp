@@ -109,6 +109,16 @@ TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatW
     EXPECT_EQ(ReadFile(out + "/rescued-0003.X3F"), after.bytes);
     EXPECT_FALSE(Form1->BarPanel->Visible());
     EXPECT_TRUE(Form1->RescueItem->Enabled());
+
+    // Again into the same folder: every file is there already, and listed.
+    driver.Expect("RescueForm", Choose(dir_ / "card.img", out));
+    driver.Expect("RescueSummary", NoteSummary(&rows, &summary));
+    Run(Form1->RescueItem, driver);
+    EXPECT_EQ(rows, (std::vector<ui::ListView::Row>{{"rescued-0001.X3F", "whole, already in the folder"},
+                                                    {"rescued-0002.X3F", "header lost, already in the folder"},
+                                                    {"rescued-0003.X3F", "whole, already in the folder"}}));
+    EXPECT_EQ(summary, "3 files found: 3 already in the folder.");
+    EXPECT_EQ(NamesIn(out).size(), 3u);
 }
 
 TEST_F(RescueWindowTest, AFolderOnTheCardIsRefusedWithTheReasonAndNothingIsMadeThere)
