@@ -431,7 +431,10 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
                   ": not an X3F photo with a header to lend (give a good photo from the same camera)\n";
             break;
         case RescueRefusal::FolderNotMade:
-            why = folder + ": the folder cannot be made\n";
+            why = folder + ": the folder cannot be made: " + ExplainIoFailure(run.why) + "\n";
+            break;
+        case RescueRefusal::FolderRefuses:
+            why = folder + ": cannot write there: " + ExplainIoFailure(run.why) + "\n";
             break;
         }
         PrintError("tamberlin-cli: " + why);

@@ -1470,8 +1470,17 @@ RescueRun Rescue(const std::string& cardPath, const RescueSettings& settings, Re
         run.refused = RescueRefusal::LikeNotUsable;
         return run;
     }
+    ClearIoFailure();
     if (!fs.MakeFolders(settings.outFolder)) {
         run.refused = RescueRefusal::FolderNotMade;
+        run.why = LastIoFailure();
+        return run;
+    }
+    // Known before the card is read, not after it: a card's lock switch, a
+    // read-only mount or a folder of another user lets no photo be written.
+    if (const std::optional<IoFailure> why = WhyCannotWriteIn(fs, settings.outFolder)) {
+        run.refused = RescueRefusal::FolderRefuses;
+        run.why = *why;
         return run;
     }
     run.totals = RescueCard(*card.source, settings, listener, fs);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/FileSystem.h"
+#include "core/IoFailure.h"
 
 namespace tamberlin {
 
@@ -104,17 +105,19 @@ enum class RescueRefusal {
     NotACard,       // SOURCE is a folder or something else that is not read by position
     FolderOnCard,   // OUTDIR lies on SOURCE: writing there could destroy what is to be rescued
     FolderNotMade,  // OUTDIR could not be made
+    FolderRefuses,  // OUTDIR takes no new file (a write-protected card, a read-only mount, no permission)
     LikeNotUsable,  // the photo to take headers from cannot be read, or has none to give
 };
 
 struct RescueRun {
     std::optional<RescueRefusal> refused; // set when nothing was read
+    IoFailure why;                        // FolderNotMade, FolderRefuses: the system's reason
     RescueTotals totals;
 };
 
 // Opens cardPath read-only, refuses an output folder that lies on it and a
 // photo to take headers from that gives none before reading anything, makes
-// the folder, and rescues.
+// the folder, refuses it when it takes no file, and rescues.
 RescueRun Rescue(const std::string& cardPath, const RescueSettings& settings, RescueListener& listener, FileSystem& fs);
 
 } // namespace tamberlin

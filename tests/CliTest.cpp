@@ -179,6 +179,18 @@ TEST_F(CliTest, AWriteProtectedCardSaysWhy)
     ASSERT_TRUE(NewFolder(dir / "out"));
     r = Run({"extract", "-o", "out", "card/A.X3F"});
     EXPECT_EQ(r.status, 0) << r.out;
+
+    // A rescue into it, or into a folder to be made on it, is refused
+    // before the card is read.
+    WriteFile(dir / "other.img", Photo(1).bytes);
+    for (const std::string folder : {"card", "card/photos"}) {
+        r = Run({"rescue", "other.img", folder});
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tamberlin-cli: " + Shown(folder) +
+                             (folder == "card" ? ": cannot write there" : ": the folder cannot be made") +
+                             ": the disk is write-protected\n");
+        EXPECT_EQ(r.status, 1);
+    }
 }
 
 TEST_F(CliTest, OnlyX3FFilesAreRestoredAndCamerasAreToldApart)

@@ -11,6 +11,7 @@
 #include "support/FaultyFileSystem.h"
 #include "support/MemoryFileSystem.h"
 #include "support/RestoreModel.h"
+#include "support/WriteProtectedFileSystem.h"
 
 namespace tamberlin::test {
 namespace {
@@ -560,22 +561,39 @@ TEST_F(RescueCardTest, ALostFirstLetterIsTheOneTheNeighboursAgreeOn)
     }
 }
 
-TEST_F(RescueCardTest, AnOutputFolderOnTheCardIsRefusedBeforeAnythingIsRead)
+TEST_F(RescueCardTest, AnOutputFolderThatCannotTakeThePhotosIsRefusedBeforeAnythingIsRead)
 {
     memory.PlaceFolderOn("/media/card", kCard);
-    RecordingRescue listener;
-    RescueSettings settings;
-    settings.outFolder = "/media/card/rescued";
+    memory.MakeFolders("/media/locked");
     memory.Put(kCard, Photo(1).bytes);
-    FaultyFileSystem counting(memory, Faults::BadRanges({{1ull << 40, (1ull << 40) + 1}}));
-    const RescueRun run = Rescue(kCard, settings, listener, counting);
-    EXPECT_EQ(run.refused, RescueRefusal::FolderOnCard);
-    EXPECT_EQ(counting.Reads(), 0u);
-    EXPECT_TRUE(memory.ListFolder("/media/card/rescued").failure) << "the folder was made on the card";
-
-    settings.outFolder = "/media/other";
-    EXPECT_FALSE(Rescue(kCard, settings, listener, counting).refused);
-    EXPECT_EQ(Rescue("/no/such.img", settings, listener, counting).refused, RescueRefusal::CardMissing);
+    // A card whose lock switch is on, mounted at /media/locked.
+    WriteProtectedFileSystem locked(memory, "/media/locked");
+    const struct {
+        std::string folder;
+        std::optional<RescueRefusal> refused;
+        IoProblem why;
+    } cases[] = {
+        {"/media/card/rescued", RescueRefusal::FolderOnCard, IoProblem::None},
+        {"/media/locked", RescueRefusal::FolderRefuses, IoProblem::ReadOnly},
+        {"/media/locked/rescued", RescueRefusal::FolderNotMade, IoProblem::ReadOnly},
+        {"/media/other", std::nullopt, IoProblem::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        RecordingRescue listener;
+        RescueSettings settings;
+        settings.outFolder = c.folder;
+        FaultyFileSystem counting(locked, Faults::BadRanges({{1ull << 40, (1ull << 40) + 1}}));
+        const RescueRun run = Rescue(kCard, settings, listener, counting);
+        EXPECT_EQ(run.refused, c.refused);
+        EXPECT_EQ(run.why.problem, c.why);
+        EXPECT_EQ(counting.Reads() == 0, c.refused.has_value());
+        EXPECT_EQ(memory.ListFolder(c.folder).failure.has_value(), c.folder != "/media/locked" && c.refused)
+            << "a folder made where nothing may be written";
+        EXPECT_EQ(memory.Has(c.folder + "/rescued-0001.X3F"), !c.refused);
+    }
+    RecordingRescue listener;
+    EXPECT_EQ(Rescue("/no/such.img", {}, listener, memory).refused, RescueRefusal::CardMissing);
 }
 
 TEST_F(RescueCardTest, ANameThatIsTakenGetsANumberAddedAndAFileThereByteForByteIsNotWrittenAgain)

@@ -208,7 +208,7 @@ void TForm1::RescueItemClick()
         }
         HideProgressPanel();
         if (run.refused) {
-            RescueForm->SetMessage(RefusalText(*run.refused, card, folder, service));
+            RescueForm->SetMessage(RefusalText(*run.refused, run.why, card, folder, service));
             continue;
         }
         RescueSummary->SetResult(listener.Files(), run.totals, folder);

@@ -133,7 +133,7 @@ std::string RescueOutcomeText(const RescueTotals& totals)
     return text;
 }
 
-std::string RefusalText(RescueRefusal refusal, const std::string& card, const std::string& folder,
+std::string RefusalText(RescueRefusal refusal, const IoFailure& why, const std::string& card, const std::string& folder,
                         const std::optional<DiskServiceCard>& service)
 {
     const std::string asAdministrator = HowToReadAsAdministrator(card, folder);
@@ -164,7 +164,9 @@ std::string RefusalText(RescueRefusal refusal, const std::string& card, const st
     case RescueRefusal::LikeNotUsable:
         return "The photo given to lend its header is not an X3F photo with a header.";
     case RescueRefusal::FolderNotMade:
-        return folder + " could not be made. Choose another folder.";
+        return folder + " could not be made: " + ExplainIoFailure(why) + ". Choose another folder.";
+    case RescueRefusal::FolderRefuses:
+        return "Nothing can be written in " + folder + ": " + ExplainIoFailure(why) + ". Choose another folder.";
     }
     return {};
 }

@@ -67,9 +67,10 @@ std::string KindText(tamberlin::RescueKind kind);
 // became of them, and below, how the rescue ended.
 std::string RescueOutcomeText(const tamberlin::RescueTotals& totals);
 
-// Why the rescue of card into folder did not start, and what to do.
-std::string RefusalText(tamberlin::RescueRefusal refusal, const std::string& card, const std::string& folder,
-                        const std::optional<tamberlin::DiskServiceCard>& service);
+// Why the rescue of card into folder did not start (why: the system's
+// reason, where it gave one), and what to do.
+std::string RefusalText(tamberlin::RescueRefusal refusal, const tamberlin::IoFailure& why, const std::string& card,
+                        const std::string& folder, const std::optional<tamberlin::DiskServiceCard>& service);
 
 // The rescue's listener on the worker: each file kept for the summary,
 // progress posted to the main window as the screen can show it, and the

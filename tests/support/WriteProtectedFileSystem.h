@@ -26,9 +26,11 @@ public:
         }
         return inner_.Create(path);
     }
+    // The folder itself is there already; none can be made in it.
     bool MakeFolders(const std::string& path) override
     {
-        return path.rfind(folder_, 0) == 0 ? FailsWith(IoProblem::ReadOnly) : inner_.MakeFolders(path);
+        const bool made = path.rfind(folder_, 0) == 0 && inner_.ListFolder(path).failure;
+        return made ? FailsWith(IoProblem::ReadOnly) : inner_.MakeFolders(path);
     }
 
 private:

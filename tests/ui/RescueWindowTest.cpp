@@ -9,6 +9,7 @@
 #include "support/FaultyFileSystem.h"
 #include "support/GatedFileSystem.h"
 #include "support/MemoryFileSystem.h"
+#include "support/WriteProtectedFileSystem.h"
 #include "WindowTest.h"
 
 using namespace tamberlin;
@@ -121,20 +122,34 @@ TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatW
     EXPECT_EQ(NamesIn(out).size(), 3u);
 }
 
-TEST_F(RescueWindowTest, AFolderOnTheCardIsRefusedWithTheReasonAndNothingIsMadeThere)
+TEST_F(RescueWindowTest, AFolderOnTheCardOrWriteProtectedIsRefusedWithTheReasonAndNothingIsMadeThere)
 {
     MemoryFileSystem memory;
     memory.Put("/card.img", Photo(1).bytes);
     memory.PlaceFolderOn("/media/card", "/card.img");
-    UseWindowsFileSystem(&memory);
+    memory.MakeFolders("/media/locked");
+    WriteProtectedFileSystem locked(memory, "/media/locked");
+    UseWindowsFileSystem(&locked);
+    const struct {
+        std::string folder;
+        std::string says;
+    } cases[] = {
+        {"/media/card/photos", "/media/card/photos lies on the card being rescued"},
+        {"/media/locked", "Nothing can be written in /media/locked: the disk is write-protected. Choose another "
+                          "folder."},
+    };
+    for (const auto& c : cases) {
+        ModalDriver driver;
+        driver.Expect("RescueForm", Choose("/card.img", c.folder));
+        std::string message;
+        driver.Expect("RescueForm", NoteMessage(&message));
+        Run(Form1->RescueItem, driver);
 
-    ModalDriver driver;
-    driver.Expect("RescueForm", Choose("/card.img", "/media/card/photos"));
-    std::string message;
-    driver.Expect("RescueForm", NoteMessage(&message));
-    Run(Form1->RescueItem, driver);
-
-    EXPECT_NE(message.find("/media/card/photos lies on the card being rescued"), std::string::npos) << message;
+        // The message is broken into the window's lines.
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_EQ(memory.FileCount(), 1u) << "a file was left in " << c.folder;
+    }
     EXPECT_TRUE(memory.ListFolder("/media/card/photos").failure) << "the folder was made on the card";
 }
 
