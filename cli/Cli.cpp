@@ -312,7 +312,7 @@ public:
               ", so nothing was made of it\n");
     }
 
-    void WriteFailed(uint64_t position) override
+    void WriteFailed(uint64_t position, const IoFailure&) override
     {
         ClearProgress();
         Print(Position(position) + ": " + std::string(OutcomeText(Outcome::WriteError)) + '\n');
@@ -377,7 +377,8 @@ std::string Counted(size_t count, const char* one, const char* many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// "30 X3F files rescued (28 whole, 2 restored), 1 preview, 3 already in photos/"
+// "30 X3F files rescued (28 whole, 2 restored), 1 preview, 3 already in photos/"; when writing failed,
+// "33 files found: 30 X3F files rescued (30 whole), 0 previews, 3 could not be written: the disk is full"
 std::string RescueSummary(const RescueTotals& totals, const std::string& folder)
 {
     std::string kinds;
@@ -389,9 +390,15 @@ std::string RescueSummary(const RescueTotals& totals, const std::string& folder)
             kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + word;
         }
     }
-    return Counted(totals.X3FFiles(), "X3F file rescued", "X3F files rescued") +
-           (kinds.empty() ? "" : " (" + kinds + ")") + ", " + Counted(totals.previews, "preview", "previews") +
-           (totals.alreadyThere == 0 ? "" : ", " + std::to_string(totals.alreadyThere) + " already in " + folder);
+    std::string line =
+        Counted(totals.X3FFiles(), "X3F file rescued", "X3F files rescued") +
+        (kinds.empty() ? "" : " (" + kinds + ")") + ", " + Counted(totals.previews, "preview", "previews") +
+        (totals.alreadyThere == 0 ? "" : ", " + std::to_string(totals.alreadyThere) + " already in " + folder);
+    if (totals.WriteFailed()) {
+        line = Counted(totals.Found(), "file found: ", "files found: ") + line + ", " +
+               std::to_string(totals.notWritten) + " could not be written: " + ExplainIoFailure(totals.whyNotWritten);
+    }
+    return line;
 }
 
 int RescueCommand(const std::string& source, const std::string& outFolder, const std::string& camfFile,
@@ -446,11 +453,11 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
         PrintLine(card + ": " + std::to_string(totals.unreadable) + " bytes in " +
                   Counted(totals.unreadableAreas, "place", "places") + " could not be read");
     }
-    if (totals.writeFailed) {
-        PrintError("tamberlin-cli: " + folder +
-                   ": a file could not be written there (is the disk full?); the rescue stopped.\n");
+    if (totals.WriteFailed()) {
+        PrintError("tamberlin-cli: " + folder + ": a file could not be written there: " +
+                   ExplainIoFailure(totals.whyNotWritten) + "; the rescue stopped.\n");
     }
-    const bool clean = !totals.writeFailed && !totals.stopped && totals.unreadable == 0 && totals.notRestored == 0 &&
+    const bool clean = !totals.WriteFailed() && !totals.stopped && totals.unreadable == 0 && totals.notRestored == 0 &&
                        totals.headerLost == 0 && totals.alreadyThereUnfinished == 0;
     return clean && totals.Found() != 0 ? kAllSucceeded : kSomeFailed;
 }

@@ -255,6 +255,7 @@ public:
     struct Result {
         RescuedFile file;
         bool committed = false;
+        IoFailure why; // when not committed
     };
 
     Committer(const RescueSettings& settings, bool background) : settings_(settings)
@@ -362,18 +363,20 @@ private:
             if (output.out.SameBytesAs(path)) {
                 output.out.Discard();
                 file.alreadyThere = true;
-                return {std::move(file), true};
+                return {std::move(file), true, {}};
             }
             const NewFileCommit result = output.out.CommitNew(path);
             if (result == NewFileCommit::Committed) {
-                return {std::move(file), true};
+                return {std::move(file), true, {}};
             }
             if (result == NewFileCommit::Failed) {
                 break;
             }
         }
         failed_ = true;
-        return {std::move(file), false};
+        const IoFailure why =
+            output.out.Failed() ? output.out.Failure() : IoFailure{IoProblem::Other, "no free name was left for it"};
+        return {std::move(file), false, why};
     }
 
     const RescueSettings& settings_;
@@ -446,8 +449,8 @@ private:
     bool SectionsStandIn(const std::vector<ByteRange>& pieces, const LooseDirectory& loose);
     bool WriteJoined(std::unique_ptr<Piece> start, const std::vector<ByteRange>& pieces, const LooseDirectory& loose);
     void Deliver(bool wait);
-    void Fail(uint64_t position);
-    bool Failed() const { return totals_.writeFailed || committer_.Failed(); }
+    void Fail(uint64_t position, const IoFailure& why);
+    bool Failed() const { return totals_.WriteFailed() || committer_.Failed(); }
 
     CardReader reader_;
     const RescueSettings& settings_;
@@ -542,6 +545,17 @@ RescueTotals Rescuer::Run()
         }
     }
     ReleaseHeldPreview(); // complete, though stopped
+    if (Failed()) {
+        // Found, but still waiting to be written when writing failed.
+        for (const auto* outputs : {&pending_, &pieces_}) {
+            for (const auto& output : *outputs) {
+                totals_.notWritten += !output->out.Failed();
+            }
+        }
+        for (const Preview* preview : {preview_.get(), heldPreview_.get()}) {
+            totals_.notWritten += preview != nullptr && !preview->out.Failed();
+        }
+    }
     pending_.clear();
     pieces_.clear(); // unfinished outputs go
     blind_.reset();
@@ -588,7 +602,7 @@ void Rescuer::OnUnreadable(uint64_t at)
     AdvanceAll(at);
     auto piece = std::make_unique<Piece>(fs_, at);
     if (!piece->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
-        Fail(at);
+        Fail(at, piece->out.Failure());
         return;
     }
     blind_ = std::move(piece);
@@ -610,7 +624,7 @@ void Rescuer::OnHeader(uint64_t at)
     }
     auto piece = std::make_unique<Piece>(fs_, at);
     if (!piece->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
-        Fail(at);
+        Fail(at, piece->out.Failure());
         return;
     }
     pieces_.push_back(std::move(piece));
@@ -646,7 +660,7 @@ void Rescuer::OnIdentifier(uint64_t at, char kind)
         At(at)[DataFormatOffset] == ImageFormatJpeg) {
         preview_ = std::make_unique<Preview>(fs_, at + ImageHeaderSize, at);
         if (!preview_->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "preview"))) {
-            Fail(at);
+            Fail(at, preview_->out.Failure());
         }
         emptySince_.reset();
     }
@@ -779,7 +793,7 @@ bool Rescuer::MoveTo(Output& output, uint64_t to)
         output.written = to;
     }
     if (output.out.Failed()) {
-        Fail(output.start);
+        Fail(output.start, output.out.Failure());
         return false;
     }
     return true;
@@ -903,7 +917,7 @@ void Rescuer::FinishPiece(std::unique_ptr<Piece> owned)
         unreadable = piece.unreadable;
     }
     if (!piece.out.Truncate(scan.Kept()) || FinishRestored(piece.out, scan, settings_.camfFile, fs_)) {
-        Fail(piece.start);
+        Fail(piece.start, piece.out.Failure());
         return;
     }
     file.kind = RescueKind::Restored;
@@ -949,7 +963,7 @@ void Rescuer::Deliver(bool wait)
 {
     for (Committer::Result& result : committer_.Take(wait)) {
         if (!result.committed) {
-            Fail(result.file.position);
+            Fail(result.file.position, result.why);
             continue;
         }
         const RescueKind kind = result.file.kind;
@@ -1036,7 +1050,7 @@ bool Rescuer::CopyFromCard(Output& output, uint64_t from, uint64_t to, uint64_t&
         }
         output.out.Write(buffer.get(), count);
         if (output.out.Failed()) {
-            Fail(output.start);
+            Fail(output.start, output.out.Failure());
             return false;
         }
         at += count;
@@ -1097,7 +1111,7 @@ bool Rescuer::TakeHeadless(uint64_t start, uint64_t directory, const uint8_t* en
         return true;
     }
     if (!file->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
-        Fail(start);
+        Fail(start, file->out.Failure());
         return true;
     }
     RescuedFile rescued{start, {}, RescueKind::HeaderLost, 0};
@@ -1316,7 +1330,7 @@ bool Rescuer::WriteJoined(std::unique_ptr<Piece> start, const std::vector<ByteRa
 {
     auto joined = std::make_unique<Output>(fs_, start->start);
     if (!joined->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
-        Fail(start->start);
+        Fail(start->start, joined->out.Failure());
         return false;
     }
     RescuedFile file{start->start, {}, RescueKind::Rebuilt, 0};
@@ -1434,12 +1448,16 @@ void Rescuer::JoinPieces()
     }
 }
 
-void Rescuer::Fail(uint64_t position)
+// The output of the file at position could not be written: the rescue
+// stops, and tells of each output that failed, after the files before it
+// that are being put in place, so that the lines keep the card's order.
+void Rescuer::Fail(uint64_t position, const IoFailure& why)
 {
-    if (!totals_.writeFailed) {
-        totals_.writeFailed = true;
-        listener_.WriteFailed(position);
+    Deliver(true);
+    if (totals_.notWritten++ == 0) {
+        totals_.whyNotWritten = why;
     }
+    listener_.WriteFailed(position, why);
 }
 
 } // namespace

@@ -55,12 +55,16 @@ struct RescueTotals {
     size_t alreadyThereUnfinished = 0; // of those, not restored or with their header lost
     uint64_t unreadable = 0;           // bytes of the card that could not be read
     uint64_t unreadableAreas = 0;      // in how many separate places
-    bool writeFailed = false;          // an output could not be written; the rescue stopped there
-    bool stopped = false;              // the listener asked to stop
+    // Found, but not written: the rescue stops at the first output that
+    // cannot be written, and those still waiting then are not written either.
+    size_t notWritten = 0;
+    IoFailure whyNotWritten; // the first failure's reason
+    bool stopped = false;    // the listener asked to stop
 
     size_t X3FFiles() const { return whole + rebuilt + restored + notRestored + headerLost + headerTaken; }
     size_t Files() const { return X3FFiles() + previews; }
-    size_t Found() const { return Files() + alreadyThere; }
+    size_t Found() const { return Files() + alreadyThere + notWritten; }
+    bool WriteFailed() const { return notWritten != 0; }
 };
 
 // What a rescue tells as it goes: the command line prints it, a window
@@ -70,9 +74,9 @@ public:
     virtual ~RescueListener() = default;
     // The output is complete, on the disk and at its name.
     virtual void Rescued(const RescuedFile& file) = 0;
-    // The output of the file at position could not be written; nothing of
-    // it is left, and the rescue ends.
-    virtual void WriteFailed(uint64_t position) = 0;
+    // The output of the file at position could not be written, for why;
+    // nothing of it is left, and the rescue ends.
+    virtual void WriteFailed(uint64_t position, const IoFailure& why) = 0;
     // After every read: bytes read of the card's size, and files written.
     virtual void Progress(uint64_t /*read*/, uint64_t /*size*/, size_t /*files*/) {}
     // Asked after every read: true ends the rescue; what was written stays,

@@ -489,6 +489,35 @@ TEST_F(CliTest, RescueSaysWhatFailedWithStatus1)
     EXPECT_NE(r.err.find("OUTDIR is required"), std::string::npos) << r.err;
 }
 
+TEST_F(CliTest, RescueOntoADiskThatFillsSaysWhatWasFoundAndWhy)
+{
+    const std::string small = dir / "small";
+    ASSERT_TRUE(NewFolder(small));
+    ScratchDisk disk;
+    if (const std::string why = disk.Mount(small, 256); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    // Three photos of 160 KB: the disk takes one.
+    CardImage card(0xC0000);
+    std::vector<CameraFile> photos;
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+        photos.push_back(Photo(seed, 150000, 8000));
+        card.Place((seed - 1) * 0x40000, photos.back().bytes);
+    }
+    WriteFile(dir / "card.img", card.Get());
+
+    const RunResult r = Run({"rescue", "card.img", "small"});
+    EXPECT_EQ(r.out, "0x0: rescued-0001.X3F whole\n"
+                     "0x40000: Write Error\n"
+                     "2 files found: 1 X3F file rescued (1 whole), 0 previews, 1 could not be written: the disk "
+                     "is full\n");
+    EXPECT_EQ(r.err, "tamberlin-cli: small: a file could not be written there: the disk is full; the rescue "
+                     "stopped.\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(NamesIn(small), (std::vector<std::string>{"rescued-0001.X3F"}));
+    EXPECT_EQ(ReadFile(small + "/rescued-0001.X3F"), photos[0].bytes);
+}
+
 TEST(ShownPath, QuotesOnlyWhatWouldBreakTheLineTheWayLsDoes)
 {
     const struct {

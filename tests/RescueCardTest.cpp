@@ -9,6 +9,7 @@
 #include "operations/RescueCard.h"
 #include "support/CardImage.h"
 #include "support/FaultyFileSystem.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/MemoryFileSystem.h"
 #include "support/RestoreModel.h"
 #include "support/WriteProtectedFileSystem.h"
@@ -23,10 +24,15 @@ const std::string kCamf = "/data/X3F.CMF";
 class RecordingRescue final : public RescueListener {
 public:
     void Rescued(const RescuedFile& file) override { files.push_back(file); }
-    void WriteFailed(uint64_t position) override { failedAt.push_back(position); }
+    void WriteFailed(uint64_t position, const IoFailure& why) override
+    {
+        failedAt.push_back(position);
+        whys.push_back(why.problem);
+    }
     void NotJoined(uint64_t position, size_t fits) override { notJoined.push_back({position, fits}); }
     std::vector<RescuedFile> files;
     std::vector<uint64_t> failedAt;
+    std::vector<IoProblem> whys;
     std::vector<std::pair<uint64_t, size_t>> notJoined;
 };
 
@@ -34,6 +40,7 @@ struct Rescued {
     RescueRun run;
     std::vector<RescuedFile> files;
     std::vector<uint64_t> failedAt;
+    std::vector<IoProblem> whys;
     std::vector<std::pair<uint64_t, size_t>> notJoined;
     MemoryFileSystem* fs = nullptr;
 
@@ -42,8 +49,9 @@ struct Rescued {
 
 class RescueCardTest : public ::testing::Test {
 protected:
-    // Rescues the card in memory, through faults when given.
-    Rescued Run(const Bytes& card, std::optional<Faults> faults = std::nullopt)
+    // Rescues the card in memory, through faults when given, or through a
+    // file system over memory.
+    Rescued Run(const Bytes& card, std::optional<Faults> faults = std::nullopt, FileSystem* through = nullptr)
     {
         memory.Put(kCard, card);
         RecordingRescue listener;
@@ -58,7 +66,7 @@ protected:
             failedReads = faulty.FailedReads();
             reads = faulty.Reads();
         } else {
-            result.run = Rescue(kCard, settings, listener, memory);
+            result.run = Rescue(kCard, settings, listener, through != nullptr ? *through : memory);
         }
         result.files = listener.files;
         // Pieces without a directory are written at the card's end, in
@@ -66,6 +74,7 @@ protected:
         std::stable_sort(result.files.begin(), result.files.end(),
                          [](const RescuedFile& x, const RescuedFile& y) { return x.position < y.position; });
         result.failedAt = listener.failedAt;
+        result.whys = listener.whys;
         result.notJoined = listener.notJoined;
         result.fs = &memory;
         EXPECT_EQ(memory.Get(kCard), card) << "the card was written";
@@ -635,19 +644,79 @@ TEST_F(RescueCardTest, ANameThatIsTakenGetsANumberAddedAndAFileThereByteForByteI
     }
 }
 
-TEST_F(RescueCardTest, AFullDiskEndsTheRescueWithNothingHalfWritten)
+// A disk with room for so many bytes of new files in all: the write that
+// would pass them fails, as a full disk's does.
+class FillingDisk final : public ForwardingFileSystem {
+public:
+    FillingDisk(FileSystem& inner, uint64_t room) : ForwardingFileSystem(inner), room_(room) {}
+    std::unique_ptr<ByteSink> Create(const std::string& path) override
+    {
+        auto sink = inner_.Create(path);
+        return sink != nullptr ? std::make_unique<Sink>(std::move(sink), room_) : nullptr;
+    }
+
+private:
+    class Sink final : public ForwardingSink {
+    public:
+        Sink(std::unique_ptr<ByteSink> inner, uint64_t& room) : ForwardingSink(std::move(inner)), room_(room) {}
+        bool Write(std::span<const uint8_t> bytes) override
+        {
+            if (bytes.size() > room_) {
+                return FailsWith(IoProblem::DiskFull);
+            }
+            room_ -= bytes.size();
+            return inner_->Write(bytes);
+        }
+
+    private:
+        uint64_t& room_;
+    };
+
+    uint64_t room_;
+};
+
+TEST_F(RescueCardTest, AFailingDiskEndsTheRescueAndTheTotalsSayWhatWasFoundAndWhy)
 {
     const CameraFile a = Photo(1);
-    const Bytes card = TwoPhotos(a, Photo(2));
-    for (const Faults& faults : {Faults::WriteFailsAt(100), Faults::CommitFails()}) {
+    const CameraFile b = Photo(2);
+    CardImage threePhotos(0xC000);
+    threePhotos.Place(0, a.bytes);
+    threePhotos.Place(0x4000, b.bytes);
+    threePhotos.Place(0x8000, Photo(3).bytes);
+    // The first photo without its end: kept aside for the card's end.
+    CardImage lostEnd = threePhotos;
+    lostEnd.Scatter(a.directory, 0x4000, 4);
+    const struct {
+        const char* name;
+        Bytes card;
+        std::optional<Faults> faults;
+        uint64_t room;     // when no faults: the disk's room for new files
+        size_t written;    // the first photo, whole
+        size_t notWritten; // the one that failed, and those waiting then
+        IoProblem why;
+    } cases[] = {
+        {"the disk fills after the first photo", threePhotos.Get(), std::nullopt, a.bytes.size() + 100, 1, 1,
+         IoProblem::DiskFull},
+        {"a photo without its end waits when the disk fills", lostEnd.Get(), std::nullopt, 100, 0, 2,
+         IoProblem::DiskFull},
+        {"the last step fails", threePhotos.Get(), Faults::CommitFails(), 0, 0, 1, IoProblem::DeviceFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         memory = MemoryFileSystem();
-        const Rescued r = Run(card, faults);
-        EXPECT_TRUE(r.run.totals.writeFailed);
-        ASSERT_EQ(r.failedAt.size(), 1u);
-        EXPECT_EQ(Names().size(), r.files.size()) << "only whole outputs are in the folder";
-        for (size_t i = 0; i < r.files.size(); ++i) {
-            EXPECT_EQ(r.Output(i), a.bytes);
+        FillingDisk disk(memory, c.room);
+        const Rescued r = Run(c.card, c.faults, &disk);
+        ASSERT_EQ(r.files.size(), c.written);
+        if (c.written != 0) {
+            EXPECT_EQ(r.Output(0), a.bytes);
         }
+        EXPECT_EQ(r.failedAt.size(), 1u) << "one output failed, and the rescue stopped there";
+        EXPECT_EQ(r.whys, std::vector<IoProblem>(r.failedAt.size(), c.why));
+        const RescueTotals& totals = r.run.totals;
+        EXPECT_EQ(totals.notWritten, c.notWritten);
+        EXPECT_EQ(totals.whyNotWritten.problem, c.why);
+        EXPECT_EQ(totals.Found(), c.written + c.notWritten);
+        EXPECT_EQ(Names().size(), r.files.size()) << "only whole outputs are in the folder";
     }
 }
 

@@ -103,30 +103,28 @@ std::string KindText(RescueKind kind)
 
 std::string RescueOutcomeText(const RescueTotals& totals)
 {
-    const auto count = [](size_t n, const char* what) { return std::to_string(n) + " " + what; };
-    std::vector<std::string> parts;
-    if (totals.Files() != 0 || totals.alreadyThere == 0) {
-        parts.push_back(count(totals.Files(), totals.Files() == 1 ? "file rescued" : "files rescued"));
-    }
-    if (totals.alreadyThere != 0) {
-        parts.push_back(count(totals.alreadyThere, "already in the folder"));
-    }
     std::string text;
     if (totals.Found() == 0) {
         text = "No photos were found.";
-    } else if (parts.size() == 1 && totals.alreadyThere == 0) {
-        text = parts.front() + ".";
+    } else if (totals.Found() == totals.Files()) {
+        text = std::to_string(totals.Files()) + (totals.Files() == 1 ? " file rescued." : " files rescued.");
     } else {
-        text = count(totals.Found(), "files found: ") + parts.front();
-        for (size_t i = 1; i < parts.size(); ++i) {
-            text += ", " + parts[i];
+        // "7 files found: 3 rescued, 1 already in the folder, 3 could not be written."
+        text = std::to_string(totals.Found()) + (totals.Found() == 1 ? " file found: " : " files found: ");
+        std::string parts;
+        for (const auto& [count, what] :
+             {std::pair{totals.Files(), " rescued"}, std::pair{totals.alreadyThere, " already in the folder"},
+              std::pair{totals.notWritten, " could not be written"}}) {
+            if (count != 0) {
+                parts += (parts.empty() ? "" : ", ") + std::to_string(count) + what;
+            }
         }
-        text += ".";
+        text += parts + ".";
     }
     if (totals.stopped) {
         text += "\nStopped: the files listed are complete; nothing half-written was left.";
-    } else if (totals.writeFailed) {
-        text += "\nA file could not be written into the folder (is the disk full?); the rescue stopped.";
+    } else if (totals.WriteFailed()) {
+        text += "\nThe rescue stopped there: " + ExplainIoFailure(totals.whyNotWritten) + ".";
     } else if (totals.unreadable != 0) {
         text += "\n" + ShortSize(totals.unreadable) + " of the card could not be read.";
     }
@@ -179,7 +177,8 @@ void WindowRescue::Rescued(const RescuedFile& file)
     files_.push_back(file);
 }
 
-void WindowRescue::WriteFailed(uint64_t) {}
+// The summary tells how many could not be written, and why.
+void WindowRescue::WriteFailed(uint64_t, const IoFailure&) {}
 
 void WindowRescue::Progress(uint64_t read, uint64_t size, size_t files)
 {

@@ -82,7 +82,7 @@ public:
     explicit WindowRescue(std::function<void(const std::string& text, int percent)> show);
 
     void Rescued(const tamberlin::RescuedFile& file) override;
-    void WriteFailed(uint64_t position) override;
+    void WriteFailed(uint64_t position, const tamberlin::IoFailure& why) override;
     void Progress(uint64_t read, uint64_t size, size_t files) override;
     bool StopRequested() override { return stop_; }
 

@@ -29,7 +29,7 @@ const std::string kLike = "/data/GOOD.X3F";
 class Listener final : public RescueListener {
 public:
     void Rescued(const RescuedFile& file) override { files.push_back(file); }
-    void WriteFailed(uint64_t) override { Check(false, "rescue", "a write failed in memory"); }
+    void WriteFailed(uint64_t, const IoFailure&) override { Check(false, "rescue", "a write failed in memory"); }
     std::vector<RescuedFile> files;
 };
 

@@ -291,6 +291,42 @@ TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplaine
     }
 }
 
+TEST(RescueOutcome, TheSummarySaysWhatWasFoundWhatBecameOfItAndHowTheRescueEnded)
+{
+    const auto totals = [](size_t whole, size_t previews, size_t alreadyThere, size_t notWritten) {
+        RescueTotals t;
+        t.whole = whole;
+        t.previews = previews;
+        t.alreadyThere = alreadyThere;
+        t.notWritten = notWritten;
+        t.whyNotWritten = {notWritten != 0 ? IoProblem::DiskFull : IoProblem::None, {}};
+        return t;
+    };
+    RescueTotals stopped = totals(1, 0, 0, 0);
+    stopped.stopped = true;
+    RescueTotals unreadable = totals(1, 0, 0, 0);
+    unreadable.unreadable = 4096;
+    unreadable.unreadableAreas = 3;
+    const struct {
+        RescueTotals totals;
+        const char* text;
+    } cases[] = {
+        {totals(0, 0, 0, 0), "No photos were found."},
+        {totals(1, 0, 0, 0), "1 file rescued."},
+        {totals(2, 1, 0, 0), "3 files rescued."},
+        {totals(2, 0, 1, 0), "3 files found: 2 rescued, 1 already in the folder."},
+        {totals(0, 0, 3, 0), "3 files found: 3 already in the folder."},
+        {totals(3, 0, 0, 4), "7 files found: 3 rescued, 4 could not be written.\n"
+                             "The rescue stopped there: the disk is full."},
+        {totals(0, 0, 0, 1), "1 file found: 1 could not be written.\nThe rescue stopped there: the disk is full."},
+        {stopped, "1 file rescued.\nStopped: the files listed are complete; nothing half-written was left."},
+        {unreadable, "1 file rescued.\n4.1 KB of the card could not be read."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RescueOutcomeText(c.totals), c.text);
+    }
+}
+
 TEST(RescueProgress, ThePanelSaysWhatWasReadWhatWasFoundAndHowLongIsLeft)
 {
     using std::chrono::seconds;
