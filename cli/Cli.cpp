@@ -26,6 +26,7 @@
 #include "operations/ExtractListedJpeg.h"
 #include "operations/OutputPaths.h"
 #include "operations/RescueCard.h"
+#include "operations/RescueWords.h"
 #include "operations/RestoreX3F.h"
 
 namespace tamberlin {
@@ -286,14 +287,14 @@ public:
             break;
         }
         if (file.wipedAfterHeader != 0) {
-            how += ", the " + std::to_string(file.wipedAfterHeader) +
-                   " bytes after the header wiped on the card with it (its preview may not open)";
+            how += ", the " + ShortSize(file.wipedAfterHeader) +
+                   " after the header wiped on the card with it (its preview may not open)";
         }
         if (file.piecesAmbiguous) {
             how += " (its directory was found further on, but its pieces can be joined in more than one way)";
         }
         if (file.unreadable != 0) {
-            how += ", " + std::to_string(file.unreadable) + " unreadable bytes zero-filled";
+            how += ", " + UnreadableInFileText(file.unreadable);
         }
         if (file.alreadyThere) {
             Print(Position(file.position) + ": already in " + ShownPath(givenFolder_) + " as " + ShownPath(file.name) +
@@ -334,16 +335,15 @@ public:
         drawn_ = true;
         const double seconds = std::chrono::duration<double>(now - started_).count();
         const double rate = seconds > 0.05 ? static_cast<double>(read) / seconds : 0.0;
-        char line[160];
+        char rest[96];
         const int left = rate > 0 ? static_cast<int>(static_cast<double>(size - read) / rate) : -1;
         std::snprintf(
-            line, sizeof line, "\r%.2f of %.2f GiB read, %.0f MB/s, %s left, %zu file%s found\x1b[K",
-            static_cast<double>(read) / (1 << 30), static_cast<double>(size) / (1 << 30), rate / 1e6,
+            rest, sizeof rest, ", %.0f MB/s, %s left, %zu file%s found\x1b[K", rate / 1e6,
             left < 0
                 ? "?"
                 : (std::to_string(left / 60) + ":" + (left % 60 < 10 ? "0" : "") + std::to_string(left % 60)).c_str(),
             files, files == 1 ? "" : "s");
-        PrintError(line);
+        PrintError("\r" + ShortSize(read) + " of " + ShortSize(size) + " read" + rest);
         shown_ = true;
     }
 
@@ -448,11 +448,11 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
         return kSomeFailed;
     }
     const RescueTotals& totals = run.totals;
-    PrintLine(RescueSummary(totals, folder));
+    // The count line comes last, for a script that reads the last line.
     if (totals.unreadable != 0) {
-        PrintLine(card + ": " + std::to_string(totals.unreadable) + " bytes in " +
-                  Counted(totals.unreadableAreas, "place", "places") + " could not be read");
+        PrintLine(card + ": " + UnreadableOnCardText(totals.unreadable, totals.unreadableAreas));
     }
+    PrintLine(RescueSummary(totals, folder));
     if (totals.WriteFailed()) {
         PrintError("tamberlin-cli: " + folder + ": a file could not be written there: " +
                    ExplainIoFailure(totals.whyNotWritten) + "; the rescue stopped.\n");

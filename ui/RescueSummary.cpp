@@ -31,7 +31,7 @@ void TRescueSummary::SetResult(const std::vector<RescuedFile>& files, const Resc
     for (const RescuedFile& file : files) {
         std::string kind = KindText(file.kind);
         if (file.unreadable != 0) {
-            kind += ", " + ShortSize(file.unreadable) + " unreadable";
+            kind += ", " + UnreadableInFileText(file.unreadable);
         }
         if (file.alreadyThere) {
             kind += ", already in the folder";

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "operations/RescueWords.h"
 #include "ui/toolkit/Background.h"
 
 using namespace tamberlin;
@@ -41,25 +42,6 @@ OpenedCard CardAccess::OpenCard(const std::string& path)
     }
     answer_ = std::move(given);
     return card;
-}
-
-std::string ShortSize(uint64_t bytes)
-{
-    const char* units[] = {"bytes", "KB", "MB", "GB", "TB"};
-    double value = static_cast<double>(bytes);
-    size_t unit = 0;
-    while (value >= 1000 && unit + 1 < std::size(units)) {
-        value /= 1000;
-        ++unit;
-    }
-    char text[32];
-    if (unit == 0) {
-        std::snprintf(text, sizeof text, bytes == 1 ? "%llu byte" : "%llu bytes",
-                      static_cast<unsigned long long>(bytes));
-    } else {
-        std::snprintf(text, sizeof text, value < 10 ? "%.1f %s" : "%.0f %s", value, units[unit]);
-    }
-    return text;
 }
 
 std::string RescueProgressText(uint64_t read, uint64_t size, size_t files, std::optional<std::chrono::seconds> left)
@@ -126,7 +108,7 @@ std::string RescueOutcomeText(const RescueTotals& totals)
     } else if (totals.WriteFailed()) {
         text += "\nThe rescue stopped there: " + ExplainIoFailure(totals.whyNotWritten) + ".";
     } else if (totals.unreadable != 0) {
-        text += "\n" + ShortSize(totals.unreadable) + " of the card could not be read.";
+        text += "\nOn the card, " + UnreadableOnCardText(totals.unreadable, totals.unreadableAreas) + ".";
     }
     return text;
 }

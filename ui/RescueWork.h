@@ -17,6 +17,7 @@
 #include "core/FileSystem.h"
 #include "core/Platform.h"
 #include "operations/RescueCard.h"
+#include "operations/RescueWords.h"
 
 // The removable cards the rescue window offers; tests put a list of their
 // own here (nullptr: the system's).
@@ -59,8 +60,6 @@ private:
 // The panel's two lines while a card is read: bytes read of the card's
 // size with the time left, and the files found so far.
 std::string RescueProgressText(uint64_t read, uint64_t size, size_t files, std::optional<std::chrono::seconds> left);
-// "1.2 GB", "512 KB": sizes as the file manager shows them (powers of 1000).
-std::string ShortSize(uint64_t bytes);
 // What a rescued file is, in the summary's words.
 std::string KindText(tamberlin::RescueKind kind);
 // The summary's line above its list: how many files were found and what

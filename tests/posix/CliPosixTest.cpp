@@ -22,6 +22,8 @@
 #include "support/ForwardingFileSystem.h"
 #include "support/MemoryFileSystem.h"
 #include "support/CameraFile.h"
+#include "support/CardImage.h"
+#include "support/FaultyFileSystem.h"
 #include "support/RestoreModel.h"
 #include "support/TempDir.h"
 
@@ -208,6 +210,24 @@ TEST(RunCli, RunningOutOfMemoryEndsWithAMessageAndStatus1)
         EXPECT_EQ(status, 1);
         EXPECT_EQ(memory.FileCount(), 1u) << "the unfinished output was dropped";
     }
+}
+
+TEST(RunCli, ARescueTellsUnreadableSectorsInTheDesktopsUnitsAndEndsWithTheCountLine)
+{
+    // Three sectors bad in the photo's raw data, one in the empty space after it.
+    const CameraFile photo = Photo(1, 20000);
+    CardImage card(0x10000);
+    card.Place(0, photo.bytes);
+    MemoryFileSystem memory;
+    memory.Put("/card.img", card.Get());
+    const uint64_t bad = (photo.raw + 1024) / 512 * 512;
+    FaultyFileSystem fs(memory, Faults::BadRanges({{bad, bad + 3 * 512}, {0xC000, 0xC001}}));
+    testing::internal::CaptureStdout();
+    const int status = RunCli({"rescue", "/card.img", "/out"}, fs);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "0x0: rescued-0001.X3F whole, 1.5 KB unreadable, zero-filled\n"
+                                                      "/card.img: 2.0 KB in 2 places could not be read\n"
+                                                      "1 X3F file rescued (1 whole), 0 previews\n");
+    EXPECT_EQ(status, 1);
 }
 
 TEST_F(CliPosixTest, ARestoreOfNothingButIdentifiersKeepsItsMemoryFlat)

@@ -320,7 +320,7 @@ TEST(RescueOutcome, TheSummarySaysWhatWasFoundWhatBecameOfItAndHowTheRescueEnded
                              "The rescue stopped there: the disk is full."},
         {totals(0, 0, 0, 1), "1 file found: 1 could not be written.\nThe rescue stopped there: the disk is full."},
         {stopped, "1 file rescued.\nStopped: the files listed are complete; nothing half-written was left."},
-        {unreadable, "1 file rescued.\n4.1 KB of the card could not be read."},
+        {unreadable, "1 file rescued.\nOn the card, 4.1 KB in 3 places could not be read."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RescueOutcomeText(c.totals), c.text);
