@@ -19,6 +19,8 @@
 #include "core/Paths.h"
 #include "core/SectionScan.h"
 #include "core/X3FContainer.h"
+#include "operations/RescueOutput.h"
+#include "operations/RescuePreviews.h"
 #include "operations/RestoreX3F.h"
 
 namespace tamberlin {
@@ -38,6 +40,8 @@ constexpr uint64_t kMostEntries = 1000;
 constexpr uint64_t kFileAlignment = 512;
 // A file's header and its first fields, up to the image's rotation.
 constexpr size_t kHeaderFields = 40;
+// An image section's width in its header, its height after it.
+constexpr uint64_t kImageColumnsOffset = 16;
 
 // Bounds that keep memory flat whatever the card holds: the identifiers one
 // piece remembers, the unreadable areas it remembers, how many pieces
@@ -182,23 +186,8 @@ struct Identifier {
     char kind;
 };
 
-// A file being written while the card streams past.
-struct Output {
-    explicit Output(FileSystem& fs, uint64_t at) : out(fs), start(at), written(at) {}
-    virtual ~Output() = default;
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-
-    // Bytes of the card it holds that could not be read.
-    virtual void Unread(const ByteRange& part) { unreadable += part.Size(); }
-
-    OutputFile out;
-    uint64_t start;   // where its first byte lies on the card
-    uint64_t written; // the card's bytes up to here are in out
-    uint64_t unreadable = 0;
-    std::string name;    // the card's file table's, when it gives one
-    unsigned number = 0; // otherwise: its number among the outputs
-};
+using rescue::Output;
+using rescue::Preview;
 
 // From a header on: either its directory turns up and it is a whole file,
 // or it ends at the next header, the next whole file, or empty space, and
@@ -239,12 +228,6 @@ struct LooseDirectory {
     // The file's length, and where on the card its last byte is followed.
     uint64_t FileLength() const { return pointer + DirectoryHeaderSize + entries.size() + DirectoryPointerSize; }
     uint64_t End() const { return position + DirectoryHeaderSize + entries.size() + DirectoryPointerSize; }
-};
-
-// The JPEG data of an image section that no header claims.
-struct Preview : Output {
-    Preview(FileSystem& fs, uint64_t at, uint64_t sectionAt) : Output(fs, at), section(sectionAt) {}
-    uint64_t section;
 };
 
 // Puts finished outputs at free names, in the order they were finished: on
@@ -430,7 +413,7 @@ private:
     std::unique_ptr<Piece> Oldest();
     void EndPiece(std::unique_ptr<Piece> piece, uint64_t at);
     void FinishPiece(std::unique_ptr<Piece> piece);
-    void EndPreview(uint64_t at);
+    void EndPreview(uint64_t at, bool atSection = false);
     void Commit(std::unique_ptr<Output> output, RescuedFile file);
 
     bool TakeHeadless(uint64_t start, uint64_t directory, const uint8_t* entries, uint64_t count, uint64_t end);
@@ -469,9 +452,9 @@ private:
     // at the next header otherwise.
     std::unique_ptr<Piece> blind_;
     std::unique_ptr<Preview> preview_;
-    // A preview complete, held back until it is clear that the rest of
-    // its photo was not found after all.
-    std::unique_ptr<Preview> heldPreview_;
+    // The previews complete, held back until it is clear that the rest of
+    // their photo was not found after all.
+    rescue::PhotoPreviews previews_;
     std::optional<std::vector<uint8_t>> lentHeader_;
     uint64_t claimedUpTo_ = 0; // the end of the last whole file
     uint64_t emptyCheckedTo_ = 0;
@@ -552,7 +535,7 @@ RescueTotals Rescuer::Run()
                 totals_.notWritten += !output->out.Failed();
             }
         }
-        for (const Preview* preview : {preview_.get(), heldPreview_.get()}) {
+        for (const Preview* preview : {static_cast<const Preview*>(preview_.get()), previews_.Held()}) {
             totals_.notWritten += preview != nullptr && !preview->out.Failed();
         }
     }
@@ -651,14 +634,15 @@ void Rescuer::OnIdentifier(uint64_t at, char kind)
     if (preview_ != nullptr && section) {
         // A preview runs up to the next section, as restore's lengths do.
         AdvanceAll(at);
-        EndPreview(at);
+        EndPreview(at, true);
     }
     if (kind == SectionDirectory) {
         TryDirectory(at);
     }
     if (kind == SectionImage && pieces_.empty() && preview_ == nullptr && !Failed() && Holds(at, ImageHeaderSize) &&
         At(at)[DataFormatOffset] == ImageFormatJpeg) {
-        preview_ = std::make_unique<Preview>(fs_, at + ImageHeaderSize, at);
+        preview_ = std::make_unique<Preview>(fs_, at + ImageHeaderSize, at, U32At(At(at) + kImageColumnsOffset),
+                                             U32At(At(at) + kImageColumnsOffset + 4));
         if (!preview_->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "preview"))) {
             Fail(at, preview_->out.Failure());
         }
@@ -801,8 +785,9 @@ bool Rescuer::MoveTo(Output& output, uint64_t to)
 
 void Rescuer::AdvanceAll(uint64_t to)
 {
-    // Empty space ends what has no directory to end it.
-    if (pieces_.empty() && preview_ == nullptr && blind_ == nullptr) {
+    // Empty space ends what has no directory to end it, and a photo whose
+    // previews are held.
+    if (pieces_.empty() && preview_ == nullptr && blind_ == nullptr && previews_.Held() == nullptr) {
         emptySince_.reset();
         emptyCheckedTo_ = to;
     } else {
@@ -819,6 +804,7 @@ void Rescuer::AdvanceAll(uint64_t to)
             if (sector + kSector - *emptySince_ >= kEmptyRun) {
                 const uint64_t since = *emptySince_;
                 EndPreview(since);
+                ReleaseHeldPreview(); // empty space lies in no photo
                 EndPiecesAt(since);
                 blind_.reset();
                 emptySince_.reset();
@@ -925,7 +911,10 @@ void Rescuer::FinishPiece(std::unique_ptr<Piece> owned)
     Commit(std::move(owned), file);
 }
 
-void Rescuer::EndPreview(uint64_t at)
+// The preview ends at at: where the next section begins (atSection), or
+// where something else does, a preview then running into whatever lies
+// between.
+void Rescuer::EndPreview(uint64_t at, bool atSection)
 {
     if (preview_ == nullptr || Failed()) {
         return;
@@ -934,18 +923,22 @@ void Rescuer::EndPreview(uint64_t at)
     if (at <= preview->start || !MoveTo(*preview, at)) {
         return; // nothing of it: no file
     }
-    ReleaseHeldPreview();
-    preview->number = nextNumber_++;
-    heldPreview_ = std::move(preview);
+    preview->endsAtSection = atSection;
+    if (!previews_.SamePhoto(*preview)) {
+        ReleaseHeldPreview();
+        preview->number = nextNumber_++;
+    }
+    previews_.Hold(std::move(preview));
 }
 
 void Rescuer::ReleaseHeldPreview()
 {
-    if (heldPreview_ == nullptr || Failed()) {
+    if (Failed() || previews_.Held() == nullptr) {
         return;
     }
-    const uint64_t section = heldPreview_->section, unreadable = heldPreview_->unreadable;
-    Commit(std::move(heldPreview_), {section, {}, RescueKind::PreviewOnly, unreadable});
+    std::unique_ptr<Preview> held = previews_.Release();
+    const uint64_t section = held->section, unreadable = held->unreadable;
+    Commit(std::move(held), {section, {}, RescueKind::PreviewOnly, unreadable});
 }
 
 void Rescuer::Commit(std::unique_ptr<Output> output, RescuedFile file)
@@ -1102,9 +1095,8 @@ bool Rescuer::TakeHeadless(uint64_t start, uint64_t directory, const uint8_t* en
     }
     EndPiecesAt(start);
     auto file = std::make_unique<Output>(fs_, start);
-    if (heldPreview_ != nullptr && heldPreview_->section >= start) {
-        file->number = heldPreview_->number;
-        heldPreview_.reset();
+    if (const unsigned number = previews_.DropFrom(start)) {
+        file->number = number;
     }
     ReleaseHeldPreview();
     if (Failed()) {

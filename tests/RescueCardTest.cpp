@@ -324,6 +324,73 @@ TEST_F(RescueCardTest, AFileWhoseHeaderIsLostIsWrittenWholeWithAHeaderLentOrAsFo
     EXPECT_TRUE(memory.ListFolder("/other").failure) << "the output folder was made";
 }
 
+TEST_F(RescueCardTest, APhotoWithTwoPreviewsWhoseStartIsLostGivesItsFullSizePreviewOnly)
+{
+    const CameraFile before = Photo(1);
+    const CameraFile after = Photo(3);
+    const struct {
+        const char* name;
+        std::vector<CameraFile> headless; // one after another from 0x4000, each losing its first sector
+        bool directoriesLost;
+        std::vector<RescueKind> expected; // between the photos before and after them
+    } cases[] = {
+        {"the small preview right after the full-size one",
+         {PhotoWithSmallPreview(2, false)},
+         true,
+         {RescueKind::PreviewOnly}},
+        // The small preview then runs on into what overwrote the directory.
+        {"the small preview last, as the DP2 lays it",
+         {PhotoWithSmallPreview(2, true)},
+         true,
+         {RescueKind::PreviewOnly}},
+        {"the directory still there", {PhotoWithSmallPreview(2, true)}, false, {RescueKind::HeaderLost}},
+        // Two photos of one camera: previews of one size, never taken for one photo's.
+        {"two photos, a preview each",
+         {Photo(2, 6000, 1500, 600), Photo(4, 6000, 1500, 600)},
+         true,
+         {RescueKind::PreviewOnly, RescueKind::PreviewOnly}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory = MemoryFileSystem();
+        CardImage card(0x10000);
+        card.Place(0, before.bytes);
+        std::vector<uint64_t> places;
+        for (const CameraFile& headless : c.headless) {
+            const uint64_t at =
+                places.empty() ? 0x4000 : (places.back() + c.headless[0].bytes.size() + 511) / 512 * 512;
+            places.push_back(at);
+            card.Place(at, headless.bytes);
+            card.Scatter(at, at + 0x200, 5);
+            if (c.directoriesLost) {
+                card.Scatter(at + headless.directory, at + headless.bytes.size(), 8);
+            }
+        }
+        card.Place(0xA000, after.bytes);
+
+        const Rescued r = Run(card.Get());
+        EXPECT_EQ(r.files.size(), c.expected.size() + 2);
+        if (r.files.size() != c.expected.size() + 2) {
+            continue;
+        }
+        EXPECT_EQ(Names().size(), r.files.size()) << "one file for each photo";
+        EXPECT_EQ(r.Output(0), before.bytes);
+        EXPECT_EQ(r.Output(r.files.size() - 1), after.bytes);
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            const RescuedFile& file = r.files[i + 1];
+            const CameraFile& photo = c.headless[i];
+            EXPECT_EQ(file.kind, c.expected[i]);
+            if (file.kind == RescueKind::PreviewOnly) {
+                EXPECT_EQ(file.position, places[i] + photo.preview);
+                EXPECT_EQ(file.name, "rescued-000" + std::to_string(i + 2) + ".JPG");
+                EXPECT_EQ(r.Output(i + 1), photo.Jpeg()) << "the full-size preview, as the photo holds it";
+            } else {
+                EXPECT_EQ(r.Output(i + 1), Range(card.Get(), places[i], places[i] + photo.bytes.size()));
+            }
+        }
+    }
+}
+
 TEST_F(RescueCardTest, UnreadableSectorsAreSkippedZeroFilledAndCounted)
 {
     const CameraFile first = Photo(1, 20000);

@@ -20,6 +20,11 @@ struct CameraFileOptions {
     // told otherwise. nullopt leaves the preview out.
     std::optional<Bytes> preview = Bytes(24, 0xD8);
     uint32_t previewFormat = ImageFormatJpeg;
+    // A second, small JPEG preview, as cameras from the DP1 on write: right
+    // after the first, or last, just before the directory, as the DP2 lays
+    // it. The previews then give their sizes: 2640 by 1760 and 221 by 147.
+    std::optional<Bytes> smallPreview = std::nullopt;
+    bool smallPreviewLast = false;
     // The raw image's data (data format 30); nullopt leaves it out.
     std::optional<Bytes> raw = Bytes(40, 0x3C);
     // The bytes after "SECc", of X3FBuilder's pattern for camfSeed; nullopt
@@ -37,14 +42,14 @@ struct CameraFileOptions {
 // runs up to the next part, the last one up to the directory.
 struct CameraFile {
     Bytes bytes;
-    uint32_t preview = 0, raw = 0, camf = 0, prop = 0, directory = 0;
+    uint32_t preview = 0, smallPreview = 0, raw = 0, camf = 0, prop = 0, directory = 0;
 
     // The camera-information section, identifier included.
     Bytes Camf() const { return Slice(bytes, camf, camfLength); }
     // The preview's image data.
     Bytes Jpeg() const { return Slice(bytes, preview + ImageHeaderSize, previewLength - ImageHeaderSize); }
 
-    uint32_t previewLength = 0, rawLength = 0, camfLength = 0, propLength = 0;
+    uint32_t previewLength = 0, smallPreviewLength = 0, rawLength = 0, camfLength = 0, propLength = 0;
 };
 
 inline CameraFile MakeCameraFile(const CameraFileOptions& options = {})
@@ -72,9 +77,19 @@ inline CameraFile MakeCameraFile(const CameraFileOptions& options = {})
         const char* type;
     };
     std::vector<Part> parts;
-    if (options.preview) {
+    const auto small = [&] {
+        f.smallPreview = b.Image(ImageFormatJpeg, *options.smallPreview, 221, 147);
+        parts.push_back({&f.smallPreview, &f.smallPreviewLength, "IMA2"});
+    };
+    if (options.preview && options.smallPreview) {
+        f.preview = b.Image(options.previewFormat, *options.preview, 2640, 1760);
+        parts.push_back({&f.preview, &f.previewLength, "IMA2"});
+    } else if (options.preview) {
         f.preview = b.Image(options.previewFormat, *options.preview);
         parts.push_back({&f.preview, &f.previewLength, "IMAG"});
+    }
+    if (options.smallPreview && !options.smallPreviewLast) {
+        small();
     }
     if (options.raw) {
         f.raw = b.Image(30, *options.raw);
@@ -90,6 +105,9 @@ inline CameraFile MakeCameraFile(const CameraFileOptions& options = {})
     } else if (options.propBody) {
         f.prop = b.Section('p', *options.propBody);
         parts.push_back({&f.prop, &f.propLength, "PROP"});
+    }
+    if (options.smallPreview && options.smallPreviewLast) {
+        small();
     }
     std::vector<DirectoryEntry> entries;
     for (size_t i = 0; i < parts.size(); ++i) {

@@ -38,19 +38,41 @@ inline Bytes Noise(size_t size, uint32_t seed)
     return bytes;
 }
 
+// Noise between a JPEG stream's first and last markers.
+inline Bytes JpegNoise(size_t size, uint32_t seed)
+{
+    Bytes jpeg = Noise(size, seed);
+    jpeg[0] = 0xFF;
+    jpeg[1] = 0xD8;
+    jpeg[size - 2] = 0xFF;
+    jpeg[size - 1] = 0xD9;
+    return jpeg;
+}
+
 // A photo as a camera writes it, big enough that its header, preview, raw
 // image and directory lie in different sectors: a JPEG preview of
 // previewSize bytes and raw data of rawSize, both noise.
 inline CameraFile Photo(uint32_t seed, size_t rawSize = 6000, size_t previewSize = 1500, size_t headerSize = 40)
 {
-    Bytes jpeg = Noise(previewSize, seed * 2 + 1);
-    jpeg[0] = 0xFF;
-    jpeg[1] = 0xD8;
-    jpeg[previewSize - 2] = 0xFF;
-    jpeg[previewSize - 1] = 0xD9;
     return MakeCameraFile({.headerSize = headerSize,
-                           .preview = jpeg,
+                           .preview = JpegNoise(previewSize, seed * 2 + 1),
                            .raw = Noise(rawSize, seed * 2 + 2),
+                           .camfBody = 400,
+                           .camfSeed = static_cast<uint8_t>(seed),
+                           .propBody = 60});
+}
+
+// The same as cameras from the DP1 on write it: a full-size preview, and a
+// small one of 20 bytes, right after it or (smallLast) just before the
+// directory, as the DP2 lays it; a header of 600 bytes, so that the
+// previews outlive an overwritten first sector.
+inline CameraFile PhotoWithSmallPreview(uint32_t seed, bool smallLast)
+{
+    return MakeCameraFile({.headerSize = 600,
+                           .preview = JpegNoise(1500, seed * 2 + 1),
+                           .smallPreview = JpegNoise(20, seed * 2 + 3),
+                           .smallPreviewLast = smallLast,
+                           .raw = Noise(6000, seed * 2 + 2),
                            .camfBody = 400,
                            .camfSeed = static_cast<uint8_t>(seed),
                            .propBody = 60});

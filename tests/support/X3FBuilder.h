@@ -67,6 +67,18 @@ public:
         Raw(data);
         return at;
     }
+    // The same, its 12 bytes giving the image's width and height.
+    uint32_t Image(uint32_t dataFormat, const Bytes& data, uint32_t columns, uint32_t rows)
+    {
+        const uint32_t at = Text("SECi");
+        Fill(8, 0x01);
+        U32(dataFormat);
+        U32(columns);
+        U32(rows);
+        Fill(4, 0x02);
+        Raw(data);
+        return at;
+    }
 
     // A property section as cameras write it: "SECp", version 2.0, the
     // count of pairs, UTF-16 characters, a reserved word, the count of
