@@ -432,7 +432,7 @@ private:
     bool SectionsStandIn(const std::vector<ByteRange>& pieces, const LooseDirectory& loose);
     bool WriteJoined(std::unique_ptr<Piece> start, const std::vector<ByteRange>& pieces, const LooseDirectory& loose);
     void Deliver(bool wait);
-    void Fail(uint64_t position, const IoFailure& why);
+    void Fail(uint64_t position, const IoFailure& why, bool afterCommits = true);
     bool Failed() const { return totals_.WriteFailed() || committer_.Failed(); }
 
     CardReader reader_;
@@ -956,7 +956,7 @@ void Rescuer::Deliver(bool wait)
 {
     for (Committer::Result& result : committer_.Take(wait)) {
         if (!result.committed) {
-            Fail(result.file.position, result.why);
+            Fail(result.file.position, result.why, false);
             continue;
         }
         const RescueKind kind = result.file.kind;
@@ -1441,11 +1441,14 @@ void Rescuer::JoinPieces()
 }
 
 // The output of the file at position could not be written: the rescue
-// stops, and tells of each output that failed, after the files before it
-// that are being put in place, so that the lines keep the card's order.
-void Rescuer::Fail(uint64_t position, const IoFailure& why)
+// stops, and tells of each output that failed. One that failed while it
+// was written is told after the files before it that are still being put
+// in place (afterCommits), so that the lines keep the card's order.
+void Rescuer::Fail(uint64_t position, const IoFailure& why, bool afterCommits)
 {
-    Deliver(true);
+    if (afterCommits) {
+        Deliver(true);
+    }
     if (totals_.notWritten++ == 0) {
         totals_.whyNotWritten = why;
     }
