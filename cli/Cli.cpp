@@ -98,7 +98,9 @@ void PrintWhy(Outcome outcome, const IoFailure& why, const std::string& input, c
     if (outcome == Outcome::ReadError) {
         PrintError("tamberlin-cli: " + ShownPath(input) + " could not be read: " + ExplainIoFailure(why) + "\n");
     } else if (outcome == Outcome::WriteError) {
-        PrintError("tamberlin-cli: " + ShownPath(output) + " could not be written: " + ExplainIoFailure(why) + "\n");
+        // A folder that takes no file at all has a way out.
+        PrintError("tamberlin-cli: " + ShownPath(output) + " could not be written: " + ExplainIoFailure(why) +
+                   (RefusesEveryFile(why) ? " (--output-dir DIR writes elsewhere)" : "") + "\n");
     }
 }
 

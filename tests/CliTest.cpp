@@ -174,7 +174,8 @@ TEST_F(CliTest, AWriteProtectedCardSaysWhy)
     }
     RunResult r = Run({"extract", "card/A.X3F"});
     EXPECT_EQ(r.out, Shown("card/A.X3F") + ": Write Error\n") << "the line stays as it is";
-    EXPECT_EQ(r.err, "tamberlin-cli: " + Shown("card/A.JPG") + " could not be written: the disk is write-protected\n");
+    EXPECT_EQ(r.err, "tamberlin-cli: " + Shown("card/A.JPG") +
+                         " could not be written: the disk is write-protected (--output-dir DIR writes elsewhere)\n");
     EXPECT_EQ(r.status, 1);
     ASSERT_TRUE(NewFolder(dir / "out"));
     r = Run({"extract", "-o", "out", "card/A.X3F"});
