@@ -266,6 +266,11 @@ public:
         case RescueKind::Rebuilt:
             how = "rebuilt from " + std::to_string(file.pieces) + " pieces";
             break;
+        case RescueKind::RebuiltUnsure:
+            how = "rebuilt, unsure: " + std::to_string(file.unsureClusters) +
+                  (file.unsureClusters == 1 ? " cluster" : " clusters") + " of its " + std::to_string(file.pieces) +
+                  " pieces may belong to other files";
+            break;
         case RescueKind::Restored:
             how = "restored";
             break;
@@ -384,17 +389,15 @@ std::string Counted(size_t count, const char* one, const char* many)
 std::string RescueSummary(const RescueTotals& totals, const std::string& folder)
 {
     std::string kinds;
-    for (const auto& [count, word] :
-         {std::pair{totals.whole, "whole"}, std::pair{totals.rebuilt, "rebuilt"},
-          std::pair{totals.restored, "restored"}, std::pair{totals.headerTaken, "header taken"},
-          std::pair{totals.headerLost, "header lost"}, std::pair{totals.notRestored, "not restored"}}) {
-        if (count != 0) {
-            kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + word;
+    for (const RescueKindInfo& info : RescueKinds()) {
+        const size_t count = totals.written[info.kind];
+        if (info.x3f && count != 0) {
+            kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + info.counted;
         }
     }
     std::string line =
         Counted(totals.X3FFiles(), "X3F file rescued", "X3F files rescued") +
-        (kinds.empty() ? "" : " (" + kinds + ")") + ", " + Counted(totals.previews, "preview", "previews") +
+        (kinds.empty() ? "" : " (" + kinds + ")") + ", " + Counted(totals.written.Previews(), "preview", "previews") +
         (totals.alreadyThere == 0 ? "" : ", " + std::to_string(totals.alreadyThere) + " already in " + folder);
     if (totals.WriteFailed()) {
         line = Counted(totals.Found(), "file found: ", "files found: ") + line + ", " +
@@ -459,8 +462,7 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
         PrintError("tamberlin-cli: " + folder + ": a file could not be written there: " +
                    ExplainIoFailure(totals.whyNotWritten) + "; the rescue stopped.\n");
     }
-    const bool clean = !totals.WriteFailed() && !totals.stopped && totals.unreadable == 0 && totals.notRestored == 0 &&
-                       totals.headerLost == 0 && totals.alreadyThereUnfinished == 0;
+    const bool clean = !totals.WriteFailed() && !totals.stopped && totals.unreadable == 0 && !totals.Unfinished();
     return clean && totals.Found() != 0 ? kAllSucceeded : kSomeFailed;
 }
 

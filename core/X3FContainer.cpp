@@ -1,5 +1,7 @@
 #include "core/X3FContainer.h"
 
+#include "core/X3FRules.h"
+
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -7,12 +9,6 @@
 namespace tamberlin {
 
 namespace {
-
-uint32_t U32LE(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
 // The most of the directory the walk looks at in one piece.
 constexpr uint64_t kLargestPeek = uint64_t{1} << 20;
@@ -119,10 +115,7 @@ WalkResult WalkDirectory(InputFile& file, const std::string& path, EntryTest tes
         position += DirectoryEntrySize;
         visited = true;
 
-        DirectoryEntry entry;
-        entry.Offset = U32LE(raw);
-        entry.Length = U32LE(raw + 4);
-        std::memcpy(entry.Type.data(), raw + 8, entry.Type.size());
+        const DirectoryEntry entry = EntryAt(raw);
 
         // The test comes first, then the bound: an entry out of range ends
         // the walk even after a match.

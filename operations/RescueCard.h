@@ -12,28 +12,18 @@
 
 #include "core/FileSystem.h"
 #include "core/IoFailure.h"
+#include "operations/RescueKinds.h"
 
 namespace tamberlin {
-
-enum class RescueKind {
-    Whole,       // exactly the bytes the camera wrote, found by its directory
-    Restored,    // a header without a directory, restored as restore does
-    NotRestored, // the same, written as found: it needs camera information first
-    PreviewOnly, // the JPEG preview of a photo that could not be made whole
-    Rebuilt,     // its pieces, joined as its directory says
-    // Its directory and sections check out but its header is lost: written
-    // as found, or with the header of a good photo from the same camera.
-    HeaderLost,
-    HeaderTaken,
-};
 
 struct RescuedFile {
     uint64_t position = 0; // of its first byte on the card (a preview: of its image section)
     std::string name;      // in the output folder
     RescueKind kind = RescueKind::Whole;
-    uint64_t unreadable = 0;    // bytes of it that could not be read, zeros in the output
-    size_t pieces = 1;          // Rebuilt: from how many pieces of the card
-    bool nameFromTable = false; // the name is the one the card's file table gives
+    uint64_t unreadable = 0;     // bytes of it that could not be read, zeros in the output
+    size_t pieces = 1;           // Rebuilt, RebuiltUnsure: from how many pieces of the card
+    uint64_t unsureClusters = 0; // RebuiltUnsure: clusters taken that may belong to other files
+    bool nameFromTable = false;  // the name is the one the card's file table gives
     // Restored or NotRestored: its directory was found, but its pieces can
     // be joined in more than one way, so none was taken.
     bool piecesAmbiguous = false;
@@ -50,9 +40,9 @@ struct RescuedFile {
 
 // The files written, by kind; those already there are counted apart.
 struct RescueTotals {
-    size_t whole = 0, rebuilt = 0, restored = 0, notRestored = 0, headerLost = 0, headerTaken = 0, previews = 0;
+    KindCounts written;
     size_t alreadyThere = 0;
-    size_t alreadyThereUnfinished = 0; // of those, not restored or with their header lost
+    size_t alreadyThereUnfinished = 0; // of those, of a kind the user has more to do for
     uint64_t unreadable = 0;           // bytes of the card that could not be read
     uint64_t unreadableAreas = 0;      // in how many separate places
     // Found, but not written: the rescue stops at the first output that
@@ -61,10 +51,12 @@ struct RescueTotals {
     IoFailure whyNotWritten; // the first failure's reason
     bool stopped = false;    // the listener asked to stop
 
-    size_t X3FFiles() const { return whole + rebuilt + restored + notRestored + headerLost + headerTaken; }
-    size_t Files() const { return X3FFiles() + previews; }
+    size_t X3FFiles() const { return written.X3FFiles(); }
+    size_t Files() const { return X3FFiles() + written.Previews(); }
     size_t Found() const { return Files() + alreadyThere + notWritten; }
     bool WriteFailed() const { return notWritten != 0; }
+    // Whether the user has more to do for any file found.
+    bool Unfinished() const { return written.Unfinished() != 0 || alreadyThereUnfinished != 0; }
 };
 
 // What a rescue tells as it goes: the command line prints it, a window

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/CardReader.h"
 #include "core/FileAccess.h"
+#include "core/X3FContainer.h"
 
 namespace tamberlin::rescue {
 
@@ -44,5 +46,56 @@ struct Preview : Output {
 
     uint64_t Length() const { return written - start; }
 };
+
+// Bounds that keep a piece's memory flat whatever the card holds: the
+// identifiers it remembers, and the unreadable areas.
+inline constexpr size_t kMostIdentifiers = size_t{1} << 16;
+inline constexpr size_t kMostAreas = 4096;
+
+struct Identifier {
+    uint32_t offset; // from the start of its piece
+    char kind;
+};
+
+// From a header on: either its directory turns up and it is a whole file,
+// or it ends at the next header, the next whole file, or empty space, and
+// is kept aside: joined to pieces further on, or restored.
+struct Piece : Output {
+    using Output::Output;
+
+    void Unread(const ByteRange& part) override;
+
+    std::vector<Identifier> identifiers;
+    std::vector<ByteRange> unreadableAreas;
+    bool tooManyIdentifiers = false;
+    bool tooManyAreas = false;
+    bool piecesAmbiguous = false; // a directory found later fits it more than one way
+};
+
+// A directory whose file does not begin where it says, with its entries:
+// the file lies in pieces (or lost its start).
+struct LooseDirectory {
+    uint64_t position = 0;
+    uint64_t pointer = 0; // where it says it lies in its file
+    std::vector<uint8_t> entries;
+
+    uint64_t Count() const { return entries.size() / DirectoryEntrySize; }
+    // The file's length, and where on the card its last byte is followed.
+    uint64_t FileLength() const { return pointer + DirectoryHeaderSize + entries.size() + DirectoryPointerSize; }
+    uint64_t End() const { return position + DirectoryHeaderSize + entries.size() + DirectoryPointerSize; }
+};
+
+// Whether the 512 bytes are empty: all zeros, or all ones as erased flash
+// reads.
+bool IsEmptySector(const uint8_t* bytes);
+
+// Appends the card's bytes [from, to) to output, read by position; the
+// bytes that could not be read are added to unreadable. False when the
+// output failed.
+bool CopyFromCard(CardReader& card, Output& output, uint64_t from, uint64_t to, uint64_t& unreadable);
+
+// The four bytes at the card's position at, read by position: false when
+// they lie past the card's end or could not be read.
+bool ReadFourAt(CardReader& card, uint64_t at, uint8_t (&bytes)[4]);
 
 } // namespace tamberlin::rescue

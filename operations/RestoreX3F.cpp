@@ -10,6 +10,7 @@
 #include "core/PropertySection.h"
 #include "core/SectionScan.h"
 #include "core/X3FContainer.h"
+#include "core/X3FRules.h"
 
 namespace tamberlin {
 
@@ -18,19 +19,6 @@ namespace {
 // Both multiples of 4, so that a 4-byte group never straddles two reads.
 constexpr uint64_t kScanChunk = uint64_t{1} << 20;
 constexpr uint64_t kCopyChunk = uint64_t{8} << 20;
-
-bool IsSectionKind(char kind)
-{
-    switch (kind) {
-    case SectionImage:
-    case SectionProperties:
-    case SectionCamf:
-    case SectionDirectory:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -190,18 +178,6 @@ std::optional<Outcome> AppendCameraInfo(const std::string& camfPath, OutputFile&
     return std::nullopt;
 }
 
-const SectionType& TypeOf(char kind)
-{
-    switch (kind) {
-    case SectionImage:
-        return TypeImage;
-    case SectionProperties:
-        return TypeProperties;
-    default:
-        return TypeCamf;
-    }
-}
-
 // Writes the directory's entries one section behind: each section runs up
 // to the next identifier, the last one up to the end of the data.
 class EntryWriter {
@@ -232,7 +208,7 @@ private:
         }
         output_.WriteU32LE(previous_.Offset);
         output_.WriteU32LE(static_cast<uint32_t>(next - previous_.Offset));
-        const SectionType& type = TypeOf(previous_.Kind);
+        const SectionType& type = TypeOfLetter(previous_.Kind);
         output_.Write(reinterpret_cast<const uint8_t*>(type.data()), type.size());
     }
 

@@ -171,7 +171,7 @@ TEST_F(RescueCardTest, WholeFilesComeBackByteForByteWhateverLiesAroundThem)
         EXPECT_EQ(r.files[i].name, "rescued-000" + std::to_string(i + 1) + ".X3F");
         EXPECT_EQ(r.Output(i), placed[i].second.bytes) << r.files[i].name;
     }
-    EXPECT_EQ(r.run.totals.whole, placed.size());
+    EXPECT_EQ(r.run.totals.written[RescueKind::Whole], placed.size());
     EXPECT_EQ(Names().size(), placed.size()) << "nothing else is left in the folder";
 }
 

@@ -62,26 +62,7 @@ std::string RescueProgressText(uint64_t read, uint64_t size, size_t files, std::
     return first + "\n" + std::to_string(files) + (files == 1 ? " file found" : " files found");
 }
 
-std::string KindText(RescueKind kind)
-{
-    switch (kind) {
-    case RescueKind::Whole:
-        return "whole";
-    case RescueKind::Rebuilt:
-        return "rebuilt";
-    case RescueKind::HeaderTaken:
-        return "header taken";
-    case RescueKind::HeaderLost:
-        return "header lost";
-    case RescueKind::Restored:
-        return "restored";
-    case RescueKind::NotRestored:
-        return "needs camera info";
-    case RescueKind::PreviewOnly:
-        return "preview only";
-    }
-    return {};
-}
+std::string KindText(RescueKind kind) { return KindInfo(kind).shown; }
 
 std::string RescueOutcomeText(const RescueTotals& totals)
 {

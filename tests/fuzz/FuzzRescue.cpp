@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                       std::equal(bytes.begin(), bytes.end(), seen.begin() + static_cast<std::ptrdiff_t>(from)),
                   "rescue", file.name + " is not the card's bytes at its place");
             break;
-        case RescueKind::Rebuilt: {
+        case RescueKind::Rebuilt:
+        case RescueKind::RebuiltUnsure: {
             const size_t start = std::min<size_t>(bytes.size(), 512);
             Check(file.position + start <= seen.size() &&
                       std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(start),

@@ -295,8 +295,8 @@ TEST(RescueOutcome, TheSummarySaysWhatWasFoundWhatBecameOfItAndHowTheRescueEnded
 {
     const auto totals = [](size_t whole, size_t previews, size_t alreadyThere, size_t notWritten) {
         RescueTotals t;
-        t.whole = whole;
-        t.previews = previews;
+        t.written[RescueKind::Whole] = whole;
+        t.written[RescueKind::PreviewOnly] = previews;
         t.alreadyThere = alreadyThere;
         t.notWritten = notWritten;
         t.whyNotWritten = {notWritten != 0 ? IoProblem::DiskFull : IoProblem::None, {}};

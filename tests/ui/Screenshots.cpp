@@ -122,9 +122,9 @@ int main(int argc, char** argv)
         files.push_back({0, "rescued-000" + std::to_string(i + 1) + (preview ? ".JPG" : ".X3F"), kinds[i], 0});
     }
     RescueTotals totals;
-    totals.whole = 4;
-    totals.restored = 1;
-    totals.previews = 1;
+    totals.written[RescueKind::Whole] = 4;
+    totals.written[RescueKind::Restored] = 1;
+    totals.written[RescueKind::PreviewOnly] = 1;
     RescueSummary->SetResult(files, totals, "/home/photographer/Rescued");
     Save(*RescueSummary, out, "rescue-summary");
     RescueSummary->Hide();

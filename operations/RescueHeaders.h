@@ -1,0 +1,72 @@
+// Photos whose header is lost: a directory found where no header stands at
+// the start it names, every section it lists standing where it says. The
+// photo is written whole, with the header of a good photo from the same
+// camera (--like) where one was given and fits, or as found. Internal to
+// operations/.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/CardReader.h"
+#include "core/FileSystem.h"
+#include "core/X3FRules.h"
+#include "operations/RescueCard.h"
+#include "operations/RescueOutput.h"
+
+namespace tamberlin::rescue {
+
+// What a good photo from the camera gives: its header (its bytes up to its
+// first section), and what tells its camera.
+struct GoodPhoto {
+    std::vector<uint8_t> header;
+    HeaderFields fields;
+    std::string model; // its property section's; empty when it names none
+};
+
+// The good photo at path, or nullopt when it is none: its directory, its
+// header and its fields must check out.
+std::optional<GoodPhoto> ReadGoodPhoto(const std::string& path, FileSystem& fs);
+
+// A file whose header is lost, as a directory found on the card shows it.
+struct Headless {
+    uint64_t start = 0;     // where its first byte lies
+    uint64_t directory = 0; // where its directory lies
+    uint64_t end = 0;       // past its directory pointer
+    std::vector<uint8_t> entries;
+    uint64_t wiped = 0; // the empty run from its start: sections' identifiers there are not looked for
+
+    uint64_t Count() const { return entries.size() / DirectoryEntrySize; }
+};
+
+class HeaderRepair {
+public:
+    HeaderRepair(CardReader& card, std::optional<GoodPhoto> like, FileSystem& fs, std::string scratch)
+        : card_(card), like_(std::move(like)), fs_(fs), scratch_(std::move(scratch))
+    {
+    }
+
+    // The file whose directory at directory (count entries, ending at end)
+    // names start, where no header stands: a Headless when every section
+    // it lists stands where it says, read from the card.
+    std::optional<Headless> Check(uint64_t start, uint64_t directory, const uint8_t* entries, uint64_t count,
+                                  uint64_t end);
+
+    // Writes the file, its header mended from the good photo where it
+    // fits; file tells what it became. nullptr when the output failed
+    // (file.position then names it, and failure says why).
+    std::unique_ptr<Output> Write(const Headless& headless, RescuedFile& file, IoFailure& failure);
+
+private:
+    bool MendHeader(std::vector<uint8_t>& front, const Headless& headless, uint64_t headerLength,
+                    const std::vector<ByteRange>& unreadable) const;
+
+    CardReader& card_;
+    std::optional<GoodPhoto> like_;
+    FileSystem& fs_;
+    std::string scratch_;
+};
+
+} // namespace tamberlin::rescue

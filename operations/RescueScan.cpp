@@ -1,0 +1,495 @@
+#include "operations/RescueScan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/SectionScan.h"
+#include "core/X3FRules.h"
+
+namespace tamberlin::rescue {
+
+namespace {
+
+// One read of the card; a multiple of every sector size.
+constexpr size_t kReadSize = size_t{4} << 20;
+constexpr uint64_t kSmallestRead = 64 * 1024;
+// Bytes read ahead of the scan: what a header's fields or a directory's
+// entries and pointer need beyond the position where they are found.
+constexpr size_t kLookAhead = size_t{16} << 10;
+// Cameras start every file on a sector of the card.
+constexpr uint64_t kFileAlignment = 512;
+constexpr uint64_t kSector = 512;
+// An image section's width in its header, its height after it.
+constexpr uint64_t kImageColumnsOffset = 16;
+// How many pieces without a directory are followed at once, and how long a
+// piece or a preview may grow. No camera writes an X3F file of a gigabyte.
+constexpr size_t kOpenPieces = 2;
+constexpr uint64_t kLongestPiece = uint64_t{1} << 30;
+constexpr uint64_t kLongestPreview = uint64_t{64} << 20;
+// A file that may start at an unreadable sector is followed only as far as
+// the largest photos go: most such places start no file at all.
+constexpr uint64_t kLongestBlind = uint64_t{256} << 20;
+// Empty sectors (all zeros, or all ones as erased flash reads) for this
+// long end a piece without a directory: a fresh card's free space would
+// otherwise run into it up to the end of the card.
+constexpr uint64_t kEmptyRun = uint64_t{8} << 20;
+
+uint64_t Overlap(const ByteRange& range, uint64_t first, uint64_t end)
+{
+    const uint64_t from = std::max(range.first, first);
+    const uint64_t to = std::min(range.end, end);
+    return to > from ? to - from : 0;
+}
+
+} // namespace
+
+Scanner::Scanner(CardReader& card, HeaderRepair& headers, FileSystem& fs, std::string scratch, ScanSink& sink)
+    : card_(card), headers_(headers), fs_(fs), scratch_(std::move(scratch)), sink_(sink)
+{
+}
+
+bool Scanner::InUnreadable(uint64_t position) const
+{
+    const auto after = std::upper_bound(unreadable_.begin(), unreadable_.end(), position,
+                                        [](uint64_t at, const ByteRange& range) { return at < range.first; });
+    return after != unreadable_.begin() && std::prev(after)->end > position;
+}
+
+bool Scanner::Run()
+{
+    // A small card gets a small buffer; a multiple of every sector size.
+    const auto readSize = static_cast<size_t>(
+        std::min<uint64_t>(kReadSize, (card_.Size() + kSmallestRead - 1) / kSmallestRead * kSmallestRead));
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kLookAhead + readSize);
+    std::vector<ByteRange> fresh;
+    while (!card_.AtEnd() && !Failed()) {
+        if (sink_.StopRequested()) {
+            return false;
+        }
+        // What was not scanned yet stays in front of the new bytes.
+        if (length_ != 0) {
+            std::memmove(buffer.get(), base_, length_);
+        }
+        base_ = buffer.get();
+        fresh.clear();
+        const uint64_t readAt = card_.Position();
+        const size_t got = card_.ReadNext(std::span(buffer.get() + length_, readSize), fresh);
+        sink_.Read(buffer.get() + length_, readAt, got, fresh);
+        length_ += got;
+        for (const ByteRange& range : fresh) {
+            if (unreadable_.empty() || unreadable_.back().end != range.first) {
+                unreadable_.push_back(range);
+            } else {
+                unreadable_.back().end = range.end;
+            }
+        }
+        const uint64_t scanned = card_.AtEnd() ? End() : End() - std::min<uint64_t>(kLookAhead, length_);
+        Scan(start_, scanned);
+        AdvanceAll(scanned);
+        sink_.Progress(card_.Position(), card_.Size());
+        base_ = At(scanned);
+        length_ = static_cast<size_t>(End() - scanned);
+        start_ = scanned;
+        std::erase_if(unreadable_, [&](const ByteRange& range) { return range.end <= start_; });
+    }
+    return true;
+}
+
+void Scanner::EndOfCard()
+{
+    EndPreview(End());
+    ReleaseHeldPreview();
+    EndPiecesAt(End());
+}
+
+size_t Scanner::DropOpen()
+{
+    size_t open = 0;
+    for (const auto& piece : pieces_) {
+        open += !piece->out.Failed();
+    }
+    for (const Preview* preview : {static_cast<const Preview*>(preview_.get()), previews_.Held()}) {
+        open += preview != nullptr && !preview->out.Failed();
+    }
+    pieces_.clear();
+    blind_.reset();
+    preview_.reset();
+    previews_.Release();
+    return open;
+}
+
+void Scanner::Scan(uint64_t from, uint64_t to)
+{
+    // Headers lie on sectors, identifiers on the 4-byte grid; both are met
+    // in the card's order.
+    uint64_t nextSector = (from + kFileAlignment - 1) / kFileAlignment * kFileAlignment;
+    // Where unreadable areas begin: a file may begin there too.
+    auto area = std::lower_bound(unreadable_.begin(), unreadable_.end(), from,
+                                 [](const ByteRange& range, uint64_t at) { return range.first < at; });
+    const auto headersUpTo = [&](uint64_t end) {
+        for (; nextSector < end && !Failed(); nextSector += kFileAlignment) {
+            if (nextSector < claimedUpTo_) {
+                continue;
+            }
+            if (Holds(nextSector, HeaderFieldsSize) && IsCameraHeader(At(nextSector))) {
+                OnHeader(nextSector);
+            }
+            for (; area != unreadable_.end() && area->first <= nextSector; ++area) {
+                if (area->first == nextSector && blind_ == nullptr && !Failed()) {
+                    OnUnreadable(nextSector);
+                }
+            }
+        }
+    };
+    ForEachIdentifier(At(from), static_cast<size_t>(to - from), from, [&](uint64_t at, char kind) {
+        headersUpTo(at + 1);
+        if (!Failed() && at >= claimedUpTo_) {
+            OnIdentifier(at, kind);
+        }
+    });
+    headersUpTo(to);
+}
+
+std::unique_ptr<Piece> Scanner::OpenPiece(uint64_t at)
+{
+    auto piece = std::make_unique<Piece>(fs_, at);
+    if (!piece->out.OpenNew(scratch_)) {
+        sink_.Failed(at, piece->out.Failure());
+        return nullptr;
+    }
+    return piece;
+}
+
+void Scanner::OnUnreadable(uint64_t at)
+{
+    AdvanceAll(at);
+    blind_ = OpenPiece(at);
+}
+
+void Scanner::OnHeader(uint64_t at)
+{
+    AdvanceAll(at);
+    EndPreview(at);
+    ReleaseHeldPreview();
+    blind_.reset();
+    if (pieces_.size() == kOpenPieces) {
+        // Two headers on without a directory: the oldest piece's end is lost.
+        const uint64_t next = pieces_[1]->start;
+        EndPiece(Oldest(), next);
+    }
+    if (Failed()) {
+        return;
+    }
+    if (auto piece = OpenPiece(at)) {
+        pieces_.push_back(std::move(piece));
+    }
+    emptySince_.reset();
+}
+
+void Scanner::OnIdentifier(uint64_t at, char kind)
+{
+    const auto note = [&](Piece& piece) {
+        if (piece.identifiers.size() < kMostIdentifiers) {
+            piece.identifiers.push_back({static_cast<uint32_t>(at - piece.start), kind});
+        } else {
+            piece.tooManyIdentifiers = true;
+        }
+    };
+    for (const auto& piece : pieces_) {
+        note(*piece);
+    }
+    if (blind_ != nullptr) {
+        note(*blind_);
+    }
+    if (preview_ != nullptr && IsSectionKind(kind)) {
+        // A preview runs up to the next section, as restore's lengths do.
+        AdvanceAll(at);
+        EndPreview(at, true);
+    }
+    if (kind == SectionDirectory) {
+        TryDirectory(at);
+    }
+    if (kind == SectionImage && pieces_.empty() && preview_ == nullptr && !Failed() && Holds(at, ImageHeaderSize) &&
+        At(at)[DataFormatOffset] == ImageFormatJpeg) {
+        StartPreview(at);
+    }
+}
+
+void Scanner::StartPreview(uint64_t at)
+{
+    preview_ = std::make_unique<Preview>(fs_, at + ImageHeaderSize, at, U32LE(At(at) + kImageColumnsOffset),
+                                         U32LE(At(at) + kImageColumnsOffset + 4));
+    if (!preview_->out.OpenNew(scratch_)) {
+        sink_.Failed(at, preview_->out.Failure());
+    }
+    emptySince_.reset();
+}
+
+bool Scanner::SectionsStandInPiece(const Piece& piece, uint64_t pointer, const uint8_t* entries, uint64_t count) const
+{
+    return SectionsStandWhereListed(entries, count, pointer, [&](uint64_t offset) {
+        const auto found = std::lower_bound(piece.identifiers.begin(), piece.identifiers.end(), offset,
+                                            [](const Identifier& id, uint64_t wanted) { return id.offset < wanted; });
+        if (found != piece.identifiers.end() && found->offset == offset) {
+            return Probed{Seen::Letter, found->kind};
+        }
+        // An identifier that could not be read is not held against the
+        // directory; one that was read and is not there is.
+        const uint64_t at = piece.start + offset;
+        const bool unread = std::any_of(piece.unreadableAreas.begin(), piece.unreadableAreas.end(),
+                                        [&](const ByteRange& area) { return Overlap(area, at, at + 4) != 0; });
+        return Probed{unread && !piece.tooManyIdentifiers ? Seen::Unknown : Seen::Nothing};
+    });
+}
+
+void Scanner::TryDirectory(uint64_t at)
+{
+    if (!Holds(at, DirectoryHeaderSize)) {
+        return;
+    }
+    const std::optional<uint64_t> count = DirectoryEntryCount(At(at));
+    if (!count) {
+        return;
+    }
+    const uint64_t pointerAt = at + DirectoryHeaderSize + DirectoryEntrySize * *count;
+    if (!Holds(pointerAt, DirectoryPointerSize)) {
+        return;
+    }
+    const uint64_t pointer = U32LE(At(pointerAt));
+    if (pointer > at || (at - pointer) % kFileAlignment != 0) {
+        return;
+    }
+    const uint64_t start = at - pointer;
+    const uint64_t end = pointerAt + DirectoryPointerSize;
+    // Unreadable areas up to here count in the check.
+    AdvanceAll(at);
+    if (Failed()) {
+        return;
+    }
+    const uint8_t* entries = At(at) + DirectoryHeaderSize;
+    // Kept for the card's end, where the pieces of its file are looked for.
+    const auto loose = [&] {
+        sink_.Loose({at, pointer, std::vector<uint8_t>(entries, entries + *count * DirectoryEntrySize)});
+    };
+    const auto found = std::find_if(pieces_.begin(), pieces_.end(), [&](const auto& p) { return p->start == start; });
+    if (found == pieces_.end() && blind_ != nullptr && blind_->start == start) {
+        if (SectionsStandInPiece(*blind_, pointer, entries, *count)) {
+            TakeWhole(std::move(blind_), end);
+        } else {
+            loose();
+        }
+        return;
+    }
+    if (found == pieces_.end()) {
+        std::optional<Headless> headless;
+        if (start >= claimedUpTo_) {
+            headless = headers_.Check(start, at, entries, *count, end);
+        }
+        if (!headless || !TakeHeadless(*headless)) {
+            loose();
+            ReleaseHeldPreview();
+        }
+        return;
+    }
+    if (!SectionsStandInPiece(**found, pointer, entries, *count)) {
+        loose();
+        return;
+    }
+    std::unique_ptr<Piece> whole = std::move(*found);
+    pieces_.erase(found);
+    TakeWhole(std::move(whole), end);
+}
+
+// The file from whole's start to end is whole: written as it is.
+void Scanner::TakeWhole(std::unique_ptr<Piece> whole, uint64_t end)
+{
+    const uint64_t start = whole->start;
+    // Headers after its start lay inside it; pieces before it end where it begins.
+    std::erase_if(pieces_, [&](const auto& piece) { return piece->start > start; });
+    if (blind_ != nullptr && blind_->start > start) {
+        blind_.reset();
+    }
+    EndPiecesAt(start);
+    if (Failed() || !MoveTo(*whole, end)) {
+        return;
+    }
+    ReleaseHeldPreview();
+    claimedUpTo_ = end;
+    sink_.Claimed(start, end);
+    const uint64_t unreadable = whole->unreadable;
+    sink_.Found(std::move(whole), {start, {}, RescueKind::Whole, unreadable});
+}
+
+// A file whose header is lost: pieces that began before it end where it
+// begins; headers after its start lay inside it; its preview, if held, is
+// part of it.
+bool Scanner::TakeHeadless(const Headless& headless)
+{
+    const uint64_t start = headless.start;
+    std::erase_if(pieces_, [&](const auto& piece) { return piece->start > start; });
+    if (blind_ != nullptr && blind_->start >= start) {
+        blind_.reset();
+    }
+    EndPiecesAt(start);
+    const unsigned number = previews_.DropFrom(start);
+    ReleaseHeldPreview();
+    if (Failed()) {
+        return true;
+    }
+    RescuedFile file{start, {}, RescueKind::HeaderLost, 0};
+    IoFailure why;
+    std::unique_ptr<Output> output = headers_.Write(headless, file, why);
+    if (output == nullptr) {
+        sink_.Failed(start, why);
+        return true;
+    }
+    output->number = number;
+    claimedUpTo_ = headless.end;
+    sink_.Claimed(start, headless.end);
+    sink_.Found(std::move(output), file);
+    return true;
+}
+
+// Brings the output's bytes up to the card's position to: the buffer's
+// bytes are appended, or the ones past to are cut off again.
+bool Scanner::MoveTo(Output& output, uint64_t to)
+{
+    if (to > output.written) {
+        for (const ByteRange& range : unreadable_) {
+            if (Overlap(range, output.written, to) != 0) {
+                output.Unread({std::max(range.first, output.written), std::min(range.end, to)});
+            }
+        }
+        output.out.Write(At(output.written), static_cast<size_t>(to - output.written));
+        output.written = to;
+    } else if (to < output.written) {
+        output.out.Truncate(to - output.start);
+        output.written = to;
+    }
+    if (output.out.Failed()) {
+        sink_.Failed(output.start, output.out.Failure());
+        return false;
+    }
+    return true;
+}
+
+void Scanner::EndInEmptySpace(uint64_t to)
+{
+    // Empty space ends what has no directory to end it, and a photo whose
+    // previews are held.
+    if (pieces_.empty() && preview_ == nullptr && blind_ == nullptr && previews_.Held() == nullptr) {
+        emptySince_.reset();
+        emptyCheckedTo_ = to;
+        return;
+    }
+    uint64_t sector = std::max(emptyCheckedTo_, start_) / kSector * kSector;
+    for (; sector + kSector <= to; sector += kSector) {
+        // Unreadable sectors are zeros too, but are no sign of free space.
+        if (!IsEmptySector(At(sector)) || InUnreadable(sector)) {
+            emptySince_.reset();
+            continue;
+        }
+        if (!emptySince_) {
+            emptySince_ = sector;
+        }
+        if (sector + kSector - *emptySince_ >= kEmptyRun) {
+            const uint64_t since = *emptySince_;
+            EndPreview(since);
+            ReleaseHeldPreview(); // empty space lies in no photo
+            EndPiecesAt(since);
+            blind_.reset();
+            emptySince_.reset();
+            if (Failed()) {
+                return;
+            }
+        }
+    }
+    emptyCheckedTo_ = std::max(emptyCheckedTo_, sector);
+}
+
+void Scanner::AdvanceAll(uint64_t to)
+{
+    EndInEmptySpace(to);
+    if (Failed()) {
+        return;
+    }
+    if (preview_ != nullptr && to > preview_->start && to - preview_->start > kLongestPreview) {
+        EndPreview(preview_->start + kLongestPreview);
+    }
+    while (!pieces_.empty() && to > pieces_.front()->start && to - pieces_.front()->start > kLongestPiece) {
+        const uint64_t end = pieces_.front()->start + kLongestPiece;
+        EndPiece(Oldest(), end);
+    }
+    // Forward only: a preview starts after its section's header.
+    if (blind_ != nullptr && to > blind_->start && to - blind_->start > kLongestBlind) {
+        blind_.reset();
+    }
+    for (const auto& piece : pieces_) {
+        if (Failed() || (to > piece->written && !MoveTo(*piece, to))) {
+            return;
+        }
+    }
+    if (blind_ != nullptr && to > blind_->written && !MoveTo(*blind_, to)) {
+        return;
+    }
+    if (preview_ != nullptr && !Failed() && to > preview_->written) {
+        MoveTo(*preview_, to);
+    }
+}
+
+void Scanner::EndPiecesAt(uint64_t at)
+{
+    // Each piece ends where the next one begins; the last one at at.
+    while (!pieces_.empty() && !Failed()) {
+        const uint64_t end = std::max(pieces_.size() > 1 ? pieces_[1]->start : at, pieces_.front()->start);
+        EndPiece(Oldest(), end);
+    }
+}
+
+std::unique_ptr<Piece> Scanner::Oldest()
+{
+    std::unique_ptr<Piece> oldest = std::move(pieces_.front());
+    pieces_.erase(pieces_.begin());
+    return oldest;
+}
+
+void Scanner::EndPiece(std::unique_ptr<Piece> piece, uint64_t at)
+{
+    if (Failed() || !MoveTo(*piece, at)) {
+        return;
+    }
+    piece->number = sink_.NextNumber(); // its place in card order, whenever it is written
+    sink_.PieceEnded(std::move(piece));
+}
+
+// The preview ends at at: where the next section begins (atSection), or
+// where something else does, a preview then running into whatever lies
+// between.
+void Scanner::EndPreview(uint64_t at, bool atSection)
+{
+    if (preview_ == nullptr || Failed()) {
+        return;
+    }
+    std::unique_ptr<Preview> preview = std::move(preview_);
+    if (at <= preview->start || !MoveTo(*preview, at)) {
+        return; // nothing of it: no file
+    }
+    preview->endsAtSection = atSection;
+    if (!previews_.SamePhoto(*preview)) {
+        ReleaseHeldPreview();
+        preview->number = sink_.NextNumber();
+    }
+    previews_.Hold(std::move(preview));
+}
+
+void Scanner::ReleaseHeldPreview()
+{
+    if (Failed() || previews_.Held() == nullptr) {
+        return;
+    }
+    std::unique_ptr<Preview> held = previews_.Release();
+    const uint64_t section = held->section, unreadable = held->unreadable;
+    sink_.Found(std::move(held), {section, {}, RescueKind::PreviewOnly, unreadable});
+}
+
+} // namespace tamberlin::rescue
