@@ -281,21 +281,23 @@ public:
             how = "header taken from " + ShownPath(likeFile_);
             break;
         case RescueKind::HeaderLost:
-            how = file.headerDidNotFit ? "header lost, and the header of " + ShownPath(likeFile_) +
-                                             " is not of its size (a photo from another camera?): rescue again "
-                                             "with \"--like GOOD.X3F\", a good photo from the camera that took it"
-                                       : "header lost: rescue again with \"--like GOOD.X3F\", a good photo from the "
-                                         "same camera, to give it one";
+            how = !file.headerDidNotFit
+                      ? "header lost: rescue again with \"--like GOOD.X3F\", a good photo from the same camera, to "
+                        "give it one"
+                      : "header lost, and " + ShownPath(likeFile_) + " is not from its camera (it is from " +
+                            file.likeCamera + ", the photo from " + file.camera +
+                            "): rescue again with \"--like GOOD.X3F\", a good photo from " + file.camera;
             break;
         case RescueKind::NotRestored:
-            how = "not restored, no camera information: run \"tamberlin-cli acquire GOOD.X3F\" on a good file "
-                  "from the same camera, then \"tamberlin-cli restore " +
+            how = "not restored, no camera information" + (file.camera.empty() ? "" : " for the " + file.camera) +
+                  ": run \"tamberlin-cli acquire GOOD.X3F\" on a good file from " +
+                  (file.camera.empty() ? "the same camera" : "a " + file.camera) + ", then \"tamberlin-cli restore " +
                   ShownPath(JoinPath(outFolder_, file.name)) + "\"";
             break;
         }
         if (file.wipedAfterHeader != 0) {
             how += ", the " + ShortSize(file.wipedAfterHeader) +
-                   " after the header wiped on the card with it (its preview may not open)";
+                   " after the header wiped or overwritten on the card with it (its preview may not open)";
         }
         if (file.piecesAmbiguous) {
             how += " (its directory was found further on, but its pieces can be joined in more than one way)";
@@ -412,6 +414,7 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
     RescueSettings settings;
     settings.outFolder = std::string(TrimTrailingSeparators(outFolder));
     settings.camfFile = camfFile;
+    settings.camfByModel = camfFile == DefaultCamfFile();
     settings.likeFile = likeFile;
     settings.commitInBackground = true;
     PrintingRescue printer(outFolder, settings.outFolder, likeFile, StandardErrorIsTerminal());

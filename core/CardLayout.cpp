@@ -39,6 +39,9 @@ std::optional<CardLayout> ReadExFat(const uint8_t* bytes, uint64_t position, uin
     layout.dataStart = position + (uint64_t{U32LE(bytes + 88)} << sectorShift);
     layout.clusterSize = uint64_t{1} << (sectorShift + clusterShift);
     layout.clusterCount = U32LE(bytes + 92);
+    layout.fatStart = position + (uint64_t{U32LE(bytes + 80)} << sectorShift);
+    layout.fatBytes = uint64_t{U32LE(bytes + 84)} << sectorShift;
+    layout.rootCluster = U32LE(bytes + 96);
     return Checked(layout, cardSize);
 }
 
@@ -66,6 +69,16 @@ std::optional<CardLayout> ReadFat(const uint8_t* bytes, uint64_t position, uint6
     layout.dataStart = position + firstData * sectorSize;
     layout.clusterSize = sectorSize * perCluster;
     layout.clusterCount = (totalSectors - firstData) / perCluster;
+    layout.fatStart = position + reserved * sectorSize;
+    layout.fatBytes = fatSectors * sectorSize;
+    // The kind of FAT follows from the number of clusters alone.
+    layout.fatBits = layout.clusterCount < 4085 ? 12 : layout.clusterCount < 65525 ? 16 : 32;
+    if (rootEntries != 0) {
+        layout.rootStart = layout.fatStart + fats * fatSectors * sectorSize;
+        layout.rootBytes = rootEntries * kEntrySize;
+    } else {
+        layout.rootCluster = U32LE(bytes + 44);
+    }
     return Checked(layout, cardSize);
 }
 
@@ -101,24 +114,6 @@ std::optional<CardLayout> ReadBootSector(const uint8_t* bytes, uint64_t position
         return std::nullopt;
     }
     return ReadFat(bytes, position, cardSize);
-}
-
-std::string SafeFileName(const std::string& name)
-{
-    std::string safe;
-    for (const char c : name.substr(0, 200)) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           std::strchr(" _-.+~!#$%&'()@^{}=,[]", c) != nullptr;
-        safe += plain && c != '\0' ? c : '_';
-    }
-    // Never ".", "..", nor a name that a Windows folder would hide or cut.
-    while (!safe.empty() && (safe.back() == '.' || safe.back() == ' ')) {
-        safe.pop_back();
-    }
-    while (!safe.empty() && (safe.front() == '.' || safe.front() == ' ')) {
-        safe.erase(safe.begin());
-    }
-    return safe;
 }
 
 } // namespace tamberlin

@@ -16,6 +16,16 @@ struct CardLayout {
     uint64_t clusterSize = 0;
     uint64_t clusterCount = 0;
     bool exFat = false;
+    // The first allocation table: where it lies, how long it is, and how
+    // wide its entries are (12, 16 or 32 bits).
+    uint64_t fatStart = 0;
+    uint64_t fatBytes = 0;
+    unsigned fatBits = 32;
+    // The root folder: FAT12 and FAT16 keep it in a fixed place before the
+    // data area, FAT32 and exFAT in a chain of clusters from rootCluster.
+    uint64_t rootStart = 0;
+    uint64_t rootBytes = 0;
+    uint64_t rootCluster = 0;
 
     // Where cluster lies on the card; nullopt for a cluster the card has not.
     std::optional<uint64_t> ClusterAt(uint64_t cluster) const;
@@ -28,9 +38,5 @@ inline constexpr size_t kBootSectorSize = 512;
 // The layout a boot sector at position describes, when bytes (512 of them)
 // hold one whose fields fit a card of cardSize bytes.
 std::optional<CardLayout> ReadBootSector(const uint8_t* bytes, uint64_t position, uint64_t cardSize);
-
-// The file's name, safe in any folder: only letters, digits and a few marks
-// stay, anything else becomes "_"; empty when nothing of it is usable.
-std::string SafeFileName(const std::string& name);
 
 } // namespace tamberlin

@@ -4,199 +4,309 @@
 #include <cstring>
 
 #include "core/LittleEndian.h"
-#include <optional>
 
 namespace tamberlin {
 
 namespace {
 
-// More entries than a card's camera folders hold; past it the rest are not read.
+constexpr uint64_t kSector = 512;
+// More files than a card's camera folders hold, more bytes of their names,
+// more folders: past these the rest are not read.
 constexpr size_t kMostEntries = size_t{1} << 16;
-constexpr size_t kEntrySize = 32;
-constexpr uint8_t kDeleted = 0xE5;
-constexpr uint8_t kLongName = 0x0F;
-constexpr uint8_t kVolumeLabel = 0x08;
-constexpr uint8_t kFolder = 0x10;
+constexpr size_t kMostNameBytes = size_t{2} << 20;
+constexpr size_t kMostFolders = 4096;
+// A folder holds at most so many entries: its clusters past those are not read.
+constexpr uint64_t kLongestFolder = kMostFolderEntries * kFolderEntrySize;
+// The most clusters followed in a live file's chain: a photo's.
+constexpr uint64_t kLongestChainedFile = uint64_t{1} << 32;
 
-// The checksum a long name's entries carry of the short name they belong to.
-uint8_t ShortNameChecksum(const uint8_t* name)
+bool IsPhotoName(const std::string& name)
 {
-    uint8_t sum = 0;
-    for (size_t i = 0; i < 11; ++i) {
-        sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + name[i]);
-    }
-    return sum;
-}
-
-bool IsShortNameByte(uint8_t byte)
-{
-    return byte >= 0x20 && std::strchr("\"*+,./:;<=>?[\\]|", byte) == nullptr && byte != 0x7F;
-}
-
-std::string Trimmed(const uint8_t* bytes, size_t count, bool lower)
-{
-    std::string text(reinterpret_cast<const char*>(bytes), count);
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    if (lower) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    }
-    return text;
-}
-
-std::string Extension(const std::string& name)
-{
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
+    return name.size() > 4 && (name.ends_with(".X3F") || name.ends_with(".x3f"));
 }
 
 } // namespace
 
-void FileTableReader::Sector(const uint8_t* bytes, uint64_t position)
+FileTableReader::FileTableReader(const CardLayout& layout, uint64_t cardSize, SectorReader read)
+    : layout_(layout), cardSize_(cardSize), read_(std::move(read)),
+      table_(layout.exFat ? 32 : layout.fatBits, layout.clusterCount)
 {
-    if (full_) {
+}
+
+void FileTableReader::Sector(const uint8_t* bytes, uint64_t position, bool readable)
+{
+    if (position >= layout_.fatStart && position < layout_.fatStart + layout_.fatBytes) {
+        table_.Sector(bytes, position - layout_.fatStart, readable);
+    }
+    if (position + kSector < layout_.dataStart) {
+        return;
+    }
+    // The allocation table has passed: the live folders are read by
+    // position, wherever their clusters lie.
+    if (!treeRead_) {
+        treeRead_ = true;
+        ReadLiveTree();
+    }
+    if (position < layout_.dataStart || full_) {
+        return;
+    }
+    if (IsLiveFolderCluster((position - layout_.dataStart) / layout_.clusterSize + 2)) {
         return;
     }
     if (layout_.exFat) {
-        ExFatSector(bytes, position);
-        return;
-    }
-    if (folderEnd_ != 0 && position >= folderEnd_) {
-        EndFolder();
-    }
-    if (folderEnd_ == 0) {
-        // A folder's first cluster opens with "." naming that very cluster,
-        // then "..".
-        if (bytes[0] != '.' || std::memcmp(bytes, ".          ", 11) != 0 || (bytes[11] & kFolder) == 0 ||
-            std::memcmp(bytes + kEntrySize, "..         ", 11) != 0) {
-            return;
-        }
-        const std::optional<uint64_t> cluster = layout_.ClusterOf(position);
-        if (!cluster) {
-            return;
-        }
-        const uint64_t named = uint64_t{U16LE(bytes + 20)} << 16 | U16LE(bytes + 26);
-        // FAT12 and FAT16 keep other things in the high half.
-        if (named != *cluster && (named & 0xFFFF) != (*cluster & 0xFFFF)) {
-            return;
-        }
-        folderEnd_ = position + layout_.clusterSize;
-        folderFirst_ = entries_.size();
-        longName_.clear();
-        longChecksum_ = -1;
-        bytes += 2 * kEntrySize;
-        for (size_t at = 2 * kEntrySize; at < kBootSectorSize && folderEnd_ != 0;
-             at += kEntrySize, bytes += kEntrySize) {
-            Entry(bytes);
+        if (readable) {
+            ExFatSector(bytes, position);
         }
         return;
     }
-    for (size_t at = 0; at < kBootSectorSize && folderEnd_ != 0; at += kEntrySize) {
-        Entry(bytes + at);
-    }
+    StreamFolderSector(bytes, position, readable);
 }
 
-void FileTableReader::Entry(const uint8_t* entry)
+bool FileTableReader::IsLiveFolderCluster(uint64_t cluster) const
 {
-    const uint8_t first = entry[0];
-    const uint8_t attributes = entry[11];
-    if (first == 0) {
-        EndFolder(); // no entry was ever made past here
-        return;
-    }
-    if (attributes == kLongName) {
-        // Up to 13 characters, the last part of the name first.
-        static constexpr size_t kCharacters[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-        std::u16string part;
-        for (const size_t at : kCharacters) {
-            const char16_t c = static_cast<char16_t>(U16LE(entry + at));
-            if (c == 0 || c == 0xFFFF) {
-                break;
-            }
-            part += c;
+    const auto after = std::upper_bound(liveFolders_.begin(), liveFolders_.end(), cluster,
+                                        [](uint64_t c, const ClusterRun& run) { return c < run.first; });
+    return after != liveFolders_.begin() && std::prev(after)->end > cluster;
+}
+
+std::vector<ByteRange> FileTableReader::Places(const std::vector<ClusterRun>& runs, uint64_t size) const
+{
+    std::vector<ByteRange> places;
+    uint64_t left = size;
+    for (const ClusterRun& run : runs) {
+        const std::optional<uint64_t> at = layout_.ClusterAt(run.first);
+        if (!at || left == 0) {
+            break;
         }
-        if (longChecksum_ != entry[13]) {
-            longName_.clear();
+        const uint64_t bytes = std::min(left, (run.end - run.first) * layout_.clusterSize);
+        places.push_back({*at, std::min(cardSize_, *at + bytes)});
+        left -= bytes;
+    }
+    return places;
+}
+
+std::optional<std::vector<ClusterRun>> FileTableReader::ClustersOf(const FolderItem& item) const
+{
+    const uint64_t count = (item.size + layout_.clusterSize - 1) / layout_.clusterSize;
+    if (item.contiguous) {
+        if (item.firstCluster < 2 || count > layout_.clusterCount ||
+            item.firstCluster - 2 > layout_.clusterCount - count) {
+            return std::nullopt;
         }
-        longName_ = part + longName_;
-        longChecksum_ = entry[13];
-        return;
+        return std::vector<ClusterRun>{{item.firstCluster, item.firstCluster + count}};
     }
-    const std::u16string longName = std::move(longName_);
-    const int longChecksum = longChecksum_;
-    longName_.clear();
-    longChecksum_ = -1;
-    if ((attributes & 0xC0) != 0) {
-        EndFolder(); // not a folder entry: the cluster was not a folder after all
-        return;
-    }
-    for (size_t i = 1; i < 11; ++i) {
-        if (!IsShortNameByte(entry[i])) {
-            EndFolder();
-            return;
-        }
-    }
-    if ((attributes & (kVolumeLabel | kFolder)) != 0) {
-        return;
-    }
-    const bool deleted = first == kDeleted;
-    if (!deleted && !IsShortNameByte(first == 0x05 ? 'A' : first)) {
-        EndFolder();
-        return;
-    }
-    uint8_t shortName[11];
-    std::memcpy(shortName, entry, 11);
-    if (first == 0x05) {
-        shortName[0] = kDeleted; // a name that really starts with 0xE5
-    }
-    TableEntry file;
-    file.deleted = deleted;
-    file.size = U32LE(entry + 28);
-    file.firstCluster = U16LE(entry + 26);
-    if (layout_.clusterCount >= 65525) {
-        file.firstCluster |= uint64_t{U16LE(entry + 20)} << 16;
-    }
-    // The long name, when its checksum names this entry: for a deleted one,
-    // the checksum also tells its lost first letter.
-    bool named = false;
-    if (!longName.empty() && longChecksum >= 0) {
-        for (unsigned letter = deleted ? 0x20 : shortName[0]; letter <= (deleted ? 0x7Eu : shortName[0]); ++letter) {
-            shortName[0] = static_cast<uint8_t>(letter);
-            if (IsShortNameByte(shortName[0]) && ShortNameChecksum(shortName) == longChecksum) {
-                named = true;
-                break;
-            }
-        }
-    }
-    if (named) {
-        for (const char16_t c : longName) {
-            file.name += c < 0x80 ? static_cast<char>(c) : '_';
-        }
+    const uint64_t most = item.folder ? kLongestFolder / layout_.clusterSize + 1 : count + 1;
+    return table_.Chain(item.firstCluster, most);
+}
+
+void FileTableReader::ReadLiveTree()
+{
+    std::vector<FolderItem> folders;
+    if (layout_.rootBytes != 0) {
+        AddLive(ReadFolder({{layout_.rootStart, std::min(cardSize_, layout_.rootStart + layout_.rootBytes)}}), folders);
     } else {
-        const std::string base = Trimmed(shortName, 8, (entry[12] & 0x08) != 0);
-        const std::string extension = Trimmed(shortName + 8, 3, (entry[12] & 0x10) != 0);
-        file.name = base + (extension.empty() ? "" : "." + extension);
-        if (deleted) {
-            file.name[0] = '\0'; // filled in from the neighbours at the folder's end
-            file.letterGuessed = true;
-        }
+        FolderItem root;
+        root.firstCluster = layout_.rootCluster;
+        root.folder = true;
+        folders.push_back(root);
     }
-    Add(std::move(file));
+    // Folders in the order they are found, each once: a folder whose
+    // clusters another holds already is a loop, or a forged entry.
+    for (size_t next = 0; next < folders.size() && next < kMostFolders && !full_; ++next) {
+        const std::optional<std::vector<ClusterRun>> clusters = ClustersOf(folders[next]);
+        if (!clusters || std::any_of(clusters->begin(), clusters->end(),
+                                     [&](const ClusterRun& run) { return IsLiveFolderCluster(run.first); })) {
+            continue;
+        }
+        liveFolders_.insert(liveFolders_.end(), clusters->begin(), clusters->end());
+        std::sort(liveFolders_.begin(), liveFolders_.end(),
+                  [](const ClusterRun& a, const ClusterRun& b) { return a.first < b.first; });
+        AddLive(ReadFolder(Places(*clusters, kLongestFolder)), folders);
+    }
 }
 
-void FileTableReader::Add(TableEntry entry)
+std::vector<FolderItem> FileTableReader::ReadFolder(const std::vector<ByteRange>& places)
 {
-    if (entry.name.empty() || entry.size == 0) {
+    // The folder's bytes, at most a full folder's, and which sectors of
+    // them could not be read.
+    std::vector<uint8_t> bytes;
+    std::vector<bool> unread;
+    for (const ByteRange& place : places) {
+        for (uint64_t at = place.first; at + kSector <= place.end && bytes.size() < kLongestFolder; at += kSector) {
+            bytes.resize(bytes.size() + kSector);
+            unread.push_back(!read_(at, bytes.data() + bytes.size() - kSector));
+        }
+    }
+    return layout_.exFat ? ExFatItems(bytes, unread) : FatItems(bytes, unread);
+}
+
+std::vector<FolderItem> FileTableReader::FatItems(const std::vector<uint8_t>& bytes,
+                                                  const std::vector<bool>& unread) const
+{
+    FatFolderReader folder(layout_.fatBits == 32);
+    for (size_t sector = 0; sector < unread.size(); ++sector) {
+        if (unread[sector]) {
+            folder.Unreadable();
+            continue;
+        }
+        for (size_t at = 0; at < kSector; at += kFolderEntrySize) {
+            if (!folder.Entry(bytes.data() + sector * kSector + at)) {
+                return folder.Finish();
+            }
+        }
+    }
+    return folder.Finish();
+}
+
+std::vector<FolderItem> FileTableReader::ExFatItems(const std::vector<uint8_t>& bytes, const std::vector<bool>& unread)
+{
+    std::vector<FolderItem> items;
+    for (size_t at = 0; at + kFolderEntrySize <= bytes.size();) {
+        const uint8_t type = bytes[at];
+        const size_t secondaries = bytes[at + 1];
+        const size_t setEnd = at + (secondaries + 1) * kFolderEntrySize;
+        if (type == 0x00) {
+            break; // no entry was ever made past here
+        }
+        if (unread[at / kSector]) {
+            at += kFolderEntrySize;
+            continue;
+        }
+        if (type == 0x81) {
+            // The allocation bitmap: which clusters are in use.
+            ReadBitmap(U32LE(bytes.data() + at + 20),
+                       U32LE(bytes.data() + at + 24) | uint64_t{U32LE(bytes.data() + at + 28)} << 32);
+        }
+        FolderItem item;
+        if ((type & 0x7F) == 0x05 && secondaries >= 2 && secondaries <= 18 && setEnd <= bytes.size() &&
+            std::none_of(unread.begin() + static_cast<std::ptrdiff_t>(at / kSector),
+                         unread.begin() + static_cast<std::ptrdiff_t>((setEnd - 1) / kSector + 1),
+                         [](bool bad) { return bad; }) &&
+            ReadExFatSet(bytes.data() + at, secondaries, item)) {
+            items.push_back(std::move(item));
+            at = setEnd;
+            continue;
+        }
+        at += kFolderEntrySize;
+    }
+    return items;
+}
+
+void FileTableReader::ReadBitmap(uint64_t firstCluster, uint64_t size)
+{
+    FolderItem bitmap;
+    bitmap.firstCluster = firstCluster;
+    bitmap.size = std::min(size, (layout_.clusterCount + 7) / 8);
+    std::optional<std::vector<ClusterRun>> clusters = ClustersOf(bitmap);
+    if (!clusters) {
+        bitmap.contiguous = true;
+        clusters = ClustersOf(bitmap);
+    }
+    if (!clusters) {
         return;
     }
-    if (entries_.size() == kMostEntries) {
+    uint64_t offset = 0;
+    uint8_t sector[kSector];
+    for (const ByteRange& place : Places(*clusters, bitmap.size)) {
+        for (uint64_t at = place.first; at < place.end && offset < bitmap.size; at += kSector) {
+            const bool readable = at + kSector <= cardSize_ && read_(at, sector);
+            const auto count = static_cast<size_t>(std::min<uint64_t>(kSector, bitmap.size - offset));
+            table_.BitmapBytes(sector, offset, count, readable);
+            offset += count;
+        }
+    }
+}
+
+void FileTableReader::AddLive(std::vector<FolderItem> items, std::vector<FolderItem>& folders)
+{
+    for (FolderItem& item : items) {
+        if (item.folder) {
+            if (!item.deleted && folders.size() < kMostFolders) {
+                folders.push_back(std::move(item));
+            }
+            continue;
+        }
+        std::vector<ByteRange> places;
+        if (!item.deleted && IsPhotoName(item.name)) {
+            if (const std::optional<std::vector<ClusterRun>> clusters = ClustersOf(item)) {
+                places = Places(*clusters, item.size);
+            }
+        }
+        const bool live = !item.deleted;
+        Add(std::move(item), live, std::move(places));
+    }
+}
+
+void FileTableReader::Add(FolderItem item, bool live, std::vector<ByteRange> places)
+{
+    if (item.folder || item.name.empty() || item.size == 0 || full_) {
+        return;
+    }
+    if (entries_.size() == kMostEntries || nameBytes_ + item.name.size() > kMostNameBytes) {
         full_ = true;
-        EndFolder();
         return;
     }
-    entries_.push_back(std::move(entry));
+    nameBytes_ += item.name.size();
+    entries_.push_back({std::move(item.name), item.firstCluster, item.size, item.deleted, item.letterGuessed, live,
+                        std::move(places)});
+}
+
+bool FileTableReader::StartsFolder(const uint8_t* bytes, uint64_t position) const
+{
+    // A folder's first cluster opens with "." naming that very cluster,
+    // then "..".
+    if (std::memcmp(bytes, ".          ", 11) != 0 || (bytes[11] & 0x10) == 0 ||
+        std::memcmp(bytes + kFolderEntrySize, "..         ", 11) != 0) {
+        return false;
+    }
+    const std::optional<uint64_t> cluster = layout_.ClusterOf(position);
+    if (!cluster) {
+        return false;
+    }
+    const uint64_t named = uint64_t{U16LE(bytes + 20)} << 16 | U16LE(bytes + 26);
+    // FAT12 and FAT16 keep other things in the high half.
+    return named == *cluster || (named & 0xFFFF) == (*cluster & 0xFFFF);
+}
+
+void FileTableReader::StreamFolderSector(const uint8_t* bytes, uint64_t position, bool readable)
+{
+    if (folder_ && position >= folderEnd_) {
+        // A deleted folder goes on into the next cluster while its entries
+        // stay valid, up to another folder's start.
+        if (position == folderEnd_ && !(readable && StartsFolder(bytes, position))) {
+            folderEnd_ += layout_.clusterSize;
+        } else {
+            EndStreamFolder();
+        }
+    }
+    if (!folder_) {
+        if (!readable || !StartsFolder(bytes, position)) {
+            return;
+        }
+        folder_.emplace(layout_.fatBits == 32);
+        folderEnd_ = position + layout_.clusterSize;
+    }
+    if (!readable) {
+        folder_->Unreadable(); // its entries are lost, not the folder's others
+        return;
+    }
+    for (size_t at = 0; at < kSector; at += kFolderEntrySize) {
+        if (!folder_->Entry(bytes + at)) {
+            EndStreamFolder();
+            return;
+        }
+    }
+}
+
+void FileTableReader::EndStreamFolder()
+{
+    if (folder_) {
+        for (FolderItem& item : folder_->Finish()) {
+            Add(std::move(item), false);
+        }
+    }
+    folder_.reset();
+    folderEnd_ = 0;
 }
 
 void FileTableReader::ExFatSector(const uint8_t* bytes, uint64_t position)
@@ -204,10 +314,10 @@ void FileTableReader::ExFatSector(const uint8_t* bytes, uint64_t position)
     if (carryEnd_ != position) {
         carry_.clear();
     }
-    carryEnd_ = position + kBootSectorSize;
+    carryEnd_ = position + kSector;
     if (carry_.empty()) {
         bool mayHoldSet = false;
-        for (size_t at = 0; at < kBootSectorSize; at += kEntrySize) {
+        for (size_t at = 0; at < kSector; at += kFolderEntrySize) {
             mayHoldSet |= (bytes[at] & 0x7F) == 0x05;
         }
         if (!mayHoldSet) {
@@ -215,106 +325,76 @@ void FileTableReader::ExFatSector(const uint8_t* bytes, uint64_t position)
         }
     }
     std::vector<uint8_t> window = std::move(carry_);
-    window.insert(window.end(), bytes, bytes + kBootSectorSize);
+    window.insert(window.end(), bytes, bytes + kSector);
     size_t at = 0;
-    for (; at + kEntrySize <= window.size(); at += kEntrySize) {
+    for (; at + kFolderEntrySize <= window.size(); at += kFolderEntrySize) {
         // A file entry, in use (0x85) or deleted (0x05), and its secondary
         // entries: a stream extension, then the name.
         if ((window[at] & 0x7F) != 0x05 || window[at + 1] < 2 || window[at + 1] > 18) {
             continue;
         }
         const size_t secondaries = window[at + 1];
-        if (at + (secondaries + 1) * kEntrySize > window.size()) {
+        if (at + (secondaries + 1) * kFolderEntrySize > window.size()) {
             break; // the rest comes with the next sector
         }
-        if (ExFatSet(window.data() + at, secondaries)) {
-            at += secondaries * kEntrySize;
+        FolderItem item;
+        if (ReadExFatSet(window.data() + at, secondaries, item)) {
+            // Wherever it lies, out of any live folder: a deleted file's.
+            item.deleted = true;
+            Add(std::move(item), false);
+            at += secondaries * kFolderEntrySize;
         }
     }
     carry_.assign(window.begin() + static_cast<std::ptrdiff_t>(std::min(at, window.size())), window.end());
 }
 
-bool FileTableReader::ExFatSet(const uint8_t* set, size_t secondaries)
+TableOwners FileTableReader::Owners() const
 {
-    const uint8_t inUse = set[0] & 0x80;
-    const uint8_t* stream = set + kEntrySize;
-    if (stream[0] != (0x40 | inUse)) {
-        return false;
-    }
-    // The set's checksum, over every byte but its own, with each entry's
-    // type as it was in use: a deleted set clears only that bit.
-    uint16_t sum = 0;
-    for (size_t i = 0; i < (secondaries + 1) * kEntrySize; ++i) {
-        if (i == 2 || i == 3) {
-            continue;
+    TableOwners owners;
+    owners.known = treeRead_ && table_.Complete();
+    const auto places = [&](const std::vector<ClusterRun>& runs) {
+        std::vector<ByteRange> out;
+        for (const ClusterRun& run : runs) {
+            const std::optional<uint64_t> at = layout_.ClusterAt(run.first);
+            if (at && *at < cardSize_) {
+                out.push_back({*at, std::min(cardSize_, *at + (run.end - run.first) * layout_.clusterSize)});
+            }
         }
-        const uint8_t byte = i % kEntrySize == 0 ? static_cast<uint8_t>(set[i] | 0x80) : set[i];
-        sum = static_cast<uint16_t>(((sum & 1) != 0 ? 0x8000 : 0) + (sum >> 1) + byte);
-    }
-    if (sum != U16LE(set + 2)) {
-        return false;
-    }
-    const size_t length = stream[3];
-    if ((U16LE(set + 4) & kFolder) != 0 || length == 0 || (length + 14) / 15 > secondaries - 1) {
-        return true; // a folder's, or no name: a set all the same
-    }
-    TableEntry file;
-    file.deleted = inUse == 0;
-    file.firstCluster = U32LE(stream + 20);
-    const uint64_t size = U32LE(stream + 24) | uint64_t{U32LE(stream + 28)} << 32;
-    file.size = size;
-    for (size_t i = 0; i < length; ++i) {
-        const uint8_t* name = set + (2 + i / 15) * kEntrySize;
-        if (name[0] != (0x41 | inUse)) {
-            return true;
-        }
-        const uint16_t c = U16LE(name + 2 + 2 * (i % 15));
-        file.name += c > 0 && c < 0x80 ? static_cast<char>(c) : '_';
-    }
-    Add(std::move(file));
-    return true;
+        return out;
+    };
+    owners.live = places(table_.InUse());
+    owners.unknown = places(table_.Unknown());
+    return owners;
 }
 
-void FileTableReader::EndFolder()
+std::string SafeFileName(const std::string& name)
 {
-    folderEnd_ = 0;
-    // A deleted entry's first letter is the one its nearest neighbours of
-    // the same kind agree on, where their letters are known ("SDIM0041.X3F"
-    // and "SDIM0043.X3F" around "?DIM0042.X3F").
-    const auto known = [](const TableEntry& entry) { return !entry.name.empty() && entry.name[0] != '\0'; };
-    const size_t end = entries_.size();
-    std::vector<char> letters(end - folderFirst_, '_');
-    for (size_t i = folderFirst_; i < end; ++i) {
-        if (known(entries_[i])) {
-            continue;
+    // The extension is kept whatever the cut: ".X3F" tells what the file is.
+    const size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot != 0 && name.size() - dot <= 5;
+    std::string stem = hasExtension ? name.substr(0, dot) : name;
+    const std::string extension = hasExtension ? name.substr(dot) : std::string();
+    const auto safe = [](const std::string& text) {
+        std::string out;
+        for (const char c : text) {
+            const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                               std::strchr(" _-.+~!#$%&'()@^{}=,[]", c) != nullptr;
+            out += plain && c != '\0' ? c : '_';
         }
-        const std::string kind = Extension(entries_[i].name);
-        const auto like = [&](const TableEntry& other) {
-            return known(other) && Extension(other.name) == kind && other.name.size() == entries_[i].name.size();
-        };
-        std::optional<char> before, after;
-        for (size_t j = i; j > folderFirst_; --j) {
-            if (like(entries_[j - 1])) {
-                before = entries_[j - 1].name[0];
-                break;
-            }
-        }
-        for (size_t j = i + 1; j < end; ++j) {
-            if (like(entries_[j])) {
-                after = entries_[j].name[0];
-                break;
-            }
-        }
-        if ((before || after) && (!before || !after || *before == *after)) {
-            letters[i - folderFirst_] = before ? *before : *after;
-        }
+        return out;
+    };
+    stem = safe(stem.substr(0, 200 - extension.size()));
+    // Never ".", "..", nor a name that a Windows folder would hide or cut.
+    while (!stem.empty() && (stem.back() == '.' || stem.back() == ' ')) {
+        stem.pop_back();
     }
-    for (size_t i = folderFirst_; i < end; ++i) {
-        if (!known(entries_[i])) {
-            entries_[i].name[0] = letters[i - folderFirst_];
-        }
+    while (!stem.empty() && (stem.front() == '.' || stem.front() == ' ')) {
+        stem.erase(stem.begin());
     }
-    folderFirst_ = end;
+    if (stem.empty()) {
+        return {};
+    }
+    return stem + safe(extension);
 }
 
 } // namespace tamberlin

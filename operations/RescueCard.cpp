@@ -70,13 +70,24 @@ void Engine::Read(const uint8_t* bytes, uint64_t at, size_t size, std::span<cons
     }
     for (size_t offset = 0; offset + kBootSectorSize <= size; offset += kBootSectorSize) {
         const uint8_t* sector = bytes + offset;
+        const uint64_t position = at + offset;
+        const bool readable = std::none_of(unreadable.begin(), unreadable.end(), [&](const ByteRange& range) {
+            return range.first < position + kBootSectorSize && range.end > position;
+        });
         if (table_) {
-            table_->Sector(sector, at + offset);
-        } else if (sector[510] == 0x55 && sector[511] == 0xAA) {
+            table_->Sector(sector, position, readable);
+        } else if (readable && sector[510] == 0x55 && sector[511] == 0xAA) {
             // The first file system on the card gives the allocation unit.
-            if (const std::optional<CardLayout> layout = ReadBootSector(sector, at + offset, reader_.Size())) {
+            if (const std::optional<CardLayout> layout = ReadBootSector(sector, position, reader_.Size())) {
                 layout_ = layout;
-                table_.emplace(*layout);
+                table_.emplace(*layout, reader_.Size(), [this](uint64_t place, uint8_t* into) {
+                    std::vector<ByteRange> bad;
+                    if (place + kBootSectorSize > reader_.Size()) {
+                        return false;
+                    }
+                    reader_.ReadAt(place, std::span(into, kBootSectorSize), bad);
+                    return bad.empty();
+                });
             }
         }
     }

@@ -28,10 +28,15 @@ struct RescuedFile {
     // be joined in more than one way, so none was taken.
     bool piecesAmbiguous = false;
     // HeaderLost with a header to take: that header is not of the size
-    // this photo's was.
+    // this photo's was, or the good photo is from another camera.
     bool headerDidNotFit = false;
+    // The cameras, where their property sections name them, or else their
+    // image sizes ("2688 x 1792"): the photo's (HeaderLost, NotRestored),
+    // and the good photo's (headerDidNotFit).
+    std::string camera = {}, likeCamera = {};
     // HeaderLost or HeaderTaken: bytes after the header that were wiped on
-    // the card with it (zeros, or erased flash), sections' starts among them.
+    // the card with it (zeros, or erased flash) or overwritten by another
+    // file, sections' starts among them.
     uint64_t wipedAfterHeader = 0;
     // The folder holds these very bytes already, at name (a rescue run
     // again): nothing was written.
@@ -81,8 +86,11 @@ public:
 };
 
 struct RescueSettings {
-    std::string outFolder;           // exists, and does not lie on the card
-    std::string camfFile;            // camera information for restored pieces
+    std::string outFolder; // exists, and does not lie on the card
+    std::string camfFile;  // camera information for restored pieces
+    // The camera-info file is the program's own, beside which each camera's
+    // is kept: a restored piece takes its camera's. Else it is used as given.
+    bool camfByModel = false;
     std::string likeFile;            // a good photo from the same camera, whose header lost ones take
     std::string prefix = "rescued-"; // outputs are prefix, a number, ".X3F" or ".JPG"
     // Each output is synced and named on a thread of its own while the card

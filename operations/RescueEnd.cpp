@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "operations/RescueEngine.h"
+#include "core/JpegStream.h"
 #include "core/Paths.h"
+#include "core/PropertySection.h"
+#include "operations/CameraInfoChoice.h"
 #include "operations/RestoreX3F.h"
 
 namespace tamberlin::rescue {
@@ -32,10 +35,12 @@ JoinInput Engine::JoinGeometry() const
         input.origin = layout_->dataStart;
         for (const TableEntry& entry : table_->Entries()) {
             const std::optional<uint64_t> at = layout_->ClusterAt(entry.firstCluster);
-            if (at && !IsX3FName(entry.name)) {
+            if (at && !entry.live && !IsX3FName(entry.name)) {
                 input.deleted.push_back({*at, std::min(reader_.Size(), *at + entry.size)});
             }
         }
+        const TableOwners owners = table_->Owners();
+        input.owners = {owners.known, owners.live, owners.unknown};
     } else {
         std::vector<uint64_t> starts;
         for (const ByteRange& range : claims_) {
@@ -47,7 +52,7 @@ JoinInput Engine::JoinGeometry() const
         input.clusters = InferClusters(starts, input.origin);
     }
     for (const auto& piece : pending_) {
-        input.starts.push_back({piece->start, piece->written, std::nullopt});
+        input.starts.push_back({piece->start, piece->written, LiveChain(piece->start)});
     }
     for (const LooseDirectory& loose : loose_) {
         if (loose.FileLength() <= LargestX3FSize) {
@@ -56,29 +61,105 @@ JoinInput Engine::JoinGeometry() const
             input.directories.push_back({loose.position, loose.End(), 0});
         }
     }
-    input.owners.tableRead = false;
     return input;
 }
 
+// The places of the live photo the card's table lists at start, as its
+// chain gives them: a live photo in pieces is joined by its chain alone.
+std::optional<std::vector<ByteRange>> Engine::LiveChain(uint64_t start) const
+{
+    if (!layout_) {
+        return std::nullopt;
+    }
+    const std::optional<uint64_t> cluster = layout_->ClusterOf(start);
+    for (const TableEntry& entry : table_->Entries()) {
+        if (cluster && entry.live && entry.firstCluster == *cluster && !entry.places.empty() && IsX3FName(entry.name)) {
+            return entry.places;
+        }
+    }
+    return std::nullopt;
+}
+
+// Feeds fed the joined file's bytes [from, to), read from the card by
+// position; false when any could not be read.
+bool Engine::ReadJoined(const std::vector<ByteRange>& pieces, uint64_t from, uint64_t to,
+                        const std::function<void(const uint8_t*, size_t)>& fed)
+{
+    constexpr uint64_t kChunk = 64 * 1024;
+    std::vector<uint8_t> buffer(kChunk + 2 * kBootSectorSize);
+    uint64_t before = 0;
+    for (const ByteRange& piece : pieces) {
+        const uint64_t first = std::max(from, before), end = std::min(to, before + piece.Size());
+        for (uint64_t at = first; at < end;) {
+            const uint64_t card = piece.first + (at - before);
+            const uint64_t aligned = card / kBootSectorSize * kBootSectorSize;
+            const uint64_t count = std::min(end - at, kChunk);
+            const uint64_t span =
+                std::min<uint64_t>((card + count - aligned + kBootSectorSize - 1) / kBootSectorSize * kBootSectorSize,
+                                   reader_.Size() - aligned);
+            std::vector<ByteRange> bad;
+            reader_.ReadAt(aligned, std::span(buffer.data(), static_cast<size_t>(span)), bad);
+            if (!bad.empty() || card + count > aligned + span) {
+                return false;
+            }
+            fed(buffer.data() + (card - aligned), static_cast<size_t>(count));
+            at += count;
+        }
+        before += piece.Size();
+    }
+    return true;
+}
+
+// Whether every JPEG preview the directory lists is one JPEG stream in the
+// joined pieces: a cluster of another file inside it breaks its markers.
+bool Engine::PreviewsHold(const LooseDirectory& loose, const std::vector<ByteRange>& pieces)
+{
+    for (uint64_t i = 0; i < loose.Count(); ++i) {
+        const DirectoryEntry entry = EntryAt(loose.entries.data() + i * DirectoryEntrySize);
+        if (SectionLetter(entry.Type) != SectionImage || entry.Length <= ImageHeaderSize) {
+            continue;
+        }
+        uint8_t format = 0;
+        if (!ReadJoined(pieces, entry.Offset + DataFormatOffset, entry.Offset + DataFormatOffset + 1,
+                        [&](const uint8_t* byte, size_t) { format = *byte; })) {
+            return false;
+        }
+        if (format != ImageFormatJpeg) {
+            continue;
+        }
+        JpegStreamCheck jpeg;
+        const uint64_t from = uint64_t{entry.Offset} + ImageHeaderSize, to = uint64_t{entry.Offset} + entry.Length;
+        if (!ReadJoined(pieces, from, to, [&](const uint8_t* bytes, size_t count) { jpeg.Feed(bytes, count); }) ||
+            !jpeg.Whole()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether every section the directory lists begins, in the joined pieces,
-// with its identifier: read from the card by position.
+// with its identifier, and its previews are JPEG streams: read from the
+// card by position.
 bool Engine::FitsDirectory(const LooseDirectory& loose, const std::vector<ByteRange>& pieces)
 {
-    return SectionsStandWhereListed(loose.entries.data(), loose.Count(), loose.pointer, [&](uint64_t offset) {
-        uint64_t before = 0;
-        for (const ByteRange& piece : pieces) {
-            if (offset < before + piece.Size()) {
-                uint8_t identifier[4];
-                if (ReadFourAt(reader_, piece.first + (offset - before), identifier) && identifier[0] == 'S' &&
-                    identifier[1] == 'E' && identifier[2] == 'C') {
-                    return Probed{Seen::Letter, static_cast<char>(identifier[3])};
-                }
-                return Probed{Seen::Nothing};
-            }
-            before += piece.Size();
-        }
-        return Probed{Seen::Nothing};
-    });
+    return SectionsStandWhereListed(loose.entries.data(), loose.Count(), loose.pointer,
+                                    [&](uint64_t offset) {
+                                        uint64_t before = 0;
+                                        for (const ByteRange& piece : pieces) {
+                                            if (offset < before + piece.Size()) {
+                                                uint8_t identifier[4];
+                                                if (ReadFourAt(reader_, piece.first + (offset - before), identifier) &&
+                                                    identifier[0] == 'S' && identifier[1] == 'E' &&
+                                                    identifier[2] == 'C') {
+                                                    return Probed{Seen::Letter, static_cast<char>(identifier[3])};
+                                                }
+                                                return Probed{Seen::Nothing};
+                                            }
+                                            before += piece.Size();
+                                        }
+                                        return Probed{Seen::Nothing};
+                                    }) &&
+           PreviewsHold(loose, pieces);
 }
 
 // Writes the file that starts with start's header, from the pieces.
@@ -98,6 +179,10 @@ bool Engine::WriteJoined(std::unique_ptr<Piece> start, const Joined& joined, con
         Claimed(piece.first, piece.end);
     }
     file.pieces = joined.pieces.size();
+    file.unsureClusters = joined.unsureClusters;
+    if (joined.unsureClusters != 0) {
+        file.kind = RescueKind::RebuiltUnsure;
+    }
     output->number = start->number;
     Name(*output, RescueKind::Rebuilt, loose.FileLength());
     Commit(std::move(output), file);
@@ -141,6 +226,28 @@ void Engine::JoinPieces()
     }
 }
 
+// The camera the piece's first property section names, read from the card.
+std::string Engine::ModelOnCard(const Piece& piece, const RestoreScan& scan)
+{
+    const std::optional<uint64_t> at = scan.Properties();
+    if (!at) {
+        return {};
+    }
+    const uint64_t end = scan.PropertiesEnd();
+    const uint64_t from = piece.start + *at;
+    const uint64_t sector = from / kBootSectorSize * kBootSectorSize;
+    const uint64_t to = std::min({piece.start + end, from + kLargestPropertyRead, reader_.Size()});
+    if (to <= from) {
+        return {};
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(
+        std::min(reader_.Size() - sector, (to - sector + kBootSectorSize - 1) / kBootSectorSize * kBootSectorSize)));
+    std::vector<ByteRange> unreadable;
+    reader_.ReadAt(sector, std::span(bytes), unreadable);
+    return PropertyValue(std::span(bytes).subspan(static_cast<size_t>(from - sector), static_cast<size_t>(to - from)),
+                         "CAMMODEL");
+}
+
 // Restores the piece as restore does, or writes it as found.
 void Engine::FinishPiece(std::unique_ptr<Piece> owned)
 {
@@ -159,7 +266,12 @@ void Engine::FinishPiece(std::unique_ptr<Piece> owned)
         }
     }
     scan.Settle(length);
-    const std::optional<uint64_t> camf = CameraInfoToAppend(scan, settings_.camfFile, fs_);
+    // Camera information from the photo's own camera, as restore takes it.
+    file.camera = ModelOnCard(piece, scan);
+    const ChosenCameraInfo chosen = ChooseCameraInfo({settings_.camfFile, settings_.camfByModel},
+                                                     ModelFileName(file.camera).empty() ? "" : file.camera, fs_);
+    const std::optional<uint64_t> camf =
+        chosen.file.empty() ? std::nullopt : CameraInfoToAppend(scan, chosen.file, fs_);
     if (piece.tooManyIdentifiers || !scan.Held() || !camf) {
         // Written as found, for a restore once camera information is there.
         Commit(std::move(owned), file);
@@ -172,7 +284,7 @@ void Engine::FinishPiece(std::unique_ptr<Piece> owned)
     if (piece.tooManyAreas) {
         unreadable = piece.unreadable;
     }
-    if (!piece.out.Truncate(scan.Kept()) || FinishRestored(piece.out, scan, settings_.camfFile, fs_)) {
+    if (!piece.out.Truncate(scan.Kept()) || FinishRestored(piece.out, scan, chosen.file, fs_)) {
         Fail(piece.start, piece.out.Failure());
         return;
     }

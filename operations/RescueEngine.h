@@ -5,6 +5,7 @@
 // Internal to operations/.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "operations/RescueJoin.h"
 #include "operations/RescueNames.h"
 #include "operations/RescueScan.h"
+#include "operations/RestoreX3F.h"
 
 namespace tamberlin::rescue {
 
@@ -44,9 +46,14 @@ private:
     // The card's end (RescueEnd.cpp).
     void JoinPieces();
     JoinInput JoinGeometry() const;
+    std::optional<std::vector<ByteRange>> LiveChain(uint64_t start) const;
+    bool ReadJoined(const std::vector<ByteRange>& pieces, uint64_t from, uint64_t to,
+                    const std::function<void(const uint8_t*, size_t)>& fed);
+    bool PreviewsHold(const LooseDirectory& loose, const std::vector<ByteRange>& pieces);
     bool FitsDirectory(const LooseDirectory& loose, const std::vector<ByteRange>& pieces);
     bool WriteJoined(std::unique_ptr<Piece> start, const Joined& joined, const LooseDirectory& loose);
     void FinishPiece(std::unique_ptr<Piece> piece);
+    std::string ModelOnCard(const Piece& piece, const RestoreScan& scan);
 
     void Commit(std::unique_ptr<Output> output, RescuedFile file);
     void Name(Output& output, RescueKind kind, uint64_t length);

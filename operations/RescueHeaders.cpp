@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/FileAccess.h"
+#include "core/LittleEndian.h"
 #include "core/PropertySection.h"
 
 namespace tamberlin::rescue {
@@ -10,6 +11,22 @@ namespace tamberlin::rescue {
 namespace {
 
 constexpr uint64_t kSector = 512;
+// A start that another file found overwrote for longer than this is no
+// lost header: the file lies in pieces.
+constexpr uint64_t kLongestOverwritten = uint64_t{1} << 20;
+// An image section's width in its header, its height after it.
+constexpr uint64_t kImageColumnsOffset = 16;
+
+// Notes the size of an image section whose header is header (ImageHeaderSize
+// bytes), when it is not a JPEG preview and is the longest so far.
+void NoteRawImage(const uint8_t* header, uint64_t length, uint64_t& longest, uint32_t& columns, uint32_t& rows)
+{
+    if (header[DataFormatOffset] != ImageFormatJpeg && length > longest) {
+        longest = length;
+        columns = U32LE(header + kImageColumnsOffset);
+        rows = U32LE(header + kImageColumnsOffset + 4);
+    }
+}
 
 } // namespace
 
@@ -49,32 +66,86 @@ std::optional<GoodPhoto> ReadGoodPhoto(const std::string& path, FileSystem& fs)
         return std::nullopt;
     }
     good.fields = *fields;
+    uint64_t longest = 0;
     for (uint64_t i = 0; i < count; ++i) {
         const DirectoryEntry entry = EntryAt(entries.data() + i * DirectoryEntrySize);
+        uint8_t image[ImageHeaderSize];
         if (entry.Type == TypeProperties && good.model.empty()) {
             good.model = CameraModelAt(file, entry.Offset, entry.Length);
+        } else if (SectionLetter(entry.Type) == SectionImage && entry.Length >= ImageHeaderSize) {
+            file.Seek(entry.Offset);
+            if (file.Read(image, sizeof image) == sizeof image) {
+                NoteRawImage(image, entry.Length, longest, good.rawColumns, good.rawRows);
+            }
         }
     }
     return good;
 }
 
-std::optional<Headless> HeaderRepair::Check(uint64_t start, uint64_t directory, const uint8_t* entries, uint64_t count,
-                                            uint64_t end)
+std::string CameraSigns::Shown() const
 {
+    if (!model.empty()) {
+        return model;
+    }
+    if (rawColumns != 0) {
+        return "a camera of " + std::to_string(rawColumns) + " x " + std::to_string(rawRows) + " images";
+    }
+    return "an unknown camera";
+}
+
+CameraSigns HeaderRepair::SignsOnCard(uint64_t start, const std::vector<uint8_t>& entries)
+{
+    CameraSigns signs;
+    uint64_t longest = 0;
+    for (uint64_t i = 0; i < entries.size() / DirectoryEntrySize; ++i) {
+        const DirectoryEntry entry = EntryAt(entries.data() + i * DirectoryEntrySize);
+        const uint64_t at = start + entry.Offset;
+        const uint64_t sector = at / kSector * kSector;
+        const uint64_t wanted = entry.Type == TypeProperties ? std::min<uint64_t>(entry.Length, kLargestPropertyRead)
+                                : SectionLetter(entry.Type) == SectionImage ? ImageHeaderSize
+                                                                            : 0;
+        if (wanted == 0 || entry.Length < wanted || at + wanted > card_.Size()) {
+            continue;
+        }
+        std::vector<uint8_t> bytes(static_cast<size_t>(
+            std::min(card_.Size() - sector, (at + wanted - sector + kSector - 1) / kSector * kSector)));
+        std::vector<ByteRange> unreadable;
+        card_.ReadAt(sector, std::span(bytes), unreadable);
+        const std::span<const uint8_t> section(bytes.data() + (at - sector), static_cast<size_t>(wanted));
+        if (entry.Type == TypeProperties && signs.model.empty()) {
+            signs.model = PropertyValue(section, "CAMMODEL");
+        } else if (entry.Type != TypeProperties) {
+            NoteRawImage(section.data(), entry.Length, longest, signs.rawColumns, signs.rawRows);
+        }
+    }
+    return signs;
+}
+
+std::optional<Headless> HeaderRepair::Check(uint64_t start, uint64_t directory, const uint8_t* entries, uint64_t count,
+                                            uint64_t end, uint64_t overwrittenTo)
+{
+    const uint64_t overwritten = overwrittenTo > start ? overwrittenTo - start : 0;
+    if (overwritten > kLongestOverwritten || overwritten >= directory - start) {
+        return std::nullopt;
+    }
     // A start wiped on the card (zeros, or erased flash) may have taken the
     // identifiers of the first sections with the header: those are not
     // held against the directory. Only a short run: a file in pieces whose
     // start would lie in free space must not pass for one.
-    uint64_t wiped = 0;
+    uint64_t wiped = (overwritten + kSector - 1) / kSector * kSector;
     std::vector<ByteRange> unreadable;
-    for (uint8_t sector[kSector]; wiped < LongestHeader && start + wiped + kSector <= card_.Size(); wiped += kSector) {
+    for (uint8_t sector[kSector]; wiped < overwritten + LongestHeader && start + wiped + kSector <= card_.Size();
+         wiped += kSector) {
         card_.ReadAt(start + wiped, std::span(sector, kSector), unreadable);
         if (!unreadable.empty() || !IsEmptySector(sector)) {
             break;
         }
     }
-    if (wiped == LongestHeader) {
+    if (wiped >= overwritten + LongestHeader) {
         return std::nullopt;
+    }
+    if (wiped == (overwritten + kSector - 1) / kSector * kSector) {
+        wiped = overwritten; // nothing empty after what was overwritten
     }
     const auto probe = [&](uint64_t offset) {
         const uint64_t at = start + offset;
@@ -98,10 +169,13 @@ std::optional<Headless> HeaderRepair::Check(uint64_t start, uint64_t directory, 
         return std::nullopt;
     }
     card_.ReadAt(start, std::span(first, sizeof first), unreadable);
-    if (unreadable.empty() && IsCameraHeader(first)) {
+    if (overwritten == 0 && unreadable.empty() && IsCameraHeader(first)) {
         return std::nullopt;
     }
-    return Headless{start, directory, end, std::vector<uint8_t>(entries, entries + count * DirectoryEntrySize), wiped};
+    Headless headless{start, directory, end, std::vector<uint8_t>(entries, entries + count * DirectoryEntrySize),
+                      wiped};
+    headless.headerUnreadable = !unreadable.empty();
+    return headless;
 }
 
 bool HeaderRepair::MendHeader(std::vector<uint8_t>& front, const Headless& headless, uint64_t headerLength,
@@ -135,11 +209,24 @@ std::unique_ptr<Output> HeaderRepair::Write(const Headless& headless, RescuedFil
     }
     const uint64_t headerLength = HeaderLength(headless.entries.data(), headless.Count());
     file.wipedAfterHeader = headless.wiped > headerLength ? headless.wiped - headerLength : 0;
-    const bool taking = like_ && like_->header.size() == headerLength;
+    // The good photo's header only for a photo of its own camera: another
+    // camera's would give it another image's size and rotation.
+    const CameraSigns signs = SignsOnCard(headless.start, headless.entries);
+    file.camera = signs.Shown();
+    bool taking = false;
+    if (like_) {
+        const CameraSigns likeSigns{like_->model, like_->rawColumns, like_->rawRows};
+        const bool models = !signs.model.empty() && !likeSigns.model.empty();
+        const bool sizes = signs.rawColumns != 0 && likeSigns.rawColumns != 0;
+        taking = like_->header.size() == headerLength && (models || sizes) &&
+                 (!models || signs.model == likeSigns.model) &&
+                 (!sizes || (signs.rawColumns == likeSigns.rawColumns && signs.rawRows == likeSigns.rawRows));
+        file.likeCamera = likeSigns.Shown();
+    }
     file.kind = taking ? RescueKind::HeaderTaken : RescueKind::HeaderLost;
     file.headerDidNotFit = like_ && !taking;
-    // The header and the wiped run after it are mended in memory (at most
-    // LongestHeader bytes each); the rest is copied from the card.
+    // The header and the lost run after it are mended in memory; the rest
+    // is copied from the card.
     const uint64_t mended = std::max(taking ? headerLength : 0, headless.wiped);
     std::vector<uint8_t> front(static_cast<size_t>(std::min(mended, headless.end - headless.start)));
     std::vector<ByteRange> unreadable;

@@ -23,7 +23,17 @@ namespace tamberlin::rescue {
 struct GoodPhoto {
     std::vector<uint8_t> header;
     HeaderFields fields;
-    std::string model; // its property section's; empty when it names none
+    std::string model;                    // its property section's; empty when it names none
+    uint32_t rawColumns = 0, rawRows = 0; // its raw image's size; 0 when it has none
+};
+
+// What tells a photo's camera, from its sections: the model its property
+// section names, and its raw image's size.
+struct CameraSigns {
+    std::string model;
+    uint32_t rawColumns = 0, rawRows = 0;
+    // How the camera is told to a user: its model, else its image's size.
+    std::string Shown() const;
 };
 
 // The good photo at path, or nullopt when it is none: its directory, its
@@ -36,7 +46,11 @@ struct Headless {
     uint64_t directory = 0; // where its directory lies
     uint64_t end = 0;       // past its directory pointer
     std::vector<uint8_t> entries;
-    uint64_t wiped = 0; // the empty run from its start: sections' identifiers there are not looked for
+    // The run from its start that is lost: wiped (zeros, or erased flash),
+    // or overwritten by a file found: sections' identifiers there are not
+    // looked for.
+    uint64_t wiped = 0;
+    bool headerUnreadable = false; // its header's sectors could not be read
 
     uint64_t Count() const { return entries.size() / DirectoryEntrySize; }
 };
@@ -51,13 +65,18 @@ public:
     // The file whose directory at directory (count entries, ending at end)
     // names start, where no header stands: a Headless when every section
     // it lists stands where it says, read from the card.
+    // Bytes up to overwrittenTo are another file's, found whole.
     std::optional<Headless> Check(uint64_t start, uint64_t directory, const uint8_t* entries, uint64_t count,
-                                  uint64_t end);
+                                  uint64_t end, uint64_t overwrittenTo = 0);
 
     // Writes the file, its header mended from the good photo where it
     // fits; file tells what it became. nullptr when the output failed
     // (file.position then names it, and failure says why).
     std::unique_ptr<Output> Write(const Headless& headless, RescuedFile& file, IoFailure& failure);
+
+    // The camera of the photo whose directory lists entries, its sections
+    // at start on the card.
+    CameraSigns SignsOnCard(uint64_t start, const std::vector<uint8_t>& entries);
 
 private:
     bool MendHeader(std::vector<uint8_t>& front, const Headless& headless, uint64_t headerLength,

@@ -209,8 +209,10 @@ void Scanner::OnIdentifier(uint64_t at, char kind)
     if (kind == SectionDirectory) {
         TryDirectory(at);
     }
-    if (kind == SectionImage && pieces_.empty() && preview_ == nullptr && !Failed() && Holds(at, ImageHeaderSize) &&
-        At(at)[DataFormatOffset] == ImageFormatJpeg) {
+    // A preview only of data that starts as a JPEG stream does: a section
+    // that merely says so gives none.
+    if (kind == SectionImage && pieces_.empty() && preview_ == nullptr && !Failed() && Holds(at, ImageHeaderSize + 3) &&
+        At(at)[DataFormatOffset] == ImageFormatJpeg && std::memcmp(At(at + ImageHeaderSize), "\xFF\xD8\xFF", 3) == 0) {
         StartPreview(at);
     }
 }
@@ -273,17 +275,27 @@ void Scanner::TryDirectory(uint64_t at)
     };
     const auto found = std::find_if(pieces_.begin(), pieces_.end(), [&](const auto& p) { return p->start == start; });
     if (found == pieces_.end() && blind_ != nullptr && blind_->start == start) {
-        if (SectionsStandInPiece(*blind_, pointer, entries, *count)) {
-            TakeWhole(std::move(blind_), end);
-        } else {
+        if (!SectionsStandInPiece(*blind_, pointer, entries, *count)) {
             loose();
+        } else if (HeaderUnread(*blind_, HeaderLength(entries, *count))) {
+            // Its header is lost with the sectors that could not be read:
+            // mended as a header lost any other way, never "whole".
+            Headless headless{start, at, end, std::vector<uint8_t>(entries, entries + *count * DirectoryEntrySize)};
+            headless.headerUnreadable = true;
+            blind_.reset();
+            TakeHeadless(headless);
+        } else {
+            TakeWhole(std::move(blind_), end);
         }
         return;
     }
     if (found == pieces_.end()) {
+        // Its start may lie under the end of the last file found, which
+        // began before it: that file's bytes overwrote its header. A start
+        // under a whole file is no file's.
         std::optional<Headless> headless;
-        if (start >= claimedUpTo_) {
-            headless = headers_.Check(start, at, entries, *count, end);
+        if (start >= claimedUpTo_ || claimedFrom_ < start) {
+            headless = headers_.Check(start, at, entries, *count, end, claimedUpTo_);
         }
         if (!headless || !TakeHeadless(*headless)) {
             loose();
@@ -300,6 +312,13 @@ void Scanner::TryDirectory(uint64_t at)
     TakeWhole(std::move(whole), end);
 }
 
+// Whether any of the piece's first length bytes could not be read.
+bool Scanner::HeaderUnread(const Piece& piece, uint64_t length) const
+{
+    return std::any_of(piece.unreadableAreas.begin(), piece.unreadableAreas.end(),
+                       [&](const ByteRange& area) { return Overlap(area, piece.start, piece.start + length) != 0; });
+}
+
 // The file from whole's start to end is whole: written as it is.
 void Scanner::TakeWhole(std::unique_ptr<Piece> whole, uint64_t end)
 {
@@ -314,6 +333,7 @@ void Scanner::TakeWhole(std::unique_ptr<Piece> whole, uint64_t end)
         return;
     }
     ReleaseHeldPreview();
+    claimedFrom_ = start;
     claimedUpTo_ = end;
     sink_.Claimed(start, end);
     const uint64_t unreadable = whole->unreadable;
@@ -344,6 +364,7 @@ bool Scanner::TakeHeadless(const Headless& headless)
         return true;
     }
     output->number = number;
+    claimedFrom_ = start;
     claimedUpTo_ = headless.end;
     sink_.Claimed(start, headless.end);
     sink_.Found(std::move(output), file);

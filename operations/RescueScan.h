@@ -71,6 +71,7 @@ private:
     void OnIdentifier(uint64_t at, char kind);
     void TryDirectory(uint64_t at);
     bool SectionsStandInPiece(const Piece& piece, uint64_t pointer, const uint8_t* entries, uint64_t count) const;
+    bool HeaderUnread(const Piece& piece, uint64_t length) const;
     void TakeWhole(std::unique_ptr<Piece> whole, uint64_t end);
     bool TakeHeadless(const Headless& headless);
     void StartPreview(uint64_t at);
@@ -107,7 +108,7 @@ private:
     // The previews complete, held back until it is clear that the rest of
     // their photo was not found after all.
     PhotoPreviews previews_;
-    uint64_t claimedUpTo_ = 0; // the end of the last whole file
+    uint64_t claimedFrom_ = 0, claimedUpTo_ = 0; // the last whole file's start and end
     uint64_t emptyCheckedTo_ = 0;
     std::optional<uint64_t> emptySince_;
 };

@@ -66,6 +66,16 @@ void RestoreScan::Settle(uint64_t size)
     }
 }
 
+uint64_t RestoreScan::PropertiesEnd() const
+{
+    for (const FoundSection& section : sections_) {
+        if (properties_ && section.Offset > *properties_) {
+            return section.Offset;
+        }
+    }
+    return kept_;
+}
+
 namespace {
 
 // Opens the input and reads it once, whole; fills scan. Returns the failure
@@ -107,15 +117,7 @@ std::string ModelOf(InputFile& input, const RestoreScan& scan)
     if (!at) {
         return {};
     }
-    // It runs up to the next section found, as its directory entry will.
-    uint64_t end = scan.Kept();
-    for (const FoundSection& section : scan.Sections()) {
-        if (section.Offset > *at) {
-            end = section.Offset;
-            break;
-        }
-    }
-    return CameraModelAt(input, *at, end - *at);
+    return CameraModelAt(input, *at, scan.PropertiesEnd() - *at);
 }
 
 // The size of the camera information to append (0 when the kept bytes hold

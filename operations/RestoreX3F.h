@@ -77,6 +77,9 @@ public:
     uint64_t Images() const { return images_; }
     // The first property section of the kept bytes, where there is one.
     std::optional<uint64_t> Properties() const { return properties_; }
+    // Where that section ends, as its directory entry will say: at the next
+    // section found, or at the kept bytes' end.
+    uint64_t PropertiesEnd() const;
     // Whether every section of the kept bytes is held, in Sections().
     bool Held() const { return listed_ <= sections_.size(); }
     const std::vector<FoundSection>& Sections() const { return sections_; }

@@ -415,8 +415,9 @@ TEST_F(RescueCardTest, UnreadableSectorsAreSkippedZeroFilledAndCounted)
         {4096, {{inRaw, inRaw + 1}}, 4096, RescueKind::Whole},
         // A long dead stretch after the first photo: the scan goes on past it.
         {512, {{inRaw, inRaw + 1}, {0x10000, 0x1C000}}, 512, RescueKind::Whole},
-        // The second photo's header cannot be read: its directory still finds it.
-        {512, {{inRaw, inRaw + 1}, {0x8000, 0x8001}}, 512, RescueKind::Whole},
+        // The second photo's header cannot be read: its directory still
+        // finds it, but a header of zeros is no header: it is lost.
+        {512, {{inRaw, inRaw + 1}, {0x8000, 0x8001}}, 512, RescueKind::HeaderLost},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "bad from " << c.bad.back().first << ", sectors of " << c.sectorSize);
@@ -468,6 +469,8 @@ TEST_F(RescueCardTest, APhotoInPiecesAroundOthersIsJoinedOnlyWhenExactlyOneWayFi
     ASSERT_EQ((split.bytes.size() + kCluster - 1) / kCluster, 3u);
     const InPieces cases[] = {
         {"the boot sector gives the cluster", true, {1, 3, 5}, 6, false, 0, 1},
+        // Without a file table nothing tells whose the clusters between
+        // are: rebuilt, but not sure.
         {"no boot sector: the cluster is inferred", false, {1, 3, 5}, 6, false, 0, 1},
         {"old data between its pieces: nothing is invented", true, {1, 3, 6}, 7, false, 0, 0},
         {"a deleted JPEG between its pieces, in the file table", true, {1, 3, 6}, 7, false, 5, 1},
@@ -507,14 +510,15 @@ TEST_F(RescueCardTest, APhotoInPiecesAroundOthersIsJoinedOnlyWhenExactlyOneWayFi
                                      [&](const RescuedFile& f) { return f.position == places.front(); });
         ASSERT_NE(at, r.files.end());
         if (c.fits == 1) {
-            EXPECT_EQ(at->kind, RescueKind::Rebuilt);
+            EXPECT_EQ(at->kind, c.bootSector ? RescueKind::Rebuilt : RescueKind::RebuiltUnsure);
+            EXPECT_EQ(at->unsureClusters, c.bootSector ? 0u : 2u);
             EXPECT_EQ(at->pieces, 3u);
             EXPECT_EQ(r.Output(static_cast<size_t>(at - r.files.begin())), split.bytes);
             EXPECT_TRUE(r.notJoined.empty());
         } else {
             // Its start on its own, as a piece without a directory; the
             // directory is told of.
-            EXPECT_NE(at->kind, RescueKind::Rebuilt);
+            EXPECT_TRUE(at->kind != RescueKind::Rebuilt && at->kind != RescueKind::RebuiltUnsure);
             EXPECT_EQ(at->piecesAmbiguous, c.fits > 1);
             EXPECT_EQ(r.notJoined, (std::vector<std::pair<uint64_t, size_t>>{{directory, c.fits}}));
         }

@@ -197,6 +197,7 @@ void TForm1::RescueItemClick()
             RescueSettings settings;
             settings.outFolder = folder;
             settings.camfFile = CamfFile;
+            settings.camfByModel = true;
             settings.commitInBackground = true;
             run = Rescue(card, settings, listener, access);
             service = std::move(access.ServiceAnswer());

@@ -38,14 +38,27 @@ inline Bytes Noise(size_t size, uint32_t seed)
     return bytes;
 }
 
-// Noise between a JPEG stream's first and last markers.
+// A JPEG stream of size bytes (at least 8) whose markers hold: a comment
+// segment, then (from 64 bytes on) a scan whose entropy-coded data are
+// noise with no 0xFF, and the end marker.
 inline Bytes JpegNoise(size_t size, uint32_t seed)
 {
     Bytes jpeg = Noise(size, seed);
-    jpeg[0] = 0xFF;
-    jpeg[1] = 0xD8;
-    jpeg[size - 2] = 0xFF;
-    jpeg[size - 1] = 0xD9;
+    const auto put = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    put(0, {0xFF, 0xD8, 0xFF, 0xFE}); // the start, then a comment segment
+    if (size < 64) {
+        const size_t length = size - 6;
+        put(4, {static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+    } else {
+        put(4, {0, 16});
+        put(20, {0xFF, 0xDA, 0, 8});
+        for (size_t i = 30; i + 2 < size; ++i) {
+            jpeg[i] = jpeg[i] == 0xFF ? 0xFE : jpeg[i];
+        }
+    }
+    put(size - 2, {0xFF, 0xD9});
     return jpeg;
 }
 

@@ -1,0 +1,69 @@
+// The entries of a FAT or exFAT folder, 32 bytes each, read into the files
+// and folders they name, deleted ones included. Every byte is hostile: an
+// entry that does not make sense ends the folder, a long name is at most
+// 255 characters, and a folder gives at most so many entries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tamberlin {
+
+inline constexpr size_t kFolderEntrySize = 32;
+// The most entries a FAT folder can hold; past it a folder is not read on.
+inline constexpr size_t kMostFolderEntries = 65536;
+// The longest name FAT and exFAT allow, in UTF-16 units.
+inline constexpr size_t kLongestName = 255;
+
+// A file or folder that a folder lists.
+struct FolderItem {
+    std::string name; // as the card gives it; a deleted FAT entry's lost first letter filled in
+    uint64_t firstCluster = 0;
+    uint64_t size = 0;
+    bool deleted = false;
+    bool folder = false;
+    bool contiguous = false;    // exFAT: its clusters follow one another, with no chain in the table
+    bool letterGuessed = false; // the first letter came from the neighbours' names, or is "_"
+};
+
+// A FAT folder's entries, given in order.
+class FatFolderReader {
+public:
+    // clusterBits: 32 on FAT32, where an entry's first cluster has a high half.
+    explicit FatFolderReader(bool highHalf) : highHalf_(highHalf) {}
+
+    // One entry; false when the folder ends before it (the end mark, or
+    // bytes that are no folder's).
+    bool Entry(const uint8_t* entry);
+    // A sector that could not be read: its entries are lost, the folder
+    // goes on after it.
+    void Unreadable();
+    // The files and folders named (not "." nor ".."), each deleted entry's
+    // lost first letter taken from its neighbours.
+    std::vector<FolderItem> Finish();
+    size_t Count() const { return items_.size() + skipped_; }
+
+private:
+    bool LongNamePart(const uint8_t* entry);
+
+    bool highHalf_;
+    std::u16string longName_; // the long-name entries before the next short one
+    int longChecksum_ = -1;
+    std::vector<FolderItem> items_;
+    size_t skipped_ = 0;
+};
+
+// An exFAT entry set (a file entry, then secondaries: the stream extension
+// and the name entries), whose checksum over every byte must hold. False
+// when it is no set; item is then untouched. A set without a name, or a
+// volume's, is a set all the same (true) that names nothing (empty name).
+bool ReadExFatSet(const uint8_t* set, size_t secondaries, FolderItem& item);
+
+// Every deleted FAT entry's lost first letter ('\0' in its name) as the
+// nearest neighbours of the same kind agree on ("SDIM0041.X3F" and
+// "SDIM0043.X3F" around "?DIM0042.X3F"), or "_".
+void GuessFirstLetters(std::vector<FolderItem>& items);
+
+} // namespace tamberlin
