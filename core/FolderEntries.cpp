@@ -90,11 +90,18 @@ bool FatFolderReader::LongNamePart(const uint8_t* entry)
         }
         part += c;
     }
-    if (longChecksum_ != entry[13] || longName_.size() + part.size() > kLongestName) {
-        longName_.clear(); // another name's, or longer than any name: not one name
+    if (longChecksum_ != entry[13]) {
+        longName_.clear(); // another name's
+        longTooLong_ = false;
     }
-    longName_.insert(0, part);
     longChecksum_ = entry[13];
+    // Longer than any name: no name, however many parts follow.
+    longTooLong_ = longTooLong_ || longName_.size() + part.size() > kLongestName;
+    if (longTooLong_) {
+        longName_.clear();
+    } else {
+        longName_.insert(0, part);
+    }
     return true;
 }
 
@@ -102,6 +109,7 @@ void FatFolderReader::Unreadable()
 {
     longName_.clear();
     longChecksum_ = -1;
+    longTooLong_ = false;
 }
 
 bool FatFolderReader::Entry(const uint8_t* entry)

@@ -51,6 +51,7 @@ private:
     bool highHalf_;
     std::u16string longName_; // the long-name entries before the next short one
     int longChecksum_ = -1;
+    bool longTooLong_ = false;
     std::vector<FolderItem> items_;
     size_t skipped_ = 0;
 };

@@ -134,7 +134,7 @@ private:
             out_.tried[d] = true;
             std::optional<std::vector<ByteRange>> pieces =
                 start.chain ? Chained(*start.chain, directory.fileLength)
-                            : Walk(start.first, directory.fileLength, grid, Blocked(s, grid, variant));
+                            : Walk(start.first, directory.fileLength, grid, Blocked(s, d, grid, variant));
             if (pieces && !pieces->empty() && pieces->back().end == directory.end &&
                 pieces->back().first <= directory.position && check_(d, *pieces)) {
                 fits.push_back({s, std::move(*pieces)});
@@ -144,7 +144,7 @@ private:
     }
 
     // The clusters start s may not take.
-    std::vector<ByteRange> Blocked(size_t s, const Grid& grid, const Variant& variant) const
+    std::vector<ByteRange> Blocked(size_t s, size_t d, const Grid& grid, const Variant& variant) const
     {
         std::vector<ByteRange> blocked = in_.owners.live;
         std::vector<ByteRange> taken;
@@ -165,19 +165,40 @@ private:
                 }
             }
         }
+        // The cluster that holds another directory is its own photo's last.
+        for (size_t other = 0; other < in_.directories.size(); ++other) {
+            if (other != d && !directoryJoined_[other]) {
+                blocked.push_back(DirectoryHolds(other, grid));
+            }
+        }
         for (size_t other = 0; other < in_.starts.size(); ++other) {
             if (other != s && !startJoined_[other]) {
-                blocked.push_back(StartHolds(other, grid, variant));
+                blocked.push_back(StartHolds(other, d, grid, variant));
             }
         }
         return Merged(std::move(blocked));
     }
 
-    ByteRange StartHolds(size_t s, const Grid& grid, const Variant& variant) const
+    ByteRange DirectoryHolds(size_t d, const Grid& grid) const
+    {
+        return {grid.Down(in_.directories[d].position), grid.Up(in_.directories[d].end)};
+    }
+
+    // What start s holds while the directory d is joined: its first cluster,
+    // or every cluster up to where the scan ended it, but not past the
+    // cluster of another directory.
+    ByteRange StartHolds(size_t s, size_t d, const Grid& grid, const Variant& variant) const
     {
         const JoinStart& start = in_.starts[s];
         const uint64_t firstEnd = grid.Up(start.first + 1);
-        return {start.first, variant.startsToTheirEnd ? std::max(firstEnd, grid.Up(start.end)) : firstEnd};
+        uint64_t end = variant.startsToTheirEnd ? std::max(firstEnd, grid.Up(start.end)) : firstEnd;
+        for (size_t other = 0; other < in_.directories.size(); ++other) {
+            const ByteRange held = DirectoryHolds(other, grid);
+            if (other != d && !directoryJoined_[other] && held.first >= firstEnd && held.first < end) {
+                end = held.first;
+            }
+        }
+        return {start.first, end};
     }
 
     // The pieces a file of length bytes from first on takes, out of the
@@ -254,7 +275,7 @@ private:
         if (!variant.startsToTheirEnd) {
             for (size_t s = 0; s < in_.starts.size(); ++s) {
                 if (s != joined.start && !startJoined_[s]) {
-                    doubtful.push_back(StartHolds(s, grid, {true, false}));
+                    doubtful.push_back(StartHolds(s, joined.directory, grid, {true, false}));
                 }
             }
         }

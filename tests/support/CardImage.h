@@ -153,6 +153,28 @@ inline Bytes FatBootSector(uint8_t sectorsPerCluster, uint16_t reserved, uint32_
     return boot;
 }
 
+// Sets the FAT12 entry of cluster to value, in the table at fatStart.
+inline void SetFat12(Bytes& card, uint64_t fatStart, uint32_t cluster, uint32_t value)
+{
+    const size_t at = static_cast<size_t>(fatStart + cluster * 3 / 2);
+    if (cluster % 2 == 0) {
+        card[at] = static_cast<uint8_t>(value);
+        card[at + 1] = static_cast<uint8_t>((card[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
+    } else {
+        card[at] = static_cast<uint8_t>((card[at] & 0x0F) | ((value << 4) & 0xF0));
+        card[at + 1] = static_cast<uint8_t>(value >> 4);
+    }
+}
+
+// Chains the clusters in the FAT12 table at fatStart: each to the next, the
+// last to the end mark, as a file's.
+inline void ChainFat12(Bytes& card, uint64_t fatStart, const std::vector<uint32_t>& clusters)
+{
+    for (size_t i = 0; i < clusters.size(); ++i) {
+        SetFat12(card, fatStart, clusters[i], i + 1 < clusters.size() ? clusters[i + 1] : 0xFFF);
+    }
+}
+
 // A folder entry: an 8.3 name of 11 characters as it stands on the card
 // ("SDIM0001X3F"), deleted or not, its first cluster and size.
 struct FolderEntry83 {
@@ -167,6 +189,7 @@ struct FolderEntry83 {
     uint32_t size = 0;
     bool deleted = false;
     std::string longName; // when set, long-name entries come before it
+    bool folder = false;
 };
 
 inline uint8_t ShortNameSum(const std::string& name)
@@ -178,7 +201,8 @@ inline uint8_t ShortNameSum(const std::string& name)
     return sum;
 }
 
-// The first bytes of a FAT folder's cluster: ".", "..", then the entries.
+// The first bytes of a FAT folder's cluster: ".", "..", then the entries;
+// cluster 0 for the root folder, which has no "." nor "..".
 inline Bytes FatFolder(uint32_t cluster, const std::vector<FolderEntry83>& entries)
 {
     Bytes folder;
@@ -198,8 +222,10 @@ inline Bytes FatFolder(uint32_t cluster, const std::vector<FolderEntry83>& entri
         }
         folder.insert(folder.end(), e.begin(), e.end());
     };
-    entry(".          ", 0x10, cluster, 0, false);
-    entry("..         ", 0x10, 0, 0, false);
+    if (cluster != 0) { // the root folder (cluster 0 here) has neither
+        entry(".          ", 0x10, cluster, 0, false);
+        entry("..         ", 0x10, 0, 0, false);
+    }
     for (const FolderEntry83& e : entries) {
         if (!e.longName.empty()) {
             // One long-name entry of up to 13 characters.
@@ -219,7 +245,7 @@ inline Bytes FatFolder(uint32_t cluster, const std::vector<FolderEntry83>& entri
             }
             folder.insert(folder.end(), l.begin(), l.end());
         }
-        entry(e.name, 0x20, e.firstCluster, e.size, e.deleted);
+        entry(e.name, e.folder ? 0x10 : 0x20, e.firstCluster, e.size, e.deleted);
     }
     return folder;
 }
@@ -241,8 +267,10 @@ inline Bytes ExFatBootSector(uint32_t heapOffset, uint8_t sectorShift, uint8_t c
 }
 
 // An exFAT file's entry set: file, stream extension and name entries, with
-// its checksum; a deleted one has each entry's in-use bit cleared.
-inline Bytes ExFatFileSet(const std::string& name, uint32_t firstCluster, uint64_t size, bool deleted)
+// its checksum; a deleted one has each entry's in-use bit cleared; a
+// contiguous one's clusters follow one another, without a chain.
+inline Bytes ExFatFileSet(const std::string& name, uint32_t firstCluster, uint64_t size, bool deleted,
+                          bool contiguous = false)
 {
     const size_t names = (name.size() + 14) / 15;
     Bytes set((2 + names) * 32, 0);
@@ -250,6 +278,7 @@ inline Bytes ExFatFileSet(const std::string& name, uint32_t firstCluster, uint64
     set[1] = static_cast<uint8_t>(1 + names);
     set[4] = 0x20;
     set[32] = 0xC0;
+    set[33] = contiguous ? 0x03 : 0x01;
     set[32 + 3] = static_cast<uint8_t>(name.size());
     for (size_t i = 0; i < 4; ++i) {
         set[32 + 20 + i] = static_cast<uint8_t>(firstCluster >> (8 * i));
