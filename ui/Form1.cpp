@@ -177,6 +177,7 @@ void TForm1::RescueItemClick()
     while (RescueForm->ShowModal() == ModalResult::OK) {
         const std::string card = RescueForm->CardPath();
         const std::string folder(TrimTrailingSeparators(RescueForm->OutFolder()));
+        const std::string like = RescueForm->LikeFile();
         WindowRescue listener([](const std::string& text, int percent) {
             Form1->SetProgressCaption(text);
             Form1->SetProgress(percent);
@@ -198,6 +199,7 @@ void TForm1::RescueItemClick()
             settings.outFolder = folder;
             settings.camfFile = CamfFile;
             settings.camfByModel = true;
+            settings.likeFile = like;
             settings.commitInBackground = true;
             run = Rescue(card, settings, listener, access);
             service = std::move(access.ServiceAnswer());

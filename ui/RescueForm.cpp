@@ -10,9 +10,10 @@ TRescueForm* RescueForm = nullptr;
 
 namespace {
 
-constexpr Size kClient{520, 368};
+constexpr Size kClient{520, 420};
 constexpr int kFolderWidth = 380;
 constexpr int kMessageWidth = 496;
+constexpr int kLikeWidth = 292;
 
 // Breaks text into lines no wider than width at its spaces; a word wider
 // than a line stands on its own.
@@ -71,17 +72,32 @@ TRescueForm::TRescueForm(Window& owner)
     FolderButton->SetBounds({412, 234, 96, 25});
     FolderButton->OnClick = [this] { FolderButtonClick(); };
 
+    Label3 = new Label(*this, "Label3", Alignment::Left);
+    Label3->SetBounds({12, 268, 496, 16});
+    Label3->SetCaption("A good photo from the same camera, for photos whose header is lost (optional):");
+    Bevel2 = new Bevel(*this, "Bevel2");
+    Bevel2->SetBounds({12, 286, 304, 25});
+    LikeText = new StaticText(*this, "LikeText", Alignment::Left);
+    LikeText->SetBounds({18, 291, kLikeWidth, 18});
+    LikeButton = new Button(*this, "LikeButton", "Choose...");
+    LikeButton->SetBounds({324, 286, 90, 25});
+    LikeButton->OnClick = [this] { LikeButtonClick(); };
+    LikeClearButton = new Button(*this, "LikeClearButton", "None");
+    LikeClearButton->SetBounds({420, 286, 88, 25});
+    LikeClearButton->OnClick = [this] { LikeClearButtonClick(); };
+
     MessageText = new StaticText(*this, "MessageText", Alignment::Left, Font{11, true});
-    MessageText->SetBounds({12, 268, kMessageWidth, 56});
+    MessageText->SetBounds({12, 320, kMessageWidth, 56});
 
     RescueButton = new Button(*this, "RescueButton", "Rescue");
-    RescueButton->SetBounds({332, 330, 85, 27});
+    RescueButton->SetBounds({332, 382, 85, 27});
     RescueButton->OnClick = [this] { RescueButtonClick(); };
     BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Cancel);
-    BitBtn1->SetBounds({423, 330, 85, 27});
+    BitBtn1->SetBounds({423, 382, 85, 27});
 
     OpenDialog1 = new OpenDialog(*this, "OpenDialog1", "Card images", "*", "");
     FolderDialog1 = new FolderDialog(*this, "FolderDialog1", "Save the rescued photos in");
+    LikeDialog = new OpenDialog(*this, "LikeDialog", "Raw files", "*.X3F", "X3F");
 }
 
 void TRescueForm::FormShow()
@@ -89,6 +105,7 @@ void TRescueForm::FormShow()
     const std::string chosen = CardPath();
     ShowSources(chosen);
     ShowFolder();
+    ShowLike();
     // A message is set just before the showing it is meant for.
     SetMessage(Wrapped(MessageText->GetFont(), MessageText->Caption(), kMessageWidth));
 }
@@ -118,13 +135,22 @@ void TRescueForm::ShowSources(const std::string& select)
     CardList->SetRows(std::move(rows), selected);
 }
 
-void TRescueForm::ShowFolder()
+void TRescueForm::ShowPath(StaticText& text, const std::string& path, const std::string& none)
 {
-    const Font font = FolderText->GetFont();
-    FolderText->SetCaption(folder_);
-    if (TextWidth(font, folder_) > kFolderWidth) {
-        FolderText->ShowShortened(ElideMiddle(font, folder_, kFolderWidth));
+    const Font font = text.GetFont();
+    const int width = text.Bounds().width;
+    text.SetCaption(path.empty() ? none : path);
+    if (!path.empty() && TextWidth(font, path) > width) {
+        text.ShowShortened(ElideMiddle(font, path, width));
     }
+}
+
+void TRescueForm::ShowFolder() { ShowPath(*FolderText, folder_, ""); }
+
+void TRescueForm::ShowLike()
+{
+    ShowPath(*LikeText, like_, "None");
+    LikeClearButton->SetEnabled(!like_.empty());
 }
 
 std::string TRescueForm::CardPath() const
@@ -150,6 +176,20 @@ void TRescueForm::FolderButtonClick()
         folder_ = FolderDialog1->FolderName();
         ShowFolder();
     }
+}
+
+void TRescueForm::LikeButtonClick()
+{
+    if (LikeDialog->Execute()) {
+        like_ = LikeDialog->FileName();
+        ShowLike();
+    }
+}
+
+void TRescueForm::LikeClearButtonClick()
+{
+    like_.clear();
+    ShowLike();
 }
 
 void TRescueForm::RescueButtonClick()

@@ -122,6 +122,42 @@ TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatW
     EXPECT_EQ(NamesIn(out).size(), 3u);
 }
 
+TEST_F(RescueWindowTest, AGoodPhotoFromTheSameCameraGivesItsHeaderToAPhotoThatLostIts)
+{
+    // The desktop program completes what the command line completes.
+    const CameraFile headless = Photo(2, 6000, 1500, 600);
+    WriteFile(dir_ / "card.img", AroundAHeadlessPhoto(Photo(1), headless, Photo(3)).Get());
+    WriteFile(dir_ / "SDIM0001.X3F", Photo(7, 3000, 900, 600).bytes);
+    const std::string out = dir_ / "out";
+    ModalDriver driver;
+    driver.Expect("RescueForm", [&](ModalDriver::ModalWindow& window) {
+        EXPECT_EQ(RescueForm->LikeText->Caption(), "None");
+        EXPECT_FALSE(RescueForm->LikeClearButton->Enabled());
+        RescueForm->LikeDialog->SetChooser([&](const ui::OpenDialog&) { return dir_ / "SDIM0001.X3F"; });
+        RescueForm->LikeButton->Click();
+        EXPECT_EQ(RescueForm->LikeText->Caption(), dir_ / "SDIM0001.X3F");
+        EXPECT_TRUE(RescueForm->LikeClearButton->Enabled());
+        Choose(dir_ / "card.img", out)(window);
+    });
+    std::vector<ui::ListView::Row> rows;
+    std::string summary;
+    driver.Expect("RescueSummary", NoteSummary(&rows, &summary));
+    Run(Form1->RescueItem, driver);
+
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], (ui::ListView::Row{"rescued-0002.X3F", "header taken"}));
+    EXPECT_EQ(ReadFile(out + "/rescued-0002.X3F"), headless.bytes);
+
+    // None again: the next rescue takes no header.
+    driver.Expect("RescueForm", [&](ModalDriver::ModalWindow& window) {
+        RescueForm->LikeClearButton->Click();
+        EXPECT_EQ(RescueForm->LikeText->Caption(), "None");
+        window.Answer(ModalResult::Cancel);
+    });
+    Run(Form1->RescueItem, driver);
+    EXPECT_TRUE(RescueForm->LikeFile().empty());
+}
+
 TEST_F(RescueWindowTest, AFolderOnTheCardOrWriteProtectedIsRefusedWithTheReasonAndNothingIsMadeThere)
 {
     MemoryFileSystem memory;
