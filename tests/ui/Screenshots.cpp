@@ -101,6 +101,9 @@ int main(int argc, char** argv)
     });
     RescueForm->FolderDialog1->SetChooser([](const ui::FolderDialog&) { return "/home/photographer/Rescued"; });
     RescueForm->FolderButtonClick();
+    RescueForm->LikeDialog->SetChooser(
+        [](const ui::OpenDialog&) { return "/home/photographer/Pictures/SDIM0001.X3F"; });
+    RescueForm->LikeButtonClick();
     RescueForm->Show();
     RescueForm->CardList->Select(0);
     Save(*RescueForm, out, "rescue-window");
