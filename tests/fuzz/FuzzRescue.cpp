@@ -7,7 +7,8 @@
 // Beyond not crashing: the card is never written, nothing is written outside
 // the output folder, every file the rescue reports is there and no other,
 // and what it says of each holds: a whole file is the card's bytes at its
-// place (zeros where the card could not be read), a preview too, and a
+// place (zeros where the card could not be read), a preview too (and
+// starts as a JPEG does), and a
 // restored or rebuilt file has a directory that lists only sections inside
 // it, and a rebuilt one begins with the card's bytes at its place. Names
 // taken from the card's file table stay inside the output folder.
@@ -119,8 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(kept, "rescue", file.name + " changed more of the card's bytes than its header and what was wiped");
             break;
         }
-        case RescueKind::Whole:
         case RescueKind::PreviewOnly:
+            Check(bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF, "rescue",
+                  file.name + " is a preview that does not start as a JPEG does");
+            [[fallthrough]];
+        case RescueKind::Whole:
         case RescueKind::NotRestored:
             Check(from + bytes.size() <= seen.size() &&
                       std::equal(bytes.begin(), bytes.end(), seen.begin() + static_cast<std::ptrdiff_t>(from)),
