@@ -24,10 +24,27 @@ CardReader::CardReader(ByteSource& card)
 {
 }
 
+CardReader::~CardReader()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    if (reader_.joinable()) {
+        reader_.join();
+    }
+}
+
 bool CardReader::Read(uint64_t at, std::span<uint8_t> dest)
 {
     size_t got = 0;
-    if (card_.ReadAt(at, dest, got) && got == dest.size()) {
+    bool read = false;
+    {
+        std::lock_guard lock(cardMutex_);
+        read = card_.ReadAt(at, dest, got);
+    }
+    if (read && got == dest.size()) {
         return true;
     }
     // A read that ends early before the card's end is a failure too: the
@@ -102,22 +119,73 @@ void CardReader::ReadAt(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRa
     }
 }
 
-size_t CardReader::ReadNext(std::span<uint8_t> dest, std::vector<ByteRange>& unreadable)
+size_t CardReader::ReadNextAt(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable)
 {
-    if (AtEnd()) {
+    if (at >= size_) {
         return 0;
     }
-    const auto count = static_cast<size_t>(std::min<uint64_t>(dest.size(), size_ - position_));
+    const auto count = static_cast<size_t>(std::min<uint64_t>(dest.size(), size_ - at));
     const std::span<uint8_t> part = dest.first(count);
-    if (!Read(position_, part)) {
-        ReadAroundFailure(position_, part, unreadable);
+    if (!Read(at, part)) {
+        ReadAroundFailure(at, part, unreadable);
     }
+    return count;
+}
+
+size_t CardReader::ReadNext(std::span<uint8_t> dest, std::vector<ByteRange>& unreadable)
+{
+    const size_t count = ReadNextAt(position_, dest, unreadable);
     position_ += count;
     // The next part comes in while this one is scanned.
     if (!AtEnd()) {
         card_.WillRead(position_, std::min<uint64_t>(dest.size(), size_ - position_));
     }
     return count;
+}
+
+void CardReader::BeginNext(std::span<uint8_t> dest)
+{
+    std::lock_guard lock(mutex_);
+    next_ = dest;
+    nextUnreadable_.clear();
+    asked_ = true;
+    done_ = false;
+    if (!reader_.joinable()) {
+        reader_ = std::thread([this] { ReadAhead(); });
+    }
+    changed_.notify_all();
+}
+
+size_t CardReader::EndNext(std::vector<ByteRange>& unreadable)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return done_; });
+    done_ = false;
+    unreadable.insert(unreadable.end(), nextUnreadable_.begin(), nextUnreadable_.end());
+    position_ += nextGot_;
+    return nextGot_;
+}
+
+void CardReader::ReadAhead()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return closing_ || asked_; });
+        if (closing_) {
+            return;
+        }
+        asked_ = false;
+        const std::span<uint8_t> dest = next_;
+        const uint64_t at = position_;
+        lock.unlock();
+        std::vector<ByteRange> unreadable;
+        const size_t got = ReadNextAt(at, dest, unreadable);
+        lock.lock();
+        nextUnreadable_ = std::move(unreadable);
+        nextGot_ = got;
+        done_ = true;
+        changed_.notify_all();
+    }
 }
 
 } // namespace tamberlin

@@ -4,8 +4,12 @@
 // and never read again.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "core/FileSystem.h"
@@ -22,6 +26,9 @@ struct ByteRange {
 class CardReader {
 public:
     explicit CardReader(ByteSource& card);
+    ~CardReader();
+    CardReader(const CardReader&) = delete;
+    CardReader& operator=(const CardReader&) = delete;
 
     uint64_t Size() const { return size_; }
     uint32_t SectorSize() const { return sector_; }
@@ -35,6 +42,14 @@ public:
     // merged. dest.size() is a multiple of the sector size.
     size_t ReadNext(std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
 
+    // The same in two halves: BeginNext starts reading the next bytes into
+    // dest on a thread of its own, EndNext waits for them. The caller works
+    // on the bytes it has meanwhile, so that a card that reads slower than
+    // it is scanned is read without pause. dest stays the caller's, and
+    // untouched by it, until EndNext; ReadAt may be called meanwhile.
+    void BeginNext(std::span<uint8_t> dest);
+    size_t EndNext(std::vector<ByteRange>& unreadable);
+
     // Reads dest.size() bytes at at, wherever the stream stands, and leaves
     // the stream where it was: for the pieces of a file found earlier on
     // the card. Unreadable sectors as with ReadNext; at must lie on a sector
@@ -45,6 +60,9 @@ public:
     uint64_t FailedReads() const { return failedReads_; }
 
 private:
+    size_t ReadNextAt(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
+    void ReadAhead();
+
     bool Read(uint64_t at, std::span<uint8_t> dest);
     void ReadAroundFailure(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
     void ReadChunkBySectors(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
@@ -54,7 +72,17 @@ private:
     uint64_t size_;
     uint32_t sector_;
     uint64_t position_ = 0;
-    uint64_t failedReads_ = 0;
+    std::atomic<uint64_t> failedReads_ = 0;
+    std::mutex cardMutex_; // one read of the card at a time
+
+    // The read under way on the reading thread.
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::span<uint8_t> next_;
+    std::vector<ByteRange> nextUnreadable_;
+    size_t nextGot_ = 0;
+    bool asked_ = false, done_ = false, closing_ = false;
 };
 
 } // namespace tamberlin

@@ -58,23 +58,47 @@ bool Scanner::InUnreadable(uint64_t position) const
 bool Scanner::Run()
 {
     // A small card gets a small buffer; a multiple of every sector size.
+    // Two buffers: the card is read into one while the other is scanned,
+    // so that a card that reads slower than it is scanned never waits.
     const auto readSize = static_cast<size_t>(
         std::min<uint64_t>(kReadSize, (card_.Size() + kSmallestRead - 1) / kSmallestRead * kSmallestRead));
-    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kLookAhead + readSize);
+    std::unique_ptr<uint8_t[]> buffers[2] = {std::make_unique_for_overwrite<uint8_t[]>(kLookAhead + readSize),
+                                             std::make_unique_for_overwrite<uint8_t[]>(kLookAhead + readSize)};
+    size_t current = 0;
     std::vector<ByteRange> fresh;
-    while (!card_.AtEnd() && !Failed()) {
-        if (sink_.StopRequested()) {
-            return false;
+    bool reading = !card_.AtEnd();
+    // A read under way when the rescue ends is waited for: it fills a buffer
+    // of this function's.
+    struct Drain {
+        CardReader& card;
+        bool& reading;
+        ~Drain()
+        {
+            std::vector<ByteRange> dropped;
+            if (reading) {
+                card.EndNext(dropped);
+            }
         }
-        // What was not scanned yet stays in front of the new bytes.
-        if (length_ != 0) {
-            std::memmove(buffer.get(), base_, length_);
-        }
-        base_ = buffer.get();
+    } drain{card_, reading};
+    if (reading) {
+        card_.BeginNext(std::span(buffers[current].get() + kLookAhead, readSize));
+    }
+    while (reading && !Failed()) {
         fresh.clear();
         const uint64_t readAt = card_.Position();
-        const size_t got = card_.ReadNext(std::span(buffer.get() + length_, readSize), fresh);
-        sink_.Read(buffer.get() + length_, readAt, got, fresh);
+        const size_t got = card_.EndNext(fresh);
+        reading = false;
+        uint8_t* bytes = buffers[current].get() + kLookAhead;
+        // What was not scanned yet stays in front of the new bytes.
+        if (length_ != 0) {
+            std::memmove(bytes - length_, base_, length_);
+        }
+        base_ = bytes - length_;
+        if (!card_.AtEnd() && !sink_.StopRequested()) {
+            card_.BeginNext(std::span(buffers[1 - current].get() + kLookAhead, readSize));
+            reading = true;
+        }
+        sink_.Read(bytes, readAt, got, fresh);
         length_ += got;
         for (const ByteRange& range : fresh) {
             if (unreadable_.empty() || unreadable_.back().end != range.first) {
@@ -91,6 +115,10 @@ bool Scanner::Run()
         length_ = static_cast<size_t>(End() - scanned);
         start_ = scanned;
         std::erase_if(unreadable_, [&](const ByteRange& range) { return range.end <= start_; });
+        current = 1 - current;
+        if (!reading && !card_.AtEnd()) {
+            return false; // the listener asked to stop
+        }
     }
     return true;
 }
