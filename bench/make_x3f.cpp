@@ -2,15 +2,18 @@
 // arguments: a header, an Exif JPEG preview of the kind cameras embed, the raw
 // image, camera information, properties and the directory.
 //
-//   make_x3f OUTPUT SIZE [--seed N] [--cut-directory]
+//   make_x3f OUTPUT SIZE [--seed N] [--cut-directory] [--model NAME]
 //
 // SIZE is the whole file's size in bytes (suffixes K, M, G allowed). With
 // --cut-directory the directory and its pointer are left off, as on a card
-// that failed while the camera was writing.
+// that failed while the camera was writing. --model names the camera in
+// the properties (SIGMA SD14 unless told).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -97,16 +100,19 @@ void ImageHeader(Bytes& b, uint32_t type, uint32_t format, uint32_t width, uint3
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: make_x3f OUTPUT SIZE [--seed N] [--cut-directory]\n");
+        std::fprintf(stderr, "usage: make_x3f OUTPUT SIZE [--seed N] [--cut-directory] [--model NAME]\n");
         return 2;
     }
     const std::string output = argv[1];
     const uint64_t size = ParseSize(argv[2]);
     uint64_t seed = 1;
     bool cut = false;
+    std::string model = "SIGMA SD14";
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
             seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--model") == 0 && i + 1 < argc) {
+            model = argv[++i];
         } else if (std::strcmp(argv[i], "--cut-directory") == 0) {
             cut = true;
         }
@@ -136,15 +142,21 @@ int main(int argc, char** argv)
     // The preview: a JPEG that opens with an Exif segment, about 2% of the file.
     const uint32_t previewAt = static_cast<uint32_t>(head.size());
     ImageHeader(head, 2, 18, 640, 424);
-    const Bytes exif = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x1C, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A,
-                        0,    8,    0,    0,    0,    0,    0,   0,   0,   0,   0, 0, 0,   0,   0};
+    // Its segment's length counts its 28 bytes after the marker.
+    const Bytes exif = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x1C, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0,
+                        8,    0,    0,    0,    0,    0,    0,   0,   0,   0,   0, 0, 0,   0,   0,    0};
     head.insert(head.end(), exif.begin(), exif.end());
     const uint64_t previewData = std::max<uint64_t>(size / 50, 4096);
     const size_t scanStart = head.size();
     head.resize(scanStart + previewData, 0);
-    head[scanStart] = 0xFF;
-    head[scanStart + 1] = 0xDA;
-    random.Fill(head.data() + scanStart + 2, previewData - 4);
+    // A scan whose header is 6 bytes, then entropy-coded data in which a
+    // 0xFF would start a marker: none stands there, as in a real stream.
+    random.Fill(head.data() + scanStart, previewData);
+    const uint8_t scan[] = {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 0, 63, 0};
+    std::copy(std::begin(scan), std::end(scan), head.begin() + static_cast<std::ptrdiff_t>(scanStart));
+    for (size_t i = scanStart + sizeof scan; i + 2 < head.size(); ++i) {
+        head[i] = head[i] == 0xFF ? 0xFE : head[i];
+    }
     head[head.size() - 2] = 0xFF;
     head[head.size() - 1] = 0xD9;
     while (head.size() % 4 != 0) {
@@ -177,7 +189,7 @@ int main(int argc, char** argv)
     const uint32_t modelName = static_cast<uint32_t>(chars.size() / 2);
     Utf16(chars, "CAMMODEL");
     const uint32_t modelValue = static_cast<uint32_t>(chars.size() / 2);
-    Utf16(chars, "SIGMA SD14");
+    Utf16(chars, model.c_str());
     U32(prop, static_cast<uint32_t>(chars.size() / 2));
     U32(prop, 0);
     U32(prop, makeValue);

@@ -9,7 +9,18 @@
 #   (d) the last four photos written into the holes that deleted files left
 #       on a full card, as a camera does, so that each lies in 3 to 5
 #       pieces; then every file deleted.
-# Each card holds 30 generated SD14-like X3F files (and, but for (d), 10
+#   (e) to (i), card histories written first fit, every photo deleted at the
+#       end (bench/card_history.py): (e) a sound memo in two pieces that stays,
+#       a photo shot around its pieces; (f) stale deleted entries over
+#       clusters a text file (that stays) and a larger photo took; (g) and (h)
+#       delete a photo and shoot a larger one, twice and three times; (i) two
+#       cameras' photos, each shot into the holes the other's left;
+#   (x) a 64 GiB exFAT card, sparse, 30 deleted photos spread over it.
+# Then the pace: (d) read through a file capped at 250 MB/s (a FUSE file,
+# bench/capped_read.c) against cat through the same file, and read cold on
+# this disk against cold cat plus a durable write of as many bytes as the
+# rescue wrote.
+# Each card (a) to (d) holds 30 generated SD14-like X3F files (and, but for (d), 10
 # JPEGs), written in turn as a camera would, on 32 KiB clusters behind a
 # partition table at 4 MiB. The rescue is given a good photo of the same
 # camera with --like. Names: outputs named as the camera named them, and
@@ -19,7 +30,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-scripts/install-packages.sh "${BUILD_PACKAGES[@]}" dosfstools mtools testdisk dcraw libimage-exiftool-perl time python3 bc
+scripts/install-packages.sh "${BUILD_PACKAGES[@]}" dosfstools mtools testdisk dcraw libimage-exiftool-perl time python3 bc \
+  libfuse3-dev fuse3 pkg-config
 
 WORK=${BENCH_DIR:-/var/tmp/tamberlin-rescue}
 BUILD=build-bench
@@ -28,6 +40,9 @@ nice cmake --build --preset bench >/dev/null
 CLI=$PWD/$BUILD/cli/tamberlin-cli
 MAKE=$PWD/$BUILD/bench/make_x3f
 HELP=$PWD/bench/rescue_card.py
+HISTORY=$PWD/bench/card_history.py
+CAPPED=$PWD/$BUILD/capped_read
+gcc -O2 -Wall -o "$CAPPED" bench/capped_read.c $(pkg-config --cflags --libs fuse3)
 
 rm -rf "$WORK"
 mkdir -p "$WORK/files"
@@ -40,6 +55,14 @@ done
 for i in $(seq 1 10); do
   "$HELP" jpeg "$(printf '%s/files/IMG_%04d.JPG' "$WORK" "$i")" $(((2 + i % 3) << 20)) "$i"
 done
+# The larger photos shot into holes, a second camera's, and a sound memo.
+for i in 31 32 33; do
+  "$MAKE" "$(printf '%s/files/SDIM%04d.X3F' "$WORK" "$i")" 18M --seed "$i"
+done
+for i in $(seq 1 10); do
+  "$MAKE" "$(printf '%s/files/DP2_%04d.X3F' "$WORK" "$i")" $((11 + i % 3))M --seed $((100 + i)) --model "SIGMA DP2"
+done
+"$HELP" jpeg "$WORK/files/MEMO.WAV" $((3 << 20)) 77
 # The camera-info file for the restores, from a good photo.
 "$CLI" acquire --camf "$WORK/X3F.CMF" "$WORK/files/SDIM0001.X3F" >/dev/null
 
@@ -172,3 +195,76 @@ echo "Targets: (a) 30 of 30 byte-identical; (b) 29 of 29 intact; (c) 25 of 25 un
 echo "damaged readable or a preview, the one whose header was zeroed readable by dcraw and exiftool; (d) 30 of 30"
 echo "byte-identical; names in (a), (c) and (d) for every photo; time at most 1.1 times cat and half of PhotoRec's;"
 echo "memory at most 64 MiB."
+
+# The card histories and the 64 GiB exFAT card: per card, the photos whose
+# bytes are on it, those that came back byte-identical, those labelled
+# unsure, and those lost, with what each tool said at their place.
+echo
+echo "| card | tool | photos on the card | byte-identical | labelled unsure | lost | time | time / cat | peak memory |"
+echo "|---|---|---|---|---|---|---|---|---|"
+for s in ${LAYOUTS:-e f g h i x}; do
+  image=$WORK/$s.img
+  if [ "$s" = x ]; then
+    "$HISTORY" exfat "$image" "$WORK/files"
+  else
+    "$HISTORY" fat32 "$s" "$image" "$WORK/files"
+  fi
+  read -r cat_time _ < <(seconds sh -c "cat '$image' > /dev/null")
+  rm -rf "$WORK/ours"
+  read -r ours_time ours_kb < <(seconds nice "$CLI" rescue --camf "$WORK/X3F.CMF" --like "$WORK/files/SDIM0001.X3F" \
+    "$image" "$WORK/ours")
+  cp "$WORK/log" "$WORK/ours-$s.log"
+  "$HISTORY" verify "$image" "$WORK/files" "$WORK/ours" "$WORK/ours-$s.log" >"$WORK/verify-$s"
+  read -r on identical unsure lost <"$WORK/verify-$s"
+  echo "| ($s) | tamberlin-cli rescue | $on | $identical | $unsure | $lost | ${ours_time} s | $(echo "scale=2; $ours_time / $cat_time" | bc) | $((ours_kb / 1024)) MiB |"
+  sed -n 's/^  lost /  (ours) lost /p' "$WORK/verify-$s" >&2
+  rm -rf "$WORK/photorec" && mkdir -p "$WORK/photorec"
+  read -r rec_time rec_kb < <(cd "$WORK" && seconds nice photorec /log /d "$WORK/photorec/recup" /cmd "$image" \
+    partition_none,fileopt,everything,disable,x3f,enable,jpg,enable,search)
+  "$HISTORY" verify "$image" "$WORK/files" "$WORK/photorec" >"$WORK/verify-rec-$s"
+  read -r on identical unsure lost <"$WORK/verify-rec-$s"
+  echo "| ($s) | photorec | $on | $identical | | $lost | ${rec_time} s | $(echo "scale=2; $rec_time / $cat_time" | bc) | $((rec_kb / 1024)) MiB |"
+  echo "| ($s) | cat IMAGE > /dev/null | | | | | ${cat_time} s | 1.00 | |"
+  [ "${KEEP:-}" = 1 ] || rm -rf "$WORK/ours" "$WORK/photorec" "$image"
+done
+
+# The pace. Through a card reader the card is what is slow: read through a
+# file capped at 250 MB/s, the rescue against cat through the same file.
+# On a fast disk, read cold: the rescue against cold cat plus a durable
+# write of as many bytes as the rescue wrote (reading and writing overlap).
+if [ "${PACE:-1}" = 1 ]; then
+  "$HISTORY" fat32 g "$WORK/pace.img" "$WORK/files"
+  mkdir -p "$WORK/mnt"
+  "$CAPPED" "$WORK/pace.img" 250000000 "$WORK/mnt" -o max_read=1048576
+  trap 'fusermount3 -u "$WORK/mnt" 2>/dev/null || true; [ "${KEEP:-}" = 1 ] || rm -rf "$WORK"' EXIT
+  caps=() oursc=()
+  for round in $(seq 1 "$ROUNDS"); do
+    read -r t _ < <(seconds sh -c "cat '$WORK/mnt/card.img' > /dev/null")
+    caps+=("$t")
+    rm -rf "$WORK/ours"
+    read -r t _ < <(seconds "$CLI" rescue --camf "$WORK/X3F.CMF" "$WORK/mnt/card.img" "$WORK/ours")
+    oursc+=("$t")
+  done
+  fusermount3 -u "$WORK/mnt"
+  cap_cat=$(median "${caps[@]}") cap_ours=$(median "${oursc[@]}")
+  echo
+  echo "| pace | the rescue | against | ratio | target |"
+  echo "|---|---|---|---|---|"
+  echo "| read through a file capped at 250 MB/s | ${cap_ours} s | cat through it: ${cap_cat} s | $(echo "scale=3; $cap_ours / $cap_cat" | bc) | at most 1.05 |"
+  written=$(du -sb "$WORK/ours" | cut -f1)
+  colds=() oursf=()
+  for round in $(seq 1 "$ROUNDS"); do
+    dd if="$WORK/pace.img" iflag=nocache count=0 status=none
+    read -r c _ < <(seconds sh -c "cat '$WORK/pace.img' > /dev/null")
+    read -r w _ < <(seconds dd if=/dev/zero of="$WORK/durable" bs=4M count=$(((written + (4 << 20) - 1) / (4 << 20))) conv=fsync status=none)
+    rm -f "$WORK/durable"
+    colds+=("$(echo "$c + $w" | bc)")
+    dd if="$WORK/pace.img" iflag=nocache count=0 status=none
+    rm -rf "$WORK/ours"
+    read -r t _ < <(seconds "$CLI" rescue --camf "$WORK/X3F.CMF" "$WORK/pace.img" "$WORK/ours")
+    oursf+=("$t")
+  done
+  cold=$(median "${colds[@]}") fast=$(median "${oursf[@]}")
+  echo "| read cold from this disk, $((written / 1000000)) MB written | ${fast} s | cold cat + a durable write: ${cold} s | $(echo "scale=3; $fast / $cold" | bc) | at most 1.0 |"
+  echo "(pace) capped: rescue ${oursc[*]}, cat ${caps[*]}; cold: rescue ${oursf[*]}, cat + write ${colds[*]}; load $(load)" >&2
+fi

@@ -33,9 +33,6 @@ Engine::Engine(ByteSource& card, const RescueSettings& settings, RescueListener&
 
 RescueTotals Engine::Run()
 {
-    // Reading ahead on a second thread was tried: on a busy machine of two
-    // cores it cost more than it saved, the bytes being read on one core and
-    // scanned on the other.
     totals_.stopped = !scanner_.Run();
     if (!HasFailed() && !totals_.stopped) {
         scanner_.EndOfCard();
