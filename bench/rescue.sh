@@ -209,6 +209,7 @@ for s in ${LAYOUTS:-e f g h i x}; do
   else
     "$HISTORY" fat32 "$s" "$image" "$WORK/files"
   fi
+  cat "$image" >/dev/null # from the page cache, as (a) to (d)
   read -r cat_time _ < <(seconds sh -c "cat '$image' > /dev/null")
   rm -rf "$WORK/ours"
   read -r ours_time ours_kb < <(seconds nice "$CLI" rescue --camf "$WORK/X3F.CMF" --like "$WORK/files/SDIM0001.X3F" \
@@ -217,12 +218,13 @@ for s in ${LAYOUTS:-e f g h i x}; do
   "$HISTORY" verify "$image" "$WORK/files" "$WORK/ours" "$WORK/ours-$s.log" >"$WORK/verify-$s"
   read -r on identical unsure lost <"$WORK/verify-$s"
   echo "| ($s) | tamberlin-cli rescue | $on | $identical | $unsure | $lost | ${ours_time} s | $(echo "scale=2; $ours_time / $cat_time" | bc) | $((ours_kb / 1024)) MiB |"
-  sed -n 's/^  lost /  (ours) lost /p' "$WORK/verify-$s" >&2
+  sed -n "s/^  lost /  ($s, ours) lost /p" "$WORK/verify-$s" >&2
   rm -rf "$WORK/photorec" && mkdir -p "$WORK/photorec"
   read -r rec_time rec_kb < <(cd "$WORK" && seconds nice photorec /log /d "$WORK/photorec/recup" /cmd "$image" \
     partition_none,fileopt,everything,disable,x3f,enable,jpg,enable,search)
   "$HISTORY" verify "$image" "$WORK/files" "$WORK/photorec" >"$WORK/verify-rec-$s"
   read -r on identical unsure lost <"$WORK/verify-rec-$s"
+  sed -n "s/^  lost /  ($s, photorec) lost /p" "$WORK/verify-rec-$s" >&2
   echo "| ($s) | photorec | $on | $identical | | $lost | ${rec_time} s | $(echo "scale=2; $rec_time / $cat_time" | bc) | $((rec_kb / 1024)) MiB |"
   echo "| ($s) | cat IMAGE > /dev/null | | | | | ${cat_time} s | 1.00 | |"
   [ "${KEEP:-}" = 1 ] || rm -rf "$WORK/ours" "$WORK/photorec" "$image"

@@ -69,6 +69,13 @@ bool FileTableReader::IsLiveFolderCluster(uint64_t cluster) const
     return after != liveFolders_.begin() && std::prev(after)->end > cluster;
 }
 
+bool FileTableReader::HoldsLiveFolder(const ClusterRun& run) const
+{
+    const auto after = std::lower_bound(liveFolders_.begin(), liveFolders_.end(), run.end,
+                                        [](const ClusterRun& r, uint64_t end) { return r.first < end; });
+    return after != liveFolders_.begin() && std::prev(after)->end > run.first;
+}
+
 std::vector<ByteRange> FileTableReader::Places(const std::vector<ClusterRun>& runs, uint64_t size) const
 {
     std::vector<ByteRange> places;
@@ -115,7 +122,7 @@ void FileTableReader::ReadLiveTree()
     for (size_t next = 0; next < folders.size() && next < kMostFolders && !full_; ++next) {
         const std::optional<std::vector<ClusterRun>> clusters = ClustersOf(folders[next]);
         if (!clusters || std::any_of(clusters->begin(), clusters->end(),
-                                     [&](const ClusterRun& run) { return IsLiveFolderCluster(run.first); })) {
+                                     [&](const ClusterRun& run) { return HoldsLiveFolder(run); })) {
             continue;
         }
         liveFolders_.insert(liveFolders_.end(), clusters->begin(), clusters->end());

@@ -69,6 +69,8 @@ private:
     void Add(FolderItem item, bool live, std::vector<ByteRange> places = {});
     std::vector<ByteRange> Places(const std::vector<ClusterRun>& runs, uint64_t size) const;
     bool IsLiveFolderCluster(uint64_t cluster) const;
+    // Whether any cluster of run is a live folder's read already.
+    bool HoldsLiveFolder(const ClusterRun& run) const;
 
     void StreamFolderSector(const uint8_t* bytes, uint64_t position, bool readable);
     bool StartsFolder(const uint8_t* bytes, uint64_t position) const;

@@ -11,17 +11,6 @@
 
 namespace tamberlin::rescue {
 
-namespace {
-
-uint64_t Overlap(const ByteRange& range, uint64_t first, uint64_t end)
-{
-    const uint64_t from = std::max(range.first, first);
-    const uint64_t to = std::min(range.end, end);
-    return to > from ? to - from : 0;
-}
-
-} // namespace
-
 // The geometry the joiner works on: the allocation unit (the boot
 // sector's, or inferred from where the files start), the files found, and
 // what the file table says of the clusters.

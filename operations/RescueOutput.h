@@ -85,6 +85,14 @@ struct LooseDirectory {
     uint64_t End() const { return position + DirectoryHeaderSize + entries.size() + DirectoryPointerSize; }
 };
 
+// How many of the bytes [first, end) lie in range.
+inline uint64_t Overlap(const ByteRange& range, uint64_t first, uint64_t end)
+{
+    const uint64_t from = range.first > first ? range.first : first;
+    const uint64_t to = range.end < end ? range.end : end;
+    return to > from ? to - from : 0;
+}
+
 // Whether the 512 bytes are empty: all zeros, or all ones as erased flash
 // reads.
 bool IsEmptySector(const uint8_t* bytes);

@@ -18,28 +18,10 @@ constexpr uint64_t kSmallestRead = 64 * 1024;
 constexpr size_t kLookAhead = size_t{16} << 10;
 // Cameras start every file on a sector of the card.
 constexpr uint64_t kFileAlignment = 512;
-constexpr uint64_t kSector = 512;
 // An image section's width in its header, its height after it.
 constexpr uint64_t kImageColumnsOffset = 16;
-// How many pieces without a directory are followed at once, and how long a
-// piece or a preview may grow. No camera writes an X3F file of a gigabyte.
+// How many pieces without a directory are followed at once.
 constexpr size_t kOpenPieces = 2;
-constexpr uint64_t kLongestPiece = uint64_t{1} << 30;
-constexpr uint64_t kLongestPreview = uint64_t{64} << 20;
-// A file that may start at an unreadable sector is followed only as far as
-// the largest photos go: most such places start no file at all.
-constexpr uint64_t kLongestBlind = uint64_t{256} << 20;
-// Empty sectors (all zeros, or all ones as erased flash reads) for this
-// long end a piece without a directory: a fresh card's free space would
-// otherwise run into it up to the end of the card.
-constexpr uint64_t kEmptyRun = uint64_t{8} << 20;
-
-uint64_t Overlap(const ByteRange& range, uint64_t first, uint64_t end)
-{
-    const uint64_t from = std::max(range.first, first);
-    const uint64_t to = std::min(range.end, end);
-    return to > from ? to - from : 0;
-}
 
 } // namespace
 
@@ -100,13 +82,7 @@ bool Scanner::Run()
         }
         sink_.Read(bytes, readAt, got, fresh);
         length_ += got;
-        for (const ByteRange& range : fresh) {
-            if (unreadable_.empty() || unreadable_.back().end != range.first) {
-                unreadable_.push_back(range);
-            } else {
-                unreadable_.back().end = range.end;
-            }
-        }
+        NoteUnreadable(fresh);
         const uint64_t scanned = card_.AtEnd() ? End() : End() - std::min<uint64_t>(kLookAhead, length_);
         Scan(start_, scanned);
         AdvanceAll(scanned);
@@ -121,6 +97,17 @@ bool Scanner::Run()
         }
     }
     return true;
+}
+
+void Scanner::NoteUnreadable(const std::vector<ByteRange>& fresh)
+{
+    for (const ByteRange& range : fresh) {
+        if (unreadable_.empty() || unreadable_.back().end != range.first) {
+            unreadable_.push_back(range);
+        } else {
+            unreadable_.back().end = range.end;
+        }
+    }
 }
 
 void Scanner::EndOfCard()
@@ -303,17 +290,8 @@ void Scanner::TryDirectory(uint64_t at)
     };
     const auto found = std::find_if(pieces_.begin(), pieces_.end(), [&](const auto& p) { return p->start == start; });
     if (found == pieces_.end() && blind_ != nullptr && blind_->start == start) {
-        if (!SectionsStandInPiece(*blind_, pointer, entries, *count)) {
+        if (!TakeBlind(at, pointer, entries, *count, end)) {
             loose();
-        } else if (HeaderUnread(*blind_, HeaderLength(entries, *count))) {
-            // Its header is lost with the sectors that could not be read:
-            // mended as a header lost any other way, never "whole".
-            Headless headless{start, at, end, std::vector<uint8_t>(entries, entries + *count * DirectoryEntrySize)};
-            headless.headerUnreadable = true;
-            blind_.reset();
-            TakeHeadless(headless);
-        } else {
-            TakeWhole(std::move(blind_), end);
         }
         return;
     }
@@ -338,6 +316,26 @@ void Scanner::TryDirectory(uint64_t at)
     std::unique_ptr<Piece> whole = std::move(*found);
     pieces_.erase(found);
     TakeWhole(std::move(whole), end);
+}
+
+// The file that began where the card could not be read, when the
+// directory at at names its start: whole, or, when its header is among the
+// sectors that could not be read, mended as a header lost any other way,
+// never "whole". False when its sections do not stand where listed.
+bool Scanner::TakeBlind(uint64_t at, uint64_t pointer, const uint8_t* entries, uint64_t count, uint64_t end)
+{
+    if (!SectionsStandInPiece(*blind_, pointer, entries, count)) {
+        return false;
+    }
+    if (HeaderUnread(*blind_, HeaderLength(entries, count))) {
+        Headless headless{blind_->start, at, end, std::vector<uint8_t>(entries, entries + count * DirectoryEntrySize)};
+        headless.headerUnreadable = true;
+        blind_.reset();
+        TakeHeadless(headless);
+    } else {
+        TakeWhole(std::move(blind_), end);
+    }
+    return true;
 }
 
 // Whether any of the piece's first length bytes could not be read.
@@ -397,148 +395,6 @@ bool Scanner::TakeHeadless(const Headless& headless)
     sink_.Claimed(start, headless.end);
     sink_.Found(std::move(output), file);
     return true;
-}
-
-// Brings the output's bytes up to the card's position to: the buffer's
-// bytes are appended, or the ones past to are cut off again.
-bool Scanner::MoveTo(Output& output, uint64_t to)
-{
-    if (to > output.written) {
-        for (const ByteRange& range : unreadable_) {
-            if (Overlap(range, output.written, to) != 0) {
-                output.Unread({std::max(range.first, output.written), std::min(range.end, to)});
-            }
-        }
-        output.out.Write(At(output.written), static_cast<size_t>(to - output.written));
-        output.written = to;
-    } else if (to < output.written) {
-        output.out.Truncate(to - output.start);
-        output.written = to;
-    }
-    if (output.out.Failed()) {
-        sink_.Failed(output.start, output.out.Failure());
-        return false;
-    }
-    return true;
-}
-
-void Scanner::EndInEmptySpace(uint64_t to)
-{
-    // Empty space ends what has no directory to end it, and a photo whose
-    // previews are held.
-    if (pieces_.empty() && preview_ == nullptr && blind_ == nullptr && previews_.Held() == nullptr) {
-        emptySince_.reset();
-        emptyCheckedTo_ = to;
-        return;
-    }
-    uint64_t sector = std::max(emptyCheckedTo_, start_) / kSector * kSector;
-    for (; sector + kSector <= to; sector += kSector) {
-        // Unreadable sectors are zeros too, but are no sign of free space.
-        if (!IsEmptySector(At(sector)) || InUnreadable(sector)) {
-            emptySince_.reset();
-            continue;
-        }
-        if (!emptySince_) {
-            emptySince_ = sector;
-        }
-        if (sector + kSector - *emptySince_ >= kEmptyRun) {
-            const uint64_t since = *emptySince_;
-            EndPreview(since);
-            ReleaseHeldPreview(); // empty space lies in no photo
-            EndPiecesAt(since);
-            blind_.reset();
-            emptySince_.reset();
-            if (Failed()) {
-                return;
-            }
-        }
-    }
-    emptyCheckedTo_ = std::max(emptyCheckedTo_, sector);
-}
-
-void Scanner::AdvanceAll(uint64_t to)
-{
-    EndInEmptySpace(to);
-    if (Failed()) {
-        return;
-    }
-    if (preview_ != nullptr && to > preview_->start && to - preview_->start > kLongestPreview) {
-        EndPreview(preview_->start + kLongestPreview);
-    }
-    while (!pieces_.empty() && to > pieces_.front()->start && to - pieces_.front()->start > kLongestPiece) {
-        const uint64_t end = pieces_.front()->start + kLongestPiece;
-        EndPiece(Oldest(), end);
-    }
-    // Forward only: a preview starts after its section's header.
-    if (blind_ != nullptr && to > blind_->start && to - blind_->start > kLongestBlind) {
-        blind_.reset();
-    }
-    for (const auto& piece : pieces_) {
-        if (Failed() || (to > piece->written && !MoveTo(*piece, to))) {
-            return;
-        }
-    }
-    if (blind_ != nullptr && to > blind_->written && !MoveTo(*blind_, to)) {
-        return;
-    }
-    if (preview_ != nullptr && !Failed() && to > preview_->written) {
-        MoveTo(*preview_, to);
-    }
-}
-
-void Scanner::EndPiecesAt(uint64_t at)
-{
-    // Each piece ends where the next one begins; the last one at at.
-    while (!pieces_.empty() && !Failed()) {
-        const uint64_t end = std::max(pieces_.size() > 1 ? pieces_[1]->start : at, pieces_.front()->start);
-        EndPiece(Oldest(), end);
-    }
-}
-
-std::unique_ptr<Piece> Scanner::Oldest()
-{
-    std::unique_ptr<Piece> oldest = std::move(pieces_.front());
-    pieces_.erase(pieces_.begin());
-    return oldest;
-}
-
-void Scanner::EndPiece(std::unique_ptr<Piece> piece, uint64_t at)
-{
-    if (Failed() || !MoveTo(*piece, at)) {
-        return;
-    }
-    piece->number = sink_.NextNumber(); // its place in card order, whenever it is written
-    sink_.PieceEnded(std::move(piece));
-}
-
-// The preview ends at at: where the next section begins (atSection), or
-// where something else does, a preview then running into whatever lies
-// between.
-void Scanner::EndPreview(uint64_t at, bool atSection)
-{
-    if (preview_ == nullptr || Failed()) {
-        return;
-    }
-    std::unique_ptr<Preview> preview = std::move(preview_);
-    if (at <= preview->start || !MoveTo(*preview, at)) {
-        return; // nothing of it: no file
-    }
-    preview->endsAtSection = atSection;
-    if (!previews_.SamePhoto(*preview)) {
-        ReleaseHeldPreview();
-        preview->number = sink_.NextNumber();
-    }
-    previews_.Hold(std::move(preview));
-}
-
-void Scanner::ReleaseHeldPreview()
-{
-    if (Failed() || previews_.Held() == nullptr) {
-        return;
-    }
-    std::unique_ptr<Preview> held = previews_.Release();
-    const uint64_t section = held->section, unreadable = held->unreadable;
-    sink_.Found(std::move(held), {section, {}, RescueKind::PreviewOnly, unreadable});
 }
 
 } // namespace tamberlin::rescue

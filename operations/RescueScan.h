@@ -65,17 +65,20 @@ private:
     bool InUnreadable(uint64_t position) const;
     bool Failed() const { return sink_.HasFailed(); }
 
+    void NoteUnreadable(const std::vector<ByteRange>& fresh);
     void Scan(uint64_t from, uint64_t to);
     void OnHeader(uint64_t at);
     void OnUnreadable(uint64_t at);
     void OnIdentifier(uint64_t at, char kind);
     void TryDirectory(uint64_t at);
     bool SectionsStandInPiece(const Piece& piece, uint64_t pointer, const uint8_t* entries, uint64_t count) const;
+    bool TakeBlind(uint64_t at, uint64_t pointer, const uint8_t* entries, uint64_t count, uint64_t end);
     bool HeaderUnread(const Piece& piece, uint64_t length) const;
     void TakeWhole(std::unique_ptr<Piece> whole, uint64_t end);
     bool TakeHeadless(const Headless& headless);
     void StartPreview(uint64_t at);
 
+    // RescueScanEnds.cpp
     void AdvanceAll(uint64_t to);
     void EndInEmptySpace(uint64_t to);
     bool MoveTo(Output& output, uint64_t to);
