@@ -46,7 +46,10 @@ std::vector<ClusterRun> Without(const std::vector<ClusterRun>& runs, const std::
 
 } // namespace
 
-AllocationTable::AllocationTable(unsigned bits, uint64_t clusters) : bits_(bits), clusters_(clusters) {}
+AllocationTable::AllocationTable(unsigned bits, uint64_t clusters, bool bitmapDecides)
+    : bits_(bits), clusters_(clusters), bitmapDecides_(bitmapDecides)
+{
+}
 
 void AllocationTable::Sector(const uint8_t* bytes, uint64_t offset, bool readable)
 {
@@ -140,7 +143,7 @@ void AllocationTable::BitmapBytes(const uint8_t* bytes, uint64_t offset, size_t 
 
 bool AllocationTable::Complete() const
 {
-    if (givenUp_ || !unknown_.empty() || read_ < clusters_ + 2) {
+    if (givenUp_ || !unknown_.empty() || read_ < clusters_ + 2 || (bitmapDecides_ && !bitmap_)) {
         return false;
     }
     return !bitmap_ || (bitmapUnknown_.empty() && bitmapRead_ >= clusters_ + 2);
@@ -204,7 +207,7 @@ std::optional<std::vector<ClusterRun>> AllocationTable::Chain(uint64_t first, ui
 
 std::vector<ClusterRun> AllocationTable::InUse() const
 {
-    if (givenUp_) {
+    if (givenUp_ || (bitmapDecides_ && !bitmap_)) {
         return {};
     }
     if (bitmap_) {
@@ -223,7 +226,7 @@ std::vector<ClusterRun> AllocationTable::InUse() const
 std::vector<ClusterRun> AllocationTable::Unknown() const
 {
     const uint64_t end = clusters_ + 2;
-    if (givenUp_) {
+    if (givenUp_ || (bitmapDecides_ && !bitmap_)) {
         return {{2, end}};
     }
     std::vector<ClusterRun> unknown = bitmap_ ? bitmapUnknown_ : unknown_;

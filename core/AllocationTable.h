@@ -22,8 +22,9 @@ struct ClusterRun {
 class AllocationTable {
 public:
     // bits: 12, 16 or 32 (exFAT's and FAT32's); clusters: how many the card
-    // has, from cluster 2 on.
-    AllocationTable(unsigned bits, uint64_t clusters);
+    // has, from cluster 2 on. exFAT keeps no chain for a file whose clusters
+    // follow one another: there the bitmap alone tells what is in use.
+    AllocationTable(unsigned bits, uint64_t clusters, bool bitmapDecides = false);
 
     // The table's bytes from offset within it (a multiple of 512), in order;
     // readable false for a sector that could not be read: the clusters it
@@ -65,6 +66,7 @@ private:
     std::vector<std::pair<uint64_t, uint64_t>> jumps_; // cluster and entry, where the entry is not cluster + 1
     std::vector<uint8_t> carry_;                       // FAT12: the half entry a sector ends with
     // exFAT's bitmap: runs of clusters in use, and runs not read.
+    bool bitmapDecides_;
     bool bitmap_ = false;
     std::vector<ClusterRun> bitmapUsed_, bitmapUnknown_;
     uint64_t bitmapRead_ = 0;

@@ -29,7 +29,7 @@ bool IsPhotoName(const std::string& name)
 
 FileTableReader::FileTableReader(const CardLayout& layout, uint64_t cardSize, SectorReader read)
     : layout_(layout), cardSize_(cardSize), read_(std::move(read)),
-      table_(layout.exFat ? 32 : layout.fatBits, layout.clusterCount)
+      table_(layout.exFat ? 32 : layout.fatBits, layout.clusterCount, layout.exFat)
 {
 }
 
