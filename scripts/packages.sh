@@ -29,3 +29,11 @@ WINDOWS_PACKAGES=(
   xvfb openbox
   nsis
 )
+# The disk service tried for real (scripts/disk-service.sh): udisks2 with
+# polkit (whose text agent, pkttyagent, tamberlin-cli starts) and udev, on
+# a bus of the script's own; a user made and removed, and a terminal for
+# the password question.
+DISK_SERVICE_PACKAGES=(
+  udisks2 polkitd udev dbus-daemon
+  passwd util-linux bsdutils
+)
