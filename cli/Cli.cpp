@@ -63,7 +63,6 @@ constexpr const char* kRescueHelp =
     "Exit status: 0 when something was found and nothing failed (every sector read,\n"
     "every file whole or restored), 1 otherwise, 2 for a usage error.\n"
     "\n"
-    "\n"
     "A device you may not read (they belong to root and the disk group) is asked of\n"
     "the system's disk service, udisks2, which may ask for a password on the terminal;\n"
     "the photos then belong to you. Where it says no, or there is none, the fall-backs:\n"

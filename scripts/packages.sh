@@ -10,6 +10,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   dbus-daemon
   libimage-exiftool-perl dcraw
+  bash-completion
 )
 # Sanitizer builds and libFuzzer: clang and its runtime libraries.
 SANITIZER_PACKAGES=(
@@ -36,4 +37,13 @@ WINDOWS_PACKAGES=(
 DISK_SERVICE_PACKAGES=(
   udisks2 polkitd udev dbus-daemon
   passwd util-linux bsdutils
+)
+# The Debian package (scripts/package.sh): its man pages' maker, the
+# packaging tools and the checkers, the desktop's menu launcher (gio), and
+# a virtual display with a window manager to start the installed program on.
+PACKAGE_PACKAGES=(
+  scdoc dpkg-dev file fakeroot
+  lintian desktop-file-utils appstream
+  man-db bash-completion libglib2.0-bin
+  xvfb openbox x11-utils imagemagick xdotool
 )
