@@ -35,15 +35,18 @@ WINDOWS_PACKAGES=(
 # a bus of the script's own; a user made and removed, and a terminal for
 # the password question.
 DISK_SERVICE_PACKAGES=(
-  udisks2 polkitd udev dbus-daemon
+  udisks2 polkitd udev dbus-daemon systemd
   passwd util-linux bsdutils
 )
 # The Debian package (scripts/package.sh): its man pages' maker, the
-# packaging tools and the checkers, the desktop's menu launcher (gio), and
-# a virtual display with a window manager to start the installed program on.
+# packaging tools and the checkers, the desktop's menu launcher (gio), a
+# virtual display with a window manager to start the installed program on,
+# and the package's recommendation, there before the install so that the
+# system's files before it and after the purge compare.
 PACKAGE_PACKAGES=(
   scdoc dpkg-dev file fakeroot
   lintian desktop-file-utils appstream
   man-db bash-completion libglib2.0-bin
   xvfb openbox x11-utils imagemagick xdotool
+  udisks2
 )
