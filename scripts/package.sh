@@ -25,9 +25,12 @@ passed=0 failed=0
 pass() { echo "  ok: $*"; passed=$((passed + 1)); }
 fail() { echo "  FAILED: $*"; failed=$((failed + 1)); }
 
-# Built as Debian builds its packages: every hardening flag of dpkg-buildflags.
+# Built as Debian builds its packages: every hardening flag of
+# dpkg-buildflags, and its optimisation (-O2) rather than CMake's -O3 for a
+# release, at which GCC 12 also warns of overlaps inside std::string that
+# cannot happen.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake --preset package -DTAMBERLIN_WERROR=$werror \
+cmake --preset package -DTAMBERLIN_WERROR=$werror -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 nice cmake --build --preset package
