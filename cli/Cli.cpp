@@ -22,6 +22,7 @@
 #include "core/Paths.h"
 #include "core/Platform.h"
 #include "operations/AcquireCamf.h"
+#include "operations/CardAccess.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/ExtractListedJpeg.h"
 #include "operations/OutputPaths.h"
@@ -66,11 +67,15 @@ constexpr const char* kRescueHelp =
     "Exit status: 0 when something was found and nothing failed (every sector read,\n"
     "every file whole or restored), 1 otherwise, 2 for a usage error.\n"
     "\n"
-    "A card that is failing: make an image first, and rescue from the image\n"
+    "A device you may not read (they belong to root and the disk group) is asked of\n"
+    "the system's disk service, udisks2, which may ask for a password on the terminal;\n"
+    "the photos then belong to you. Where it says no, or there is none, the fall-backs:\n"
+    "  sudo tamberlin-cli rescue /dev/sdX photos/   (the photos then belong to root)\n"
+    "or, for a card that is failing, an image made first and rescued as yourself\n"
     "(Debian package gddrescue):\n"
     "  sudo ddrescue -d -n /dev/sdX card.img card.map\n"
-    "  tamberlin-cli rescue card.img photos/\n"
-    "Reading a device needs root or the disk group: sudo tamberlin-cli rescue /dev/sdX photos/";
+    "  sudo chown $USER card.img\n"
+    "  tamberlin-cli rescue card.img photos/";
 
 // Whether everything printed reached standard output: a full disk or a
 // closed pipe behind it must not pass for success.
@@ -412,6 +417,24 @@ std::string RescueSummary(const RescueTotals& totals, const std::string& folder)
     return line;
 }
 
+// What the disk service said when it was asked for a card and gave none.
+std::string ServiceSaid(const std::optional<DiskServiceCard>& answer)
+{
+    if (!answer) {
+        return {};
+    }
+    const std::string reason = answer->reason.empty() ? "" : " (" + answer->reason + ")";
+    switch (answer->failure) {
+    case DiskServiceFailure::NoService:
+        return ", and there is no disk service here to ask for it";
+    case DiskServiceFailure::Refused:
+        return ", and the disk service did not allow it" + reason;
+    case DiskServiceFailure::Failed:
+        break;
+    }
+    return ", and the disk service could not open it" + reason;
+}
+
 int RescueCommand(const std::string& source, const std::string& outFolder, const std::string& camfFile,
                   const std::string& likeFile, FileSystem& fs)
 {
@@ -422,7 +445,11 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
     settings.likeFile = likeFile;
     settings.commitInBackground = true;
     PrintingRescue printer(outFolder, settings.outFolder, likeFile, StandardErrorIsTerminal());
-    const RescueRun run = Rescue(source, settings, printer, fs);
+    // A device the user may not open is asked of the disk service, its
+    // password question on the terminal the rescue runs in.
+    CardAccess access(
+        fs, [](const std::string& device) { return OpenCardThroughDiskService(device, PasswordPrompt::Terminal); });
+    const RescueRun run = Rescue(source, settings, printer, access);
     printer.ClearProgress();
     const std::string card = ShownPath(source);
     const std::string folder = ShownPath(outFolder);
@@ -433,9 +460,10 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
             why = card + ": no such card image or device\n";
             break;
         case RescueRefusal::CardNotAllowed:
-            why = card + ": you may not read it. A card reader's device can be read only by root and "
-                         "the disk group:\n  run the rescue with sudo, or first make an image of the card "
-                         "with ddrescue and rescue\n  from the image (see tamberlin-cli rescue --help).\n";
+            why = card + ": you may not read it" + ServiceSaid(access.ServiceAnswer()) +
+                  ". A card reader's device can be read only by root and the disk group:\n  run the rescue with "
+                  "sudo, or first make an image of the card with ddrescue and rescue\n  from the image (see "
+                  "tamberlin-cli rescue --help).\n";
             break;
         case RescueRefusal::NotACard:
             why = card + ": not a card image or device\n";
