@@ -52,7 +52,7 @@ constexpr const char* kRescueHelp =
     "  rebuilt, unsure\n"
     "                the same, but the table could not tell whose some clusters are: check it\n"
     "  restored      its end was lost: restored as \"restore\" does, camera information\n"
-    "                taken from the camera-info file where it has none\n"
+    "                saved for its camera (or --camf) where it has none\n"
     "  not restored  the same without a camera-info file: run \"acquire\", then \"restore\"\n"
     "  header taken from GOOD.X3F\n"
     "                its header was lost; it has the header of the photo given with --like,\n"
