@@ -219,6 +219,15 @@ for s in ${LAYOUTS:-e f g h i x}; do
   read -r on identical unsure lost <"$WORK/verify-$s"
   echo "| ($s) | tamberlin-cli rescue | $on | $identical | $unsure | $lost | ${ours_time} s | $(echo "scale=2; $ours_time / $cat_time" | bc) | $((ours_kb / 1024)) MiB |"
   sed -n "s/^  lost /  ($s, ours) lost /p" "$WORK/verify-$s" >&2
+  if [ "$s" = x ]; then
+    # PhotoRec cannot tell where a photo ends among the zeros of a sparse
+    # card and writes each X3F it finds as 2.29 GB: 68 GB for this card,
+    # more than most disks running this have free.
+    echo "| ($s) | photorec | $on | not run: it writes each photo found as 2.29 GB | | | | | |"
+    echo "| ($s) | cat IMAGE > /dev/null | | | | | ${cat_time} s | 1.00 | |"
+    [ "${KEEP:-}" = 1 ] || rm -rf "$WORK/ours" "$image"
+    continue
+  fi
   rm -rf "$WORK/photorec" && mkdir -p "$WORK/photorec"
   read -r rec_time rec_kb < <(cd "$WORK" && seconds nice photorec /log /d "$WORK/photorec/recup" /cmd "$image" \
     partition_none,fileopt,everything,disable,x3f,enable,jpg,enable,search)
