@@ -178,6 +178,38 @@ bool Engine::WriteJoined(std::unique_ptr<Piece> start, const Joined& joined, con
     return true;
 }
 
+// A photo whose first sector a file of another kind overwrote: no start
+// joins its directory, but every section it lists past that sector stands
+// where it says. Written as a header lost any other way. False when that
+// is not so.
+bool Engine::TakeOverwrittenStart(const LooseDirectory& loose)
+{
+    const uint64_t start = loose.position - loose.pointer;
+    // A start under a file found is that file's.
+    if (std::any_of(claims_.begin(), claims_.end(),
+                    [&](const ByteRange& claim) { return start >= claim.first && start < claim.end; })) {
+        return false;
+    }
+    // Another file takes whole clusters: as much is unknown.
+    const uint64_t overwritten = layout_ && layout_->clusterSize != 0 ? layout_->clusterSize : kBootSectorSize;
+    const std::optional<Headless> headless =
+        headers_.Check(start, loose.position, loose.entries.data(), loose.Count(), loose.End(), start + overwritten);
+    if (!headless) {
+        return false;
+    }
+    RescuedFile file{start, {}, RescueKind::HeaderLost, 0};
+    IoFailure why;
+    std::unique_ptr<Output> output = headers_.Write(*headless, file, why);
+    if (output == nullptr) {
+        Fail(start, why);
+        return true;
+    }
+    output->number = NextNumber();
+    Claimed(start, headless->end);
+    Found(std::move(output), file);
+    return true;
+}
+
 // Each directory that found no file starting where it says may belong to
 // a file in pieces: the joiner puts it together from a start kept aside.
 void Engine::JoinPieces()
@@ -209,7 +241,11 @@ void Engine::JoinPieces()
         // preview, when found, has a line of its own.
         const bool joined = std::any_of(outcome.joined.begin(), outcome.joined.end(),
                                         [&](const Joined& j) { return j.directory == d; });
-        if (outcome.tried[d] && !joined && !HasFailed()) {
+        // Where ways fit but more than one, its start is one of them.
+        if (joined || HasFailed() || (outcome.fits[d] == 0 && TakeOverwrittenStart(loose_[d]))) {
+            continue;
+        }
+        if (outcome.tried[d]) {
             listener_.NotJoined(loose_[d].position, outcome.fits[d]);
         }
     }

@@ -45,6 +45,7 @@ public:
 private:
     // The card's end (RescueEnd.cpp).
     void JoinPieces();
+    bool TakeOverwrittenStart(const LooseDirectory& loose);
     JoinInput JoinGeometry() const;
     std::optional<std::vector<ByteRange>> LiveChain(uint64_t start) const;
     bool ReadJoined(const std::vector<ByteRange>& pieces, uint64_t from, uint64_t to,

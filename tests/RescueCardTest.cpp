@@ -240,6 +240,39 @@ TEST_F(RescueCardTest, AFileWhoseHeaderIsLostIsWrittenWholeWithAHeaderLentOrAsFo
     EXPECT_TRUE(memory.ListFolder("/other").failure) << "the output folder was made";
 }
 
+TEST_F(RescueCardTest, AFileWhoseFirstSectorAnotherKindOfFileOverwroteStillComesBack)
+{
+    // Its preview's identifier lies in that sector too: only the sections
+    // past it tell the photo, and no start lies before it to join.
+    const CameraFile before = Photo(1);
+    const CameraFile headless = Photo(2, 6000, 1500, 256);
+    const CameraFile after = Photo(3);
+    for (const bool lent : {false, true}) {
+        SCOPED_TRACE(lent ? "a good photo's header" : "no header to take");
+        memory = MemoryFileSystem();
+        like.clear();
+        if (lent) {
+            like = "/good/SDIM0001.X3F";
+            memory.Put(like, Photo(7, 3000, 900, 256).bytes);
+        }
+        CardImage card = AroundAHeadlessPhoto(before, headless, after);
+        card.Scatter(0x4000, 0x4200, 77);
+        const Rescued r = Run(card.Get());
+        ASSERT_EQ(r.files.size(), 3u);
+        EXPECT_EQ(r.Output(0), before.bytes);
+        EXPECT_EQ(r.files[1].kind, lent ? RescueKind::HeaderTaken : RescueKind::HeaderLost);
+        EXPECT_EQ(r.files[1].position, 0x4000u);
+        const Bytes out = r.Output(1);
+        ASSERT_EQ(out.size(), headless.bytes.size());
+        EXPECT_EQ(Range(out, 0x200, out.size()), Range(headless.bytes, 0x200, headless.bytes.size()));
+        if (lent) {
+            EXPECT_EQ(Range(out, 0, 4), (Bytes{'F', 'O', 'V', 'b'}));
+            EXPECT_EQ(Range(out, 256, 260), (Bytes{'S', 'E', 'C', 'i'})) << "its preview's identifier put back";
+        }
+        EXPECT_EQ(r.Output(2), after.bytes);
+    }
+}
+
 TEST_F(RescueCardTest, APhotoWithTwoPreviewsWhoseStartIsLostGivesItsFullSizePreviewOnly)
 {
     const CameraFile before = Photo(1);
