@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "core/X3FContainer.h"
+#include "core/X3FRules.h"
 #include "fuzz/FuzzChecks.h"
 #include "operations/RescueCard.h"
 #include "support/CameraFile.h"
@@ -108,14 +109,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (file.kind) {
         case RescueKind::HeaderTaken:
         case RescueKind::HeaderLost: {
-            // Only the lent header and bytes the card holds wiped (zeros, or
-            // erased flash) may differ from the card: the identifiers of
-            // sections that began there are put back.
+            // Only the lent header, bytes the card holds wiped (zeros, or
+            // erased flash) and the identifiers of sections that began in
+            // the run lost at its start (put back as its directory lists
+            // them) may differ from the card.
             const size_t header = file.kind == RescueKind::HeaderTaken ? good.preview : 0;
+            const auto identifier = [&](size_t i) {
+                const size_t at = i / 4 * 4;
+                return i < LongestHeader + file.wipedAfterHeader && at + 4 <= bytes.size() && bytes[at] == 'S' &&
+                       bytes[at + 1] == 'E' && bytes[at + 2] == 'C';
+            };
             bool kept = file.position + bytes.size() <= seen.size();
             for (size_t i = header; kept && i < bytes.size(); ++i) {
                 const uint8_t card = seen[file.position + i];
-                kept = bytes[i] == card || card == 0 || card == 0xFF;
+                kept = bytes[i] == card || card == 0 || card == 0xFF || identifier(i);
             }
             Check(kept, "rescue", file.name + " changed more of the card's bytes than its header and what was wiped");
             break;
