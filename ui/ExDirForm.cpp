@@ -5,7 +5,7 @@
 #include "core/Outcome.h"
 #include "core/Paths.h"
 #include "operations/OutputPaths.h"
-#include "ui/Form1.h"
+#include "ui/WindowsFileSystem.h"
 #include "ui/SuccessBox.h"
 #include "ui/WritingCommand.h"
 #include "ui/toolkit/Application.h"
@@ -33,10 +33,20 @@ std::function<FolderNames()> ListX3FFiles(const std::string& folder)
 
 const int kCaptionKey = 0;
 
+// The pane fits a camera's 3:2 preview; the cache keeps the previews of
+// some dozens of files for going back and forth with the arrow keys.
+constexpr Rect kPaneBounds{577, 32, 256, 297};
+constexpr Size kPreviewFit{kPaneBounds.width - 8, kPaneBounds.height - 8};
+constexpr size_t kPreviewBudget = 8u << 20;
+constexpr size_t kMostFailedListed = 10;
+constexpr const char* kBatchCaption = "Extract Jpegs";
+
 } // namespace
 
 TExDirForm::TExDirForm(Window& owner)
-    : Form(owner, "ExDirForm", "ExDirForm", {609, 382}, SizeOf::Outer, kSizeableDialogFrame, Font{11, false})
+    : Form(owner, "ExDirForm", kBatchCaption, {609 + kPaneBounds.width + 16, 382}, SizeOf::Outer, kSizeableDialogFrame,
+           Font{11, false}),
+      previews_(std::make_unique<Thumbnails>(kPreviewFit, kPreviewBudget, PreviewReader()))
 {
     BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Custom, "Extract File");
     BitBtn1->SetBounds({416, 280, 145, 49});
@@ -49,10 +59,15 @@ TExDirForm::TExDirForm(Window& owner)
     Button1 = new Button(*this, "Button1", "Extract Directory");
     Button1->SetBounds({152, 280, 241, 49});
     OutputFolderDialog = new FolderDialog(*this, "OutputFolderDialog", "Choose a folder");
+    PreviewPane = new PictureView(*this, "PreviewPane");
+    PreviewPane->SetBounds(kPaneBounds);
 
     DriveComboBox1->OnChange = [this] { DriveComboBox1Change(); };
     DriveComboBox1->OnClick = [this] { DriveComboBox1Change(); };
-    DirectoryListBox1->OnChange = [this] { DirectoryListBox1Change(); };
+    DirectoryListBox1->OnChange = [this] {
+        previews_->Clear();
+        DirectoryListBox1Change();
+    };
     FileListBox1->OnChange = [this] { FileListBox1Change(); };
     FileListBox1->OnDblClick = [this] { BitBtn1Click(); };
     FileListBox1->OnRead = [this] {
@@ -79,6 +94,7 @@ void TExDirForm::FormShow()
     }
     // Files come and go on a card between two showings: read the folders
     // and files again, keeping the file the user had selected.
+    previews_->Clear();
     DirectoryListBox1->Refresh();
     FileListBox1->Refresh();
 }
@@ -100,8 +116,37 @@ void TExDirForm::FileListBox1Change()
     // selected leaves both paths empty.
     ExDirRecord.ListJpegPath =
         ExDirRecord.ListSourcePath.empty() ? std::string() : JpegPathFor(ExDirRecord.ListSourcePath);
-    SetCaption(ExDirRecord.ListSourcePath);
+    // The file's path, as the record holds it; the window's name while
+    // none is highlighted.
+    SetCaption(ExDirRecord.ListSourcePath.empty() ? kBatchCaption : ExDirRecord.ListSourcePath);
     UpdateButtons();
+    ShowPreview();
+}
+
+void TExDirForm::ShowPreview()
+{
+    const std::string path = FileListBox1->FileName();
+    if (path.empty()) {
+        PreviewPane->ShowText("");
+        return;
+    }
+    // Read on a worker; shown if the file is still the highlighted one.
+    const Thumbnails::Entry entry = previews_->Get(path, [this, path] {
+        if (FileListBox1->FileName() == path) {
+            ShowPreview();
+        }
+    });
+    switch (entry.state) {
+    case Thumbnails::State::Shown:
+        PreviewPane->ShowPicture(entry.picture);
+        break;
+    case Thumbnails::State::None:
+        PreviewPane->ShowText(kNoPreviewShownText);
+        break;
+    case Thumbnails::State::Loading:
+        PreviewPane->ShowText(kPreviewReadingText);
+        break;
+    }
 }
 
 void TExDirForm::BitBtn1Click()
@@ -124,10 +169,10 @@ void TExDirForm::BitBtn1Click()
     case WritingEnd::NoFolder:
         ExDirRecord.ListResult = OutcomeText(Outcome::WriteError);
         ExDirRecord.ListWhy = written.why;
-        CountOutcome(Outcome::WriteError, written.why);
+        CountOutcome(ExDirRecord.ListSourcePath, Outcome::WriteError, written.why);
         break;
     case WritingEnd::Ran:
-        CountOutcome(outcome, ExDirRecord.ListWhy);
+        CountOutcome(ExDirRecord.ListSourcePath, outcome, ExDirRecord.ListWhy);
         break;
     }
     BitBtn1->SetCaption(ExDirRecord.ListResult);
@@ -223,12 +268,16 @@ void TExDirForm::SetButtonCaption(const std::string& text)
 void TExDirForm::Extracted(const BatchRecord& record, Outcome outcome)
 {
     if (!work_.Stopped()) {
-        PostToGui([this, outcome, why = record.ListWhy] { CountOutcome(outcome, why); });
+        PostToGui(
+            [this, outcome, why = record.ListWhy, path = record.ListSourcePath] { CountOutcome(path, outcome, why); });
     }
 }
 
-void TExDirForm::CountOutcome(Outcome outcome, const IoFailure& why)
+void TExDirForm::CountOutcome(const std::string& path, Outcome outcome, const IoFailure& why)
 {
+    if (outcome != Outcome::Created && outcome != Outcome::OutputExists) {
+        failed_.emplace_back(std::string(LastPathComponent(path)), outcome);
+    }
     if (outcome == Outcome::WriteError) {
         ++notWritten_;
         writeWhy_ = why;
@@ -246,11 +295,24 @@ void TExDirForm::FormClose()
 {
     ExDirRecord.ListResult = BatchSummary(ExDirRecord.JpegCount);
     const std::string failures = FailureLine(notRead_, notWritten_, damaged_, readWhy_, writeWhy_);
-    SuccessBox->SuccessText->SetCaption(failures.empty() ? ExDirRecord.ListResult
-                                                         : ExDirRecord.ListResult + "\n" + failures);
+    SuccessBox->SuccessText->SetCaption(ExDirRecord.ListResult + (failures.empty() ? "" : "\n" + failures) +
+                                        FailedFilesText(failed_));
     ExDirRecord.JpegCount = 0;
     notRead_ = notWritten_ = damaged_ = 0;
+    failed_.clear();
     readWhy_ = writeWhy_ = {};
+}
+
+std::string FailedFilesText(const std::vector<std::pair<std::string, Outcome>>& failed)
+{
+    std::string text;
+    for (size_t i = 0; i < failed.size() && i < kMostFailedListed; ++i) {
+        text += "\n" + failed[i].first + ": " + std::string(OutcomeText(failed[i].second));
+    }
+    if (failed.size() > kMostFailedListed) {
+        text += "\nand " + std::to_string(failed.size() - kMostFailedListed) + " more";
+    }
+    return text;
 }
 
 std::string FailureLine(int notRead, int notWritten, int damaged, const IoFailure& readWhy, const IoFailure& writeWhy)

@@ -27,26 +27,6 @@ JobRecord Job;
 std::string CamfFile;
 bool SkipResult = false;
 
-namespace {
-std::shared_ptr<FileSystem> chosenFileSystem;
-} // namespace
-
-// The disk's file system lives as long as the program: held without owning.
-std::shared_ptr<FileSystem> WindowsFileSystem()
-{
-    return chosenFileSystem ? chosenFileSystem
-                            : std::shared_ptr<FileSystem>(std::shared_ptr<void>(), &RealFileSystem());
-}
-
-void UseWindowsFileSystem(std::shared_ptr<FileSystem> fs) { chosenFileSystem = std::move(fs); }
-
-void UseWindowsFileSystem(FileSystem* fs)
-{
-    chosenFileSystem = std::shared_ptr<FileSystem>(std::shared_ptr<void>(), fs);
-}
-
-void UseWindowsFileSystem(std::nullptr_t) { chosenFileSystem.reset(); }
-
 TForm1::TForm1() : MainForm("Form1", "Tamberlin", {543, 311}, Font{11, false})
 {
     MainMenu1 = &Menu();

@@ -16,6 +16,7 @@
 #include "ui/toolkit/Forms.h"
 #include "ui/toolkit/OpenDialog.h"
 #include "ui/StoppableWork.h"
+#include "ui/WindowsFileSystem.h"
 #include "ui/WritingCommand.h"
 
 class WindowRescue;
@@ -82,15 +83,6 @@ extern tamberlin::JobRecord Job;
 extern std::string CamfFile;
 // Set when a restore shows no result dialog (a cancel, or no camera info).
 extern bool SkipResult;
-
-// The file system the windows' operations read and write: the disk; tests
-// put a failing or a stalled one here (nullptr: the disk again). Whoever
-// reads through it holds it: a folder read that never came back keeps a
-// shared one alive, and one given by pointer must outlive such reads.
-std::shared_ptr<tamberlin::FileSystem> WindowsFileSystem();
-void UseWindowsFileSystem(std::shared_ptr<tamberlin::FileSystem> fs);
-void UseWindowsFileSystem(tamberlin::FileSystem* fs);
-void UseWindowsFileSystem(std::nullptr_t);
 
 // What the operations reach of the windows: the main window's progress
 // panel, the result dialog's text and the failure dialog. Called on the

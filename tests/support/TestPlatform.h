@@ -50,6 +50,9 @@ bool MakeSparseFile(const std::string& path, uint64_t size);
 // faulty file system for the same refusal.
 bool MakeUnreadable(const std::string& path);
 
+// The memory this process holds in RAM now, in bytes; 0 where unknown.
+uint64_t ResidentBytes();
+
 // The program built as built (its path at build time, or its name beside
 // the test program), as this process can start it.
 std::string ProgramPath(const std::string& built);

@@ -78,8 +78,8 @@ TEST_F(ExDirFormTest, ExtractJpegsExtractsTheFolderAndSummarises)
     });
 
     // D by Extract File, A by Extract Directory; B had its JPEG, C is too
-    // short, and the summary says so under the count.
-    EXPECT_EQ(summary, "2 Jpeg files created\n1 is damaged");
+    // short, and the summary says so under the count, and names it.
+    EXPECT_EQ(summary, "2 Jpeg files created\n1 is damaged\nC.X3F: Zero Length File");
     EXPECT_EQ(ReadFile(JoinPath(card, "A.JPG")), kJpeg);
     EXPECT_EQ(ReadFile(JoinPath(card, "B.JPG")), Bytes{7});
     EXPECT_FALSE(Exists(JoinPath(card, "C.JPG")));
@@ -106,7 +106,7 @@ TEST_F(ExDirFormTest, TheHandlersKeepTheControlsInStep)
         EXPECT_EQ(ExDirForm->FileListBox1->Directory(), folder);
         // After a change of folder nothing is selected, and Extract File
         // has nothing to work on.
-        EXPECT_EQ(ExDirForm->Caption(), "");
+        EXPECT_EQ(ExDirForm->Caption(), "Extract Jpegs");
         EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "Extract File");
         EXPECT_FALSE(ExDirForm->BitBtn1->Enabled());
         EXPECT_TRUE(ExDirRecord.ListSourcePath.empty());
@@ -228,7 +228,8 @@ TEST_F(ExDirFormTest, AWriteProtectedCardsPreviewsGoWhereTheUserSays)
     // With no folder chosen, each file says it could not be written, and why.
     ExDirForm->OutputFolderDialog->SetChooser([](const ui::FolderDialog&) { return std::nullopt; });
     summary = Browse(card, [] { ExDirForm->Button1->Click(); });
-    EXPECT_EQ(summary, "0 Jpeg files created\n3 could not be written (the disk is write-protected)");
+    EXPECT_EQ(summary, "0 Jpeg files created\n3 could not be written (the disk is write-protected)\n"
+                       "A.X3F: Write Error\nB.X3F: Write Error\nC.X3F: Write Error");
     EXPECT_EQ(NamesIn(card), (std::vector<std::string>{"A.X3F", "B.X3F", "C.X3F"}));
 }
 

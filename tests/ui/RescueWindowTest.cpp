@@ -77,7 +77,7 @@ TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatW
     WriteFile(dir_ / "card.img", AroundAHeadlessPhoto(before, headless, after).Get());
     const std::string out = dir_ / "rescued photos";
     std::string opened;
-    ui::testing::SetFolderOpener([&](const std::string& folder) {
+    ui::testing::SetFolderOpener([&](const std::string& folder, const std::string&) {
         opened = folder;
         return true;
     });
@@ -98,9 +98,10 @@ TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatW
     });
     Run(Form1->RescueItem, driver);
 
-    EXPECT_EQ(rows,
-              (std::vector<ui::ListView::Row>{
-                  {"rescued-0001.X3F", "whole"}, {"rescued-0002.X3F", "header lost"}, {"rescued-0003.X3F", "whole"}}));
+    EXPECT_EQ(rows, (std::vector<ui::ListView::Row>{
+                        {"rescued-0001.X3F", "whole"},
+                        {"rescued-0002.X3F", "header lost: rescue again with a good photo from the same camera"},
+                        {"rescued-0003.X3F", "whole"}}));
     EXPECT_EQ(summary, "3 files rescued.");
     EXPECT_EQ(opened, out);
     EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"rescued-0001.X3F", "rescued-0002.X3F", "rescued-0003.X3F"}));
@@ -115,9 +116,11 @@ TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatW
     driver.Expect("RescueForm", Choose(dir_ / "card.img", out));
     driver.Expect("RescueSummary", NoteSummary(&rows, &summary));
     Run(Form1->RescueItem, driver);
-    EXPECT_EQ(rows, (std::vector<ui::ListView::Row>{{"rescued-0001.X3F", "whole, already in the folder"},
-                                                    {"rescued-0002.X3F", "header lost, already in the folder"},
-                                                    {"rescued-0003.X3F", "whole, already in the folder"}}));
+    EXPECT_EQ(rows,
+              (std::vector<ui::ListView::Row>{{"rescued-0001.X3F", "whole, already in the folder"},
+                                              {"rescued-0002.X3F", "header lost, already in the folder: rescue "
+                                                                   "again with a good photo from the same camera"},
+                                              {"rescued-0003.X3F", "whole, already in the folder"}}));
     EXPECT_EQ(summary, "3 files found: 3 already in the folder.");
     EXPECT_EQ(NamesIn(out).size(), 3u);
 }
@@ -317,8 +320,10 @@ TEST(RescueOutcome, TheSummarySaysWhatWasFoundWhatBecameOfItAndHowTheRescueEnded
         {totals(2, 0, 1, 0), "3 files found: 2 rescued, 1 already in the folder."},
         {totals(0, 0, 3, 0), "3 files found: 3 already in the folder."},
         {totals(3, 0, 0, 4), "7 files found: 3 rescued, 4 could not be written.\n"
-                             "The rescue stopped there: the disk is full."},
-        {totals(0, 0, 0, 1), "1 file found: 1 could not be written.\nThe rescue stopped there: the disk is full."},
+                             "The rescue stopped there: the disk is full. "
+                             "Make room, or choose another folder, and rescue again."},
+        {totals(0, 0, 0, 1), "1 file found: 1 could not be written.\nThe rescue stopped there: the disk is full. "
+                             "Make room, or choose another folder, and rescue again."},
         {stopped, "1 file rescued.\nStopped: the files listed are complete; nothing half-written was left."},
         {unreadable, "1 file rescued.\nOn the card, 4.1 KB in 3 places could not be read."},
     };

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "core/Paths.h"
+#include "support/CameraFile.h"
+#include "support/JpegImage.h"
 #include "support/TempDir.h"
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
@@ -21,6 +23,15 @@ using namespace tamberlin;
 using namespace tamberlin::test;
 
 namespace {
+
+// A photo whose preview is a picture of the pattern seed turns.
+Bytes Photo(uint32_t seed)
+{
+    CameraFileOptions options;
+    options.model = "SIGMA SD14";
+    options.preview = MakeJpeg(1536, 1024, seed);
+    return MakeCameraFile(options).bytes;
+}
 
 void Save(ui::Window& window, const std::string& folder, const std::string& name)
 {
@@ -64,8 +75,9 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(FsPath(out));
 
     TempDir card;
+    uint32_t seed = 0;
     for (const char* name : {"SDIM0041.X3F", "SDIM0042.X3F", "SDIM0043.X3F", "SDIM0044.X3F", "SDIM0045.X3F"}) {
-        WriteFile(card / name, {1});
+        WriteFile(card / name, Photo(++seed));
     }
     NewFolder(card / "DCIM");
     Card source(card.Path());
@@ -89,6 +101,7 @@ int main(int argc, char** argv)
     ExDirForm->Show();
     ui::testing::WaitFor([] { return !ExDirForm->FileListBox1->Reading(); }, 5000);
     ExDirForm->FileListBox1->Select(1);
+    ui::testing::WaitFor([] { return ExDirForm->PreviewPane->Picture() != nullptr; }, 5000);
     Save(*ExDirForm, out, "batch-window");
     ExDirForm->Hide();
 
@@ -114,18 +127,37 @@ int main(int argc, char** argv)
     Form1->StopButton->SetVisible(false);
     Form1->HideProgressPanel();
 
+    // The summary's rows with the previews of the files written: one whose
+    // preview is damaged, one only a preview.
+    TempDir rescued;
     std::vector<RescuedFile> files;
-    const RescueKind kinds[] = {RescueKind::Whole, RescueKind::Whole,       RescueKind::Restored,
-                                RescueKind::Whole, RescueKind::PreviewOnly, RescueKind::Whole};
+    const RescueKind kinds[] = {RescueKind::Whole,       RescueKind::Whole, RescueKind::HeaderLost, RescueKind::Whole,
+                                RescueKind::PreviewOnly, RescueKind::Whole, RescueKind::NotRestored};
     for (size_t i = 0; i < std::size(kinds); ++i) {
         const bool preview = kinds[i] == RescueKind::PreviewOnly;
-        files.push_back({0, "rescued-000" + std::to_string(i + 1) + (preview ? ".JPG" : ".X3F"), kinds[i], 0});
+        const std::string name = "rescued-000" + std::to_string(i + 1) + (preview ? ".JPG" : ".X3F");
+        files.push_back({0, name, kinds[i], 0});
+        const Bytes jpeg = MakeJpeg(1536, 1024, ++seed);
+        WriteFile(rescued / name, preview ? jpeg : i == 3 ? Bytes{'F', 'O', 'V', 'b'} : Photo(seed));
     }
     RescueTotals totals;
     totals.whole = 4;
-    totals.restored = 1;
+    totals.headerLost = 1;
     totals.previews = 1;
-    RescueSummary->SetResult(files, totals, "/home/photographer/Rescued");
+    totals.notRestored = 1;
+    RescueSummary->SetResult(files, totals, rescued.Path());
+    RescueSummary->Show();
+    ui::testing::WaitFor(
+        [] {
+            for (int row = 0; row < 6; ++row) {
+                const ui::RowPicture picture = RescueSummary->FileList->PictureOf(row);
+                if (picture.image == nullptr && picture.text.empty()) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        5000);
     Save(*RescueSummary, out, "rescue-summary");
     RescueSummary->Hide();
 

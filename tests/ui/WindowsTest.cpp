@@ -47,6 +47,9 @@ std::string TextOf(ui::Control* control)
     if (auto* button = dynamic_cast<ui::Button*>(control)) {
         return button->Caption();
     }
+    if (auto* picture = dynamic_cast<ui::PictureView*>(control)) {
+        return picture->Text();
+    }
     return {};
 }
 
@@ -73,6 +76,8 @@ TEST_F(WindowTest, ControlsStandWhereTheyWereDesigned)
         {"ExDirForm", "FileListBox1", {416, 32, 145, 217}, "", {11, false}},
         {"ExDirForm", "Button1", {152, 280, 241, 49}, "Extract Directory", {11, false}},
         {"ExDirForm", "BitBtn1", {416, 280, 145, 49}, "Extract File", {11, false}},
+        // Beside the designed controls: the window grows by it.
+        {"ExDirForm", "PreviewPane", {577, 32, 256, 297}, "", {11, false}},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(std::string(layout.window) + "." + layout.control);
@@ -100,7 +105,7 @@ TEST_F(WindowTest, WindowsHaveTheirSizesCaptionsAndFrames)
 {
     // The outer size, frame included, once each window has been shown.
     const std::pair<ui::Window*, ui::Size> outer[] = {
-        {Form1, {543, 311}}, {ExDirForm, {609, 382}}, {FailBox, {512, 225}}};
+        {Form1, {543, 311}}, {ExDirForm, {609 + 272, 382}}, {FailBox, {512, 225}}};
     for (const auto& [window, size] : outer) {
         window->Show();
         EXPECT_TRUE(ui::testing::WaitFor([&] { return window->OuterSize() == size; }, 2000)) << window->Name();
@@ -112,6 +117,8 @@ TEST_F(WindowTest, WindowsHaveTheirSizesCaptionsAndFrames)
     EXPECT_EQ(Form1->GetFont(), (Font{11, false}));
     EXPECT_EQ(SuccessBox->Caption(), "Result");
     EXPECT_EQ(FailBox->Caption(), "Failed");
+    // Named from its first showing, until a file is highlighted.
+    EXPECT_EQ(ExDirForm->Caption(), "Extract Jpegs");
     // The result dialog is sized by its client area and offers nothing on
     // its frame; the failure dialog can be resized, minimised and closed;
     // the batch window, a dialog of the main window, only closed.

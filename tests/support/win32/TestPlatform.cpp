@@ -4,6 +4,7 @@
 
 #include "core/win32/Windows.h"
 
+#include <psapi.h>
 #include <winioctl.h>
 
 #include <random>
@@ -152,6 +153,13 @@ bool MakeSparseFile(const std::string& path, uint64_t size)
     const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
     CloseHandle(file);
     return sized;
+}
+
+uint64_t ResidentBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
 }
 
 bool MakeUnreadable(const std::string&) { return false; }

@@ -1,6 +1,7 @@
 // The Win32 backend as a user meets it: windows of their designed sizes
 // and frames, modal runs over a disabled owner, message boxes the tests can
 // answer, keys, lists, the drive list, timers, and pictures of windows.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -514,5 +515,50 @@ TEST_F(Win32Test, AListViewShowsItsRowsUnderItsColumnsAndTellsTheUsersChoice)
     SendMessageW(hwnd, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
     EXPECT_EQ(list->ItemIndex(), 0);
     EXPECT_GE(changes, 1);
+    form.Hide();
+}
+
+TEST_F(Win32Test, RowsWithPicturesAreAsHighAsThePicturesWhichAreAskedForAsTheRowsAreDrawn)
+{
+    ui::Form form(*forms_->main, "Rows", "Rows", {300, 200}, ui::SizeOf::Client, ui::kDialogFrame, ui::Font{11, false});
+    auto* list = new ui::ListView(form, "List", {{"File", 160}, {"What it is", 100}});
+    list->SetBounds({8, 8, 284, 184});
+    ui::Image red;
+    red.width = 8;
+    red.height = 6;
+    red.pixels.assign(48, 0xFFFF0000u);
+    std::vector<int> asked;
+    list->SetPictures({84, 56}, [&](int row) {
+        asked.push_back(row);
+        return row == 0 ? ui::RowPicture{&red, ""} : ui::RowPicture{nullptr, "No preview"};
+    });
+    std::vector<ui::ListView::Row> rows;
+    for (int i = 0; i < 40; ++i) {
+        rows.push_back({"SDIM" + std::to_string(i) + ".X3F", "whole"});
+    }
+    list->SetRows(rows);
+    form.Show();
+    RedrawWindow(Handle(form), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ui::testing::ProcessEvents();
+
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    SendMessageW(Handle(*list), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    EXPECT_GE(row.bottom - row.top, ui::win32::Scale(56, ui::win32::DpiOf(Handle(*list))));
+    // Only the rows on the screen were asked for: a few of the forty.
+    ASSERT_FALSE(asked.empty());
+    EXPECT_LT(*std::max_element(asked.begin(), asked.end()), 10);
+    const auto [first, count] = list->VisibleRows();
+    EXPECT_EQ(first, 0);
+    EXPECT_GE(count, 2);
+    EXPECT_LE(count, 4);
+    // The picture is where the row's icon goes, in its colours.
+    RECT icon{};
+    icon.left = LVIR_ICON;
+    SendMessageW(Handle(*list), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon));
+    const HDC dc = GetDC(Handle(*list));
+    const COLORREF middle = GetPixel(dc, (icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2);
+    ReleaseDC(Handle(*list), dc);
+    EXPECT_EQ(middle, RGB(255, 0, 0));
     form.Hide();
 }

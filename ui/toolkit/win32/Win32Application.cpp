@@ -10,6 +10,7 @@
 #include "ui/toolkit/win32/Win32Backend.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -385,7 +386,8 @@ bool PreTranslate(MSG& message)
             return false;
         }
         // A list takes Enter, to open the line it is on.
-        if (target != nullptr && (target->kind == Kind::DirectoryList || target->kind == Kind::FileList) &&
+        if (target != nullptr &&
+            (target->kind == Kind::DirectoryList || target->kind == Kind::FileList || target->kind == Kind::ListView) &&
             message.wParam == VK_RETURN) {
             return false;
         }
@@ -588,8 +590,17 @@ std::optional<std::string> ChooseFolder(Widget* owner, const std::string& title,
     return ShowForPath(dialog, owner);
 }
 
-bool OpenFolder(const std::string& folder)
+bool OpenFolder(const std::string& folder, const std::string& selected)
 {
+    if (!selected.empty()) {
+        if (PIDLIST_ABSOLUTE item = ILCreateFromPathW(ToPath(selected).c_str())) {
+            const HRESULT shown = SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
+            ILFree(item);
+            if (SUCCEEDED(shown)) {
+                return true;
+            }
+        }
+    }
     // Explorer opens on the folder; ShellExecute's answer above 32 is success.
     const auto answer = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"explore", ToPath(folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL));

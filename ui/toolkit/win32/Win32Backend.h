@@ -72,6 +72,13 @@ struct Widget {
     // the program (no notification then).
     std::vector<ListColumn> columns;
     bool quiet = false;
+    // Rows with a picture before their first text: its size in designed
+    // pixels, and the blank image list that gives the rows their height.
+    Size rowPicture;
+    HIMAGELIST pictureRows = nullptr;
+
+    // A picture control's picture; its text shows when there is none.
+    const Image* picture = nullptr;
 };
 
 struct Menu {
