@@ -54,7 +54,6 @@ public:
 
     // The files found so far, folder by folder in card order.
     const std::vector<TableEntry>& Entries() const { return entries_; }
-    bool Full() const { return full_; }
 
 private:
     void Entry(const uint8_t* entry);

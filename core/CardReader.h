@@ -41,9 +41,6 @@ public:
     // and at + dest.size() within the card.
     void ReadAt(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
 
-    // Reads that failed so far: how hard the card was tried.
-    uint64_t FailedReads() const { return failedReads_; }
-
 private:
     bool Read(uint64_t at, std::span<uint8_t> dest);
     void ReadAroundFailure(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
@@ -54,7 +51,6 @@ private:
     uint64_t size_;
     uint32_t sector_;
     uint64_t position_ = 0;
-    uint64_t failedReads_ = 0;
 };
 
 } // namespace tamberlin

@@ -76,6 +76,11 @@ struct DiskServiceCard {
 // a platform has no such service, it answers NoService at once.
 DiskServiceCard OpenCardThroughDiskService(const std::string& device);
 
+// Whether path names a whole disk or drive rather than a file: /dev/sdb on
+// Linux, \\.\E: or \\.\PhysicalDrive2 on Windows. Only such a card is
+// asked of the disk service.
+bool IsCardDevice(const std::string& path);
+
 // What the user does on this platform to read a card they may not open,
 // rescuing it into folder: the words that follow "To rescue it, ".
 std::string HowToReadAsAdministrator(const std::string& card, const std::string& folder);

@@ -153,6 +153,8 @@ DiskServiceCard OpenCardThroughDiskService(const std::string& device)
     return card;
 }
 
+bool IsCardDevice(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
+
 std::string HowToReadAsAdministrator(const std::string& card, const std::string& folder)
 {
     return "run \"sudo tamberlin-cli rescue " + card + " " + folder + "\"";

@@ -1,6 +1,7 @@
 // Windows has no disk service that hands a user a device to read: opening
 // \\.\E: needs a program run as administrator.
 #include "core/Platform.h"
+#include "core/win32/DeviceTree.h"
 
 namespace tamberlin {
 
@@ -11,6 +12,8 @@ DiskServiceCard OpenCardThroughDiskService(const std::string&)
     card.reason = "Reading a card's drive directly needs administrator rights.";
     return card;
 }
+
+bool IsCardDevice(const std::string& path) { return win32::IsDevicePath(path); }
 
 std::string HowToReadAsAdministrator(const std::string&, const std::string&)
 {

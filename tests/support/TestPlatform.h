@@ -18,6 +18,10 @@ namespace tamberlin::test {
 // How the programs end a line in a pipe or a file: "\r\n" on Windows.
 extern const std::string_view kLineEnd;
 
+// A card reader's device as the platform names one: "/dev/sdz" on Linux,
+// "\\\\.\\Z:" on Windows.
+extern const std::string_view kCardDevice;
+
 // Whether a child's environment can move the user's data folder (Linux:
 // XDG_DATA_HOME); where it cannot, tests leave the default place alone.
 extern const bool kDataFolderFollowsEnvironment;

@@ -18,7 +18,8 @@ using ui::ModalResult;
 
 namespace {
 
-const RemovableCard kReader{"/dev/sdz", "EOS_DIGITAL", 7'948'206'080, {"/media/ann/EOS_DIGITAL"}};
+const std::string kDevice(kCardDevice);
+const RemovableCard kReader{kDevice, "EOS_DIGITAL", 7'948'206'080, {"/media/ann/EOS_DIGITAL"}};
 
 class RescueWindowTest : public WindowTest {
 protected:
@@ -87,7 +88,7 @@ TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatW
         // The reader is listed with its label and size before any image.
         ASSERT_EQ(RescueForm->CardList->Count(), 1);
         EXPECT_EQ(RescueForm->CardList->Rows()[0],
-                  (ui::ListView::Row{"EOS_DIGITAL", "7.9 GB", "/dev/sdz", "/media/ann/EOS_DIGITAL"}));
+                  (ui::ListView::Row{"EOS_DIGITAL", "7.9 GB", kDevice, "/media/ann/EOS_DIGITAL"}));
         Choose(dir_ / "card.img", out + "/")(window);
     });
     std::vector<ui::ListView::Row> rows;
@@ -237,12 +238,12 @@ TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplaine
         std::string expected; // in the message, or in the summary
     };
     const Case cases[] = {
-        {"no service", "/dev/sdz", DiskServiceFailure::NoService, "", true,
+        {"no service", kDevice, DiskServiceFailure::NoService, "", true,
          "there is no disk service here to ask for access. To rescue it, " +
-             HowToReadAsAdministrator("/dev/sdz", "/photos") + ", or make an image of the card first (ddrescue)"},
-        {"refused", "/dev/sdz", DiskServiceFailure::Refused, "Not authorized to perform operation", false,
-         "Reading /dev/sdz was not allowed: Not authorized to perform operation."},
-        {"given", "/dev/sdz", std::nullopt, "", false, "1 file rescued."},
+             HowToReadAsAdministrator(kDevice, "/photos") + ", or make an image of the card first (ddrescue)"},
+        {"refused", kDevice, DiskServiceFailure::Refused, "Not authorized to perform operation", false,
+         "Reading " + kDevice + " was not allowed: Not authorized to perform operation."},
+        {"given", kDevice, std::nullopt, "", false, "1 file rescued."},
         // The service hands out devices, not the user's own files.
         {"an image", "/cards/card.img", DiskServiceFailure::Failed, "", false,
          "You may not read /cards/card.img. To rescue it, " + HowToReadAsAdministrator("/cards/card.img", "/photos") +

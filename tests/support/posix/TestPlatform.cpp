@@ -24,6 +24,7 @@ extern char** environ;
 namespace tamberlin::test {
 
 const std::string_view kLineEnd = "\n";
+const std::string_view kCardDevice = "/dev/sdz";
 const bool kDataFolderFollowsEnvironment = true;
 
 std::filesystem::path FsPath(const std::string& path) { return std::filesystem::path(path); }

@@ -15,6 +15,7 @@
 namespace tamberlin::test {
 
 const std::string_view kLineEnd = "\r\n";
+const std::string_view kCardDevice = "\\\\.\\Z:";
 const bool kDataFolderFollowsEnvironment = false;
 
 namespace {

@@ -562,3 +562,16 @@ TEST_F(Win32Test, RowsWithPicturesAreAsHighAsThePicturesWhichAreAskedForAsTheRow
     EXPECT_EQ(middle, RGB(255, 0, 0));
     form.Hide();
 }
+
+TEST(Win32Text, ANameWithAnUnpairedSurrogateComesBackAsItWas)
+{
+    // As a file chosen in the open dialog: its UTF-16 name to the library's
+    // UTF-8 and back to Windows, unchanged, so that it opens.
+    const std::wstring name = L"SDIM\xD800"
+                              L"0001.X3F";
+    const std::string held = ui::win32::Narrow(name);
+    EXPECT_EQ(held, "SDIM\xED\xA0\x80"
+                    "0001.X3F");
+    EXPECT_EQ(ui::win32::Wide(held), name);
+    EXPECT_EQ(ui::win32::Wide("bad \xFF byte"), L"bad \xFFFD byte");
+}

@@ -109,8 +109,9 @@ inline constexpr const wchar_t* kPanelClass = L"TamberlinPanel";
 inline constexpr const wchar_t* kBevelClass = L"TamberlinBevel";
 inline constexpr const wchar_t* kTextClass = L"TamberlinText";
 
-// Text as the toolkit holds it (UTF-8) and as Windows takes it (UTF-16).
-// Bytes that are no UTF-8 show as replacement characters.
+// Text as the toolkit holds it (UTF-8) and as Windows takes it (UTF-16),
+// by the library's one conversion: a name with an unpaired surrogate comes
+// back as it was. Bytes that are no UTF-8 show as replacement characters.
 std::wstring Wide(const std::string& text);
 std::string Narrow(const std::wstring& text);
 
