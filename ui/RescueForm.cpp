@@ -1,7 +1,10 @@
 #include "ui/RescueForm.h"
 
 #include "core/Paths.h"
+#include "operations/RescueWords.h"
 #include "ui/RescueWork.h"
+#include "ui/WindowsFileSystem.h"
+#include "ui/toolkit/Background.h"
 
 using namespace tamberlin;
 using namespace tamberlin::ui;
@@ -53,6 +56,7 @@ TRescueForm::TRescueForm(Window& owner)
     Label1->SetCaption("Card to rescue:");
     CardList = new ListView(*this, "CardList", {{"Card", 190}, {"Size", 70}, {"Device", 110}, {"Mounted at", 120}});
     CardList->SetBounds({12, 30, 496, 140});
+    CardList->OnChange = [this] { ChoiceChanged(); };
     ImageButton = new Button(*this, "ImageButton", "Card Image File...");
     ImageButton->SetBounds({12, 178, 130, 25});
     ImageButton->OnClick = [this] { ImageButtonClick(); };
@@ -97,7 +101,9 @@ void TRescueForm::ShowSources(const std::string& select)
 {
     sources_.clear();
     if (!image_.empty()) {
-        sources_.push_back({image_, {std::string(LastPathComponent(image_)) + " (image)", "", image_, ""}});
+        sources_.push_back({image_,
+                            {std::string(LastPathComponent(image_)) + " (image)",
+                             imageSize_ != 0 ? ShortSize(imageSize_) : "", image_, ""}});
     }
     for (const RemovableCard& card : ListCards()) {
         std::string mounted;
@@ -138,7 +144,21 @@ void TRescueForm::ImageButtonClick()
 {
     if (OpenDialog1->Execute()) {
         image_ = OpenDialog1->FileName();
+        imageSize_ = 0;
         ShowSources(image_);
+        ChoiceChanged();
+        // Its size is read off the window's thread: the image may lie on a
+        // card or a network drive that is slow to answer.
+        StartDetached([fs = WindowsFileSystem(), image = image_, alive = std::weak_ptr<int>(alive_)] {
+            const std::unique_ptr<ByteSource> source = fs->OpenRead(image);
+            const uint64_t size = source != nullptr ? source->Size() : 0;
+            PostToGui([image, size, alive] {
+                if (alive.lock() != nullptr && RescueForm->image_ == image) {
+                    RescueForm->imageSize_ = size;
+                    RescueForm->ShowSources(RescueForm->CardPath());
+                }
+            });
+        });
     }
 }
 
@@ -149,18 +169,34 @@ void TRescueForm::FolderButtonClick()
     if (FolderDialog1->Execute()) {
         folder_ = FolderDialog1->FolderName();
         ShowFolder();
+        ChoiceChanged();
+    }
+}
+
+std::string TRescueForm::MissingChoiceText() const
+{
+    if (CardPath().empty()) {
+        return "Choose the card to rescue, or an image of it with Card Image File.";
+    }
+    if (folder_.empty()) {
+        return "Choose the folder the photos are saved in.";
+    }
+    return {};
+}
+
+void TRescueForm::ChoiceChanged()
+{
+    // A message shown says what is still missing, as the choice stands now.
+    if (!MessageText->Caption().empty()) {
+        SetMessage(Wrapped(MessageText->GetFont(), MissingChoiceText(), kMessageWidth));
     }
 }
 
 void TRescueForm::RescueButtonClick()
 {
-    const Font font = MessageText->GetFont();
-    if (CardPath().empty()) {
-        SetMessage(Wrapped(font, "Choose the card to rescue, or an image of it with Card Image File.", kMessageWidth));
-    } else if (folder_.empty()) {
-        SetMessage(Wrapped(font, "Choose the folder the photos are saved in.", kMessageWidth));
-    } else {
-        SetMessage("");
+    const std::string missing = MissingChoiceText();
+    SetMessage(Wrapped(MessageText->GetFont(), missing, kMessageWidth));
+    if (missing.empty()) {
         Close(ModalResult::OK);
     }
 }

@@ -3,6 +3,8 @@
 // from the main window, and a reason it could not start comes back here.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,9 +52,15 @@ private:
     };
     void ShowSources(const std::string& select);
     void ShowFolder();
-    std::string image_; // the card image chosen, if any
+    void ChoiceChanged();
+    // What the user has yet to choose, as the message says it; empty when
+    // nothing is missing.
+    std::string MissingChoiceText() const;
+    std::string image_;      // the card image chosen, if any
+    uint64_t imageSize_ = 0; // its size, once read; 0 until then
     std::string folder_;
     std::vector<Source> sources_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // for readings that end after the window
 };
 
 extern TRescueForm* RescueForm;

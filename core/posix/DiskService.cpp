@@ -153,6 +153,24 @@ DiskServiceCard OpenCardThroughDiskService(const std::string& device)
     return card;
 }
 
+std::string CardDeviceExamples() { return "/dev/sdX, /dev/mmcblk0"; }
+
+std::string CardDeviceHelp()
+{
+    return "A card that is failing: make an image first, and rescue from the image\n"
+           "(Debian package gddrescue):\n"
+           "  sudo ddrescue -d -n /dev/sdX card.img card.map\n"
+           "  tamberlin-cli rescue card.img photos/\n"
+           "Reading a device needs root or the disk group: sudo tamberlin-cli rescue /dev/sdX photos/";
+}
+
+std::string CardNotAllowedAdvice()
+{
+    return "A card reader's device can be read only by root and the disk group:\n"
+           "  run the rescue with sudo, or first make an image of the card with ddrescue and rescue\n"
+           "  from the image (see tamberlin-cli rescue --help).";
+}
+
 bool IsCardDevice(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
 
 std::string HowToReadAsAdministrator(const std::string& card, const std::string& folder)

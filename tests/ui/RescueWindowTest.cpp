@@ -2,6 +2,7 @@
 // list of readers chosen, a folder chosen, the rescue run from the main
 // window and its summary; a folder on the card refused, the user stopping
 // part-way, and a card the user may not read.
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -46,7 +47,8 @@ protected:
                 EXPECT_EQ(RescueForm->CardList->ItemIndex(), row);
             }
             RescueForm->FolderButton->Click();
-            RescueForm->RescueButton->Click();
+            // Enter on the focused button presses it.
+            ui::testing::PressKey(*RescueForm->RescueButton, ui::testing::Key::Enter);
         };
     }
 
@@ -354,3 +356,31 @@ TEST(RescueProgress, ThePanelSaysWhatWasReadWhatWasFoundAndHowLongIsLeft)
 }
 
 } // namespace
+
+TEST_F(RescueWindowTest, TheHintFollowsTheChoiceAndACardImageShowsItsSize)
+{
+    WriteFile(dir_ / "card.img", Bytes(1'500'000, 0));
+    // The message as one line, wherever the window broke it.
+    const auto message = [] {
+        std::string text = RescueForm->MessageText->Caption();
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    };
+    ModalDriver driver;
+    driver.Expect("RescueForm", [&](ModalDriver::ModalWindow& window) {
+        RescueForm->RescueButton->Click();
+        EXPECT_EQ(message(), "Choose the card to rescue, or an image of it with Card Image File.");
+        RescueForm->OpenDialog1->SetChooser([&](const ui::OpenDialog&) { return std::string(dir_ / "card.img"); });
+        RescueForm->ImageButton->Click();
+        EXPECT_EQ(message(), "Choose the folder the photos are saved in.");
+        // The image's size, read off the window's thread.
+        EXPECT_TRUE(ui::testing::WaitFor([] { return RescueForm->CardList->Rows()[0][1] == "1.5 MB"; }, 5000));
+        EXPECT_EQ(RescueForm->CardList->Rows()[0][0], "card.img (image)");
+        EXPECT_EQ(RescueForm->CardPath(), dir_ / "card.img");
+        RescueForm->FolderDialog1->SetChooser([&](const ui::FolderDialog&) { return std::string(dir_ / "out"); });
+        RescueForm->FolderButton->Click();
+        EXPECT_EQ(message(), "");
+        window.Answer(ModalResult::Cancel);
+    });
+    Run(Form1->RescueItem, driver);
+}

@@ -6,6 +6,7 @@
 
 #include "core/Drives.h"
 #include "core/Paths.h"
+#include "core/Platform.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Backend.h"
 #include "ui/toolkit/PathNames.h"
@@ -92,8 +93,13 @@ public:
         return result;
     }
 
+    // The user's photos, rather than the folder the program was started
+    // in: from the Start menu, that is the program's own.
     std::string StartFolder() override
     {
+        if (std::string pictures = UserPicturesFolder(); !pictures.empty()) {
+            return pictures;
+        }
         std::error_code error;
         const fs::path current = fs::current_path(error);
         return error ? std::string(1, kPathSeparator) : FromPath(current);

@@ -46,7 +46,8 @@ public:
     // The folders in folder, sorted as the user expects; may block, and
     // runs on a thread of its own.
     virtual FolderNames Subfolders(const std::string& folder) = 0;
-    // The folder the program was started in.
+    // The folder the batch window opens first: the user's Pictures folder
+    // where there is one, else the folder the program was started in.
     virtual std::string StartFolder() = 0;
 };
 

@@ -563,6 +563,26 @@ TEST_F(Win32Test, RowsWithPicturesAreAsHighAsThePicturesWhichAreAskedForAsTheRow
     form.Hide();
 }
 
+TEST_F(Win32Test, EnterPressesTheButtonWithTheFocus)
+{
+    ui::Form form(*forms_->main, "Keys", "Keys", {300, 100}, ui::SizeOf::Client, ui::kDialogFrame, ui::Font{11, false});
+    auto* plain = new ui::Button(form, "Plain", "Rescue");
+    plain->SetBounds({8, 8, 90, 25});
+    auto* ok = new ui::BitBtn(form, "Ok", ui::BitBtn::Kind::OK);
+    ok->SetBounds({108, 8, 90, 25});
+    int pressed = 0;
+    plain->OnClick = [&] { ++pressed; };
+    ModalDriver driver;
+    driver.Expect("Keys", [&](ModalDriver::ModalWindow& window) {
+        ui::testing::PressKey(*plain, Key::Enter);
+        EXPECT_EQ(pressed, 1);
+        EXPECT_TRUE(form.Showing()) << "Enter went to the button with the focus, not to OK";
+        window.Answer(ModalResult::OK);
+    });
+    form.ShowModal();
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 TEST(Win32Text, ANameWithAnUnpairedSurrogateComesBackAsItWas)
 {
     // As a file chosen in the open dialog: its UTF-16 name to the library's

@@ -264,9 +264,27 @@ private:
     Control& owner_;
 };
 
+// Enter presses the button with the focus, as Space does, before the
+// window's OK can take it.
+class PushButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            click();
+            event->accept();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
 QPushButton* MakeButton(QWidget* parent, Control& owner, Kind kind)
 {
-    auto* button = new QPushButton(parent);
+    auto* button = new PushButton(parent);
     button->setAutoDefault(false);
     if (kind == Kind::OKButton) {
         button->setIcon(button->style()->standardIcon(QStyle::SP_DialogOkButton));

@@ -392,6 +392,12 @@ bool PreTranslate(MSG& message)
             return false;
         }
         const bool enter = message.wParam == VK_RETURN;
+        // Enter presses the button that has the focus, as Space does.
+        if (enter && target != nullptr &&
+            (target->kind == Kind::Button || target->kind == Kind::OKButton || target->kind == Kind::CancelButton)) {
+            SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+            return true;
+        }
         Guarded([form = window->form, enter] {
             if (enter) {
                 backend::Notify::Enter(*form);

@@ -179,7 +179,13 @@ void DrawLine(const Widget* list, const DRAWITEMSTRUCT& item)
     const ListLine& line = list->lines[static_cast<size_t>(index)];
     const bool notice = line.kind == ListLine::Kind::Notice;
     const bool selected = (item.itemState & ODS_SELECTED) != 0 && !notice;
-    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    // The list with the focus shows its selection in the highlight colour,
+    // the other in grey: which list the keys move is never in doubt.
+    const bool focused = GetFocus() == list->hwnd;
+    FillRect(item.hDC, &item.rcItem,
+             GetSysColorBrush(!selected ? COLOR_WINDOW
+                              : focused ? COLOR_HIGHLIGHT
+                                        : COLOR_BTNFACE));
     const HGDIOBJ oldFont = SelectObject(item.hDC, LineFont(list, index, dpi));
     LineLayout layout = LayOutLine(list, item.hDC, index, item.rcItem, dpi);
     if (layout.hasIcon) {
@@ -192,13 +198,29 @@ void DrawLine(const Widget* list, const DRAWITEMSTRUCT& item)
     }
     SetBkMode(item.hDC, TRANSPARENT);
     const bool grey = notice || !IsWindowEnabled(list->hwnd);
-    SetTextColor(item.hDC, GetSysColor(grey ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetTextColor(item.hDC, GetSysColor(grey                  ? COLOR_GRAYTEXT
+                                       : selected && focused ? COLOR_HIGHLIGHTTEXT
+                                                             : COLOR_WINDOWTEXT));
     DrawTextW(item.hDC, layout.shown.c_str(), static_cast<int>(layout.shown.size()), &layout.text,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
+    // Drawn also before the user has touched a key: a new user finds the
+    // focus by looking, not by pressing Tab.
+    if ((item.itemState & ODS_FOCUS) != 0 && focused) {
         DrawFocusRect(item.hDC, &item.rcItem);
     }
     SelectObject(item.hDC, oldFont);
+}
+
+// "EOS_DIGITAL (E:)" too wide for room: the name is shortened, never the
+// drive's letter, which is what tells two cards apart.
+std::wstring DriveLabelToFit(HDC dc, const std::wstring& label, int room)
+{
+    const size_t letter = label.rfind(L" (");
+    if (TextExtent(dc, label) <= room || letter == std::wstring::npos || letter == 0 || label.back() != L')') {
+        return Elide(dc, label, room, false);
+    }
+    const std::wstring suffix = label.substr(letter);
+    return Elide(dc, label.substr(0, letter), std::max(0, room - TextExtent(dc, suffix)), false) + suffix;
 }
 
 void DrawDrive(const Widget* combo, const DRAWITEMSTRUCT& item)
@@ -223,9 +245,9 @@ void DrawDrive(const Widget* combo, const DRAWITEMSTRUCT& item)
     SetBkMode(item.hDC, TRANSPARENT);
     const bool grey = !IsWindowEnabled(combo->hwnd);
     SetTextColor(item.hDC, GetSysColor(grey ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    const std::wstring label = Wide(drive.label);
+    const std::wstring label = DriveLabelToFit(item.hDC, Wide(drive.label), text.right - text.left);
     DrawTextW(item.hDC, label.c_str(), static_cast<int>(label.size()), &text,
-              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(item.hDC, oldFont);
     if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
         DrawFocusRect(item.hDC, &item.rcItem);
@@ -513,6 +535,11 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     }
     case WM_MOUSELEAVE:
         widget->tipLine = -1;
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        // The selection's colour tells whether the list has the focus.
+        InvalidateRect(hwnd, nullptr, TRUE);
         break;
     case WM_SIZE:
         // The room for names changes with the scroll bar: shorten them anew.
