@@ -33,9 +33,10 @@ std::function<FolderNames()> ListX3FFiles(const std::string& folder)
 
 const int kCaptionKey = 0;
 
-// The pane fits a camera's 3:2 preview; the cache keeps the previews of
-// some dozens of files for going back and forth with the arrow keys.
-constexpr Rect kPaneBounds{577, 32, 256, 297};
+// The pane stands beside the lists, as high as they are, and fits a
+// camera's 3:2 preview; the cache keeps the previews of some dozens of
+// files for going back and forth with the arrow keys.
+constexpr Rect kPaneBounds{577, 32, 256, 217};
 constexpr Size kPreviewFit{kPaneBounds.width - 8, kPaneBounds.height - 8};
 constexpr size_t kPreviewBudget = 8u << 20;
 constexpr size_t kMostFailedListed = 10;

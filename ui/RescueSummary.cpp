@@ -20,14 +20,14 @@ constexpr size_t kThumbnailBudget = 4u << 20;
 } // namespace
 
 TRescueSummary::TRescueSummary(Window& owner)
-    : Form(owner, "RescueSummary", "Rescue Finished", Size{600, 470}, SizeOf::Client,
+    : Form(owner, "RescueSummary", "Rescue Finished", Size{700, 470}, SizeOf::Client,
            FrameStyle{false, true, false, false}, Font{11, false}),
       previews_(std::make_unique<Thumbnails>(kThumbnail, kThumbnailBudget, PreviewReader()))
 {
     SummaryText = new StaticText(*this, "SummaryText", Alignment::Left, Font{11, true});
-    SummaryText->SetBounds({12, 12, 576, 34});
-    FileList = new ListView(*this, "FileList", {{"File", 250}, {"What it is", 300}});
-    FileList->SetBounds({12, 52, 576, 360});
+    SummaryText->SetBounds({12, 12, 676, 34});
+    FileList = new ListView(*this, "FileList", {{"File", 230}, {"What it is", 420}});
+    FileList->SetBounds({12, 52, 676, 360});
     FileList->SetPictures(kThumbnail, [this](int row) -> RowPicture {
         const Thumbnails::Entry entry = previews_->Get(PathOf(row), [this, row] { FileList->Redraw(row); });
         switch (entry.state) {
@@ -45,7 +45,7 @@ TRescueSummary::TRescueSummary(Window& owner)
     OpenButton->SetBounds({12, 428, 110, 27});
     OpenButton->OnClick = [this] { OpenButtonClick(); };
     BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::OK);
-    BitBtn1->SetBounds({503, 428, 85, 27});
+    BitBtn1->SetBounds({603, 428, 85, 27});
 }
 
 std::string SummaryKindText(const RescuedFile& file)

@@ -215,7 +215,7 @@ TEST_F(PreviewTest, TheBatchWindowsPaneFollowsTheHighlightedFile)
         EXPECT_EQ(pane.Text(), kNoPreviewShownText);
         ASSERT_TRUE(next());
         ASSERT_NE(pane.Picture(), nullptr);
-        EXPECT_EQ(pane.Picture()->height, 289); // 2:3 stands in the pane
+        EXPECT_EQ(pane.Picture()->height, 209); // 2:3 stands in the pane
         // Going back finds it kept.
         ui::testing::PressKey(*ExDirForm->FileListBox1, Key::Up);
         ui::testing::PressKey(*ExDirForm->FileListBox1, Key::Up);
@@ -308,6 +308,22 @@ TEST_F(PreviewTest, AHundredPhotosAndAFolderBrowsedWithTheArrowKeysComeWithoutSt
         std::printf("rescue summary of 100 photos: first thumbnail %.0f ms, all %zu visible %.0f ms, %zu thumbnails "
                     "kept, %zu kB; process grew %lld kB\n",
                     firstMs, visible, allMs, cached, RescueSummary->Previews().CachedBytes() / 1024, grew / 1024);
+        // Down the whole list, a row at a time: each key is answered at
+        // once, the rows drawn without their pictures until they come.
+        double slowestRowMs = 0;
+        size_t cachedMost = 0;
+        for (int row = 0; row < static_cast<int>(files.size()); ++row) {
+            const Clock::time_point key = Clock::now();
+            ui::testing::PressKey(*RescueSummary->FileList, Key::Down);
+            slowestRowMs = std::max(slowestRowMs, MsSince(key));
+            cachedMost = std::max(cachedMost, RescueSummary->Previews().CachedBytes());
+            ui::testing::WaitFor([] { return false; }, 10);
+        }
+        EXPECT_EQ(RescueSummary->FileList->ItemIndex(), static_cast<int>(files.size()) - 1);
+        EXPECT_TRUE(AllVisibleShown(photos, files));
+        std::printf("rescue summary scrolled through: slowest key %.1f ms, thumbnails kept at most %zu kB\n",
+                    slowestRowMs, cachedMost / 1024);
+        EXPECT_LT(slowestRowMs, 100);
         window.Answer(ui::ModalResult::OK);
     });
     RescueSummary->ShowModal();
@@ -316,7 +332,7 @@ TEST_F(PreviewTest, AHundredPhotosAndAFolderBrowsedWithTheArrowKeysComeWithoutSt
     double slowestKeyMs = 0;
     double lastShownMs = 0;
     size_t cachedMost = 0;
-    ModalDriver browse;
+    ModalDriver browse(300000); // the keys alone take 30 ms each
     browse.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
         WaitForLists();
         ExDirForm->DirectoryListBox1->SetDirectory(photos);

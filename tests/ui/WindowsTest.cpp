@@ -77,7 +77,7 @@ TEST_F(WindowTest, ControlsStandWhereTheyWereDesigned)
         {"ExDirForm", "Button1", {152, 280, 241, 49}, "Extract Directory", {11, false}},
         {"ExDirForm", "BitBtn1", {416, 280, 145, 49}, "Extract File", {11, false}},
         // Beside the designed controls: the window grows by it.
-        {"ExDirForm", "PreviewPane", {577, 32, 256, 297}, "", {11, false}},
+        {"ExDirForm", "PreviewPane", {577, 32, 256, 217}, "", {11, false}},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(std::string(layout.window) + "." + layout.control);

@@ -157,9 +157,9 @@ TEST_F(Win32Test, KeysAndTheCloseBoxGoThroughTheForm)
          [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, true, ModalResult::OK},
         {"Esc in the batch window is its close box", [&] { return forms_->batch; },
          [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, true, ModalResult::Cancel},
-        {"Enter on a focused Cancel button is the window's Enter", [&] { return forms_->fail; },
-         [](ui::Form& form) { ui::testing::PressKey(*static_cast<TFailBox&>(form).BitBtn1, Key::Enter); }, false,
-         ModalResult::None},
+        {"Enter on a focused Cancel button presses it", [&] { return forms_->fail; },
+         [](ui::Form& form) { ui::testing::PressKey(*static_cast<TFailBox&>(form).BitBtn1, Key::Enter); }, true,
+         ModalResult::Cancel},
         {"the close box cancels", [&] { return forms_->fail; },
          [](ui::Form& form) { ui::testing::PressCloseBox(form); }, true, ModalResult::Cancel},
     };

@@ -229,8 +229,7 @@ class PictureBox final : public QFrame {
 public:
     explicit PictureBox(QWidget* parent) : QFrame(parent)
     {
-        setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        setLineWidth(1);
+        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         setBackgroundRole(QPalette::Base);
         setAutoFillBackground(true);
     }

@@ -1124,6 +1124,18 @@ template <typename T> struct Held {
     T* operator->() const { return p; }
 };
 
+// How a decoder scales while it decodes (a JPEG decoder by its DCT), as
+// Windows declares it; MinGW-w64's headers leave it out.
+const IID kSourceTransform = {0x3B16811B, 0x6A43, 0x4EC9, {0xB7, 0x13, 0x3D, 0x5A, 0x0C, 0x13, 0xB9, 0x40}};
+struct SourceTransform : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT width, UINT height,
+                                                 WICPixelFormatGUID* format, WICBitmapTransformOptions transform,
+                                                 UINT stride, UINT size, BYTE* pixels) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetClosestSize(UINT* width, UINT* height) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetClosestPixelFormat(WICPixelFormatGUID* format) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DoesSupportTransform(WICBitmapTransformOptions transform, BOOL* supported) = 0;
+};
+
 // COM for the thread in hand, as long as the decoding takes.
 class ComForThread {
 public:
@@ -1167,9 +1179,9 @@ std::shared_ptr<const Image> DecodeWithImagingComponent(const std::vector<uint8_
     // to: to the nearest size it can at or above the one asked for, which
     // the scaler below then brings down to it.
     IWICBitmapSource* source = frame.p;
-    Held<IWICBitmapSourceTransform> transform;
+    Held<SourceTransform> transform;
     Held<IWICBitmap> reduced;
-    if (SUCCEEDED(frame->QueryInterface(IID_IWICBitmapSourceTransform, reinterpret_cast<void**>(&transform)))) {
+    if (SUCCEEDED(frame->QueryInterface(kSourceTransform, reinterpret_cast<void**>(&transform)))) {
         UINT reducedWidth = static_cast<UINT>(fitted.width);
         UINT reducedHeight = static_cast<UINT>(fitted.height);
         WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
