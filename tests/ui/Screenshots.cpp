@@ -107,12 +107,19 @@ int main(int argc, char** argv)
 
     // File > Rescue Card: a card in its reader and the folder chosen, the
     // rescue under way, and what it found.
-    UseCardLister([] {
-        return std::vector<RemovableCard>{
-            {"/dev/sdb", "EOS_DIGITAL", 7'948'206'080, {"/media/photographer/EOS_DIGITAL"}},
-            {"/dev/mmcblk0", "SD card", 31'914'983'424, {}}};
-    });
-    RescueForm->FolderDialog1->SetChooser([](const ui::FolderDialog&) { return "/home/photographer/Rescued"; });
+    // The cards and the folder as each platform names them.
+#ifdef _WIN32
+    const std::vector<RemovableCard> cards = {{"\\\\.\\E:", "EOS_DIGITAL", 7'948'206'080, {"E:\\"}},
+                                              {"\\\\.\\F:", "SD card", 31'914'983'424, {"F:\\"}}};
+    const std::string rescuedTo = "C:\\Users\\photographer\\Pictures\\Rescued";
+#else
+    const std::vector<RemovableCard> cards = {
+        {"/dev/sdb", "EOS_DIGITAL", 7'948'206'080, {"/media/photographer/EOS_DIGITAL"}},
+        {"/dev/mmcblk0", "SD card", 31'914'983'424, {}}};
+    const std::string rescuedTo = "/home/photographer/Rescued";
+#endif
+    UseCardLister([cards] { return cards; });
+    RescueForm->FolderDialog1->SetChooser([rescuedTo](const ui::FolderDialog&) { return rescuedTo; });
     RescueForm->FolderButtonClick();
     RescueForm->Show();
     RescueForm->CardList->Select(0);

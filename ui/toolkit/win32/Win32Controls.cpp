@@ -352,6 +352,9 @@ LRESULT DrawRowPicture(const Widget* listView, const NMLVCUSTOMDRAW& draw)
         const UINT dpi = DpiOf(listView->hwnd);
         RowPicture picture;
         Guarded([&] { picture = Notify::PictureOf(*listView->owner, row); });
+        // Over the blank picture the list drew, which is black where a
+        // picture leaves room or there is none.
+        FillRect(draw.nmcd.hdc, &place, GetSysColorBrush(COLOR_WINDOW));
         const RECT inside{place.left + Scale(1, dpi), place.top + Scale(1, dpi), place.right - Scale(1, dpi),
                           place.bottom - Scale(1, dpi)};
         DrawPicture(draw.nmcd.hdc, inside, picture.image, Wide(picture.text), listView->font, dpi);
