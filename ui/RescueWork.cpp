@@ -88,7 +88,7 @@ std::string NextStepText(RescueKind kind)
     case RescueKind::HeaderLost:
         return "rescue again with a good photo from the same camera";
     case RescueKind::NotRestored:
-        return "Acquire > Camera info on a good photo from the same camera, then File > Restore";
+        return "Acquire > Camera info on a good photo, then File > Restore";
     default:
         return {};
     }

@@ -1,7 +1,8 @@
 // Real JPEG images for the tests that decode previews: baseline, 4:4:4,
-// each 8 by 8 block of one colour (a block's DC coefficient alone), so that
-// any decoder reads them and a thumbnail shows the pattern. Small to write
-// and quick to decode, at whatever size a preview has.
+// each 8 by 8 block of one colour (a block's DC coefficient alone) with a
+// little grain, so that any decoder reads them and a thumbnail shows the
+// pattern. Small to write and quick to decode, at whatever size a preview
+// has.
 #pragma once
 
 #include <algorithm>
@@ -118,7 +119,12 @@ inline std::vector<uint8_t> MakeJpeg(int width, int height, uint32_t seed = 0)
                                    ((-43 * red - 85 * green + 128 * blue) >> 8) + 128,
                                    ((128 * red - 107 * green - 21 * blue) >> 8) + 128};
             for (int component = 0; component < 3; ++component) {
-                const int dc = std::clamp(levels[component], 0, 255) - 128;
+                // A grain of a few levels, as a photo has: without it the
+                // coded blocks repeat, and long runs of equal bytes look
+                // like a wiped card to the rescue.
+                const uint32_t grain =
+                    (static_cast<uint32_t>(bx * 7919 + by * 104729 + component * 31) ^ seed) * 2654435761u;
+                const int dc = std::clamp(levels[component] + static_cast<int>(grain >> 29) - 4, 0, 255) - 128;
                 PutDc(bits, dc - previous[component]);
                 previous[component] = dc;
             }

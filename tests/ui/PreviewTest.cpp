@@ -171,8 +171,7 @@ TEST_F(PreviewTest, TheSummaryShowsEachPhotosPreviewOrSaysItHasNone)
         EXPECT_EQ(list.PictureOf(3).text, kNoPreviewText);
         // What is left to do is said on the row.
         EXPECT_EQ(list.Rows()[1][1], "header lost: rescue again with a good photo from the same camera");
-        EXPECT_EQ(list.Rows()[3][1],
-                  "needs camera info: Acquire > Camera info on a good photo from the same camera, then File > Restore");
+        EXPECT_EQ(list.Rows()[3][1], "needs camera info: Acquire > Camera info on a good photo, then File > Restore");
         // A double-click shows the file in its folder.
         list.Activate(2);
         window.Answer(ui::ModalResult::OK);
