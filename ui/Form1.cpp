@@ -25,7 +25,6 @@ using namespace tamberlin::ui;
 TForm1* Form1 = nullptr;
 JobRecord Job;
 std::string CamfFile;
-bool SkipResult = false;
 
 TForm1::TForm1() : MainForm("Form1", "Tamberlin", {543, 311}, Font{11, false})
 {
@@ -86,43 +85,45 @@ bool TForm1::FormCloseQuery()
 
 void TForm1::RestoreFileClick()
 {
-    std::string text;
-    if (!OpenDialog1->Execute()) {
-        SkipResult = true;
-    } else {
-        Job.InputPath = OpenDialog1->FileName();
-        Job.OutputPath = RestoredPathFor(Job.InputPath);
-        RestoreResult result;
-        const WritingResult written = RunWritingCommand(
-            Runner(), *OutputFolderDialog, Job.OutputPath, [&result](FileSystem& fs, Existing existing) {
-                WindowHooks hooks;
-                result = RestoreX3F(Job, {CamfFile, true}, hooks, fs, existing);
-                return result.outcome.value_or(Outcome::CamfNotFound);
-            });
-        switch (written.end) {
-        case WritingEnd::Stopped:
-            SkipResult = false;
-            return;
-        case WritingEnd::Declined:
-            SkipResult = true;
-            break;
-        case WritingEnd::NoFolder:
-            SetStatus(Job, Outcome::WriteError, written.why);
-            break;
-        case WritingEnd::Ran:
-            SkipResult = SkipResult || result.NeedsCameraInfo();
-            break;
-        }
-        text = StatusWithReason(Job);
-        if (result.Created() && result.cameraUnknown) {
-            text += "\nCamera info of an unknown camera was used: it may not be the " + result.model + "'s.";
-        }
-    }
-    if (!SkipResult) {
-        SuccessBox->SuccessText->SetCaption(text);
+    if (const std::optional<std::string> text = RunRestore()) {
+        SuccessBox->SuccessText->SetCaption(*text);
         SuccessBox->ShowModal();
     }
-    SkipResult = false;
+}
+
+std::optional<std::string> TForm1::RunRestore()
+{
+    if (!OpenDialog1->Execute()) {
+        return std::nullopt;
+    }
+    Job.InputPath = OpenDialog1->FileName();
+    Job.OutputPath = RestoredPathFor(Job.InputPath);
+    RestoreResult result;
+    const WritingResult written =
+        RunWritingCommand(Runner(), *OutputFolderDialog, Job.OutputPath, [&result](FileSystem& fs, Existing existing) {
+            WindowHooks hooks;
+            result = RestoreX3F(Job, {CamfFile, true}, hooks, fs, existing);
+            return result.outcome.value_or(Outcome::CamfNotFound);
+        });
+    switch (written.end) {
+    case WritingEnd::Stopped:
+    case WritingEnd::Declined:
+        return std::nullopt;
+    case WritingEnd::NoFolder:
+        SetStatus(Job, Outcome::WriteError, written.why);
+        break;
+    case WritingEnd::Ran:
+        // The failure dialog has said it.
+        if (result.NeedsCameraInfo()) {
+            return std::nullopt;
+        }
+        break;
+    }
+    std::string text = StatusWithReason(Job);
+    if (result.Created() && result.cameraUnknown) {
+        text += "\nCamera info of an unknown camera was used: it may not be the " + result.model + "'s.";
+    }
+    return text;
 }
 
 void TForm1::ExtractFileClick()

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/FileSystem.h"
@@ -70,6 +71,10 @@ private:
     bool RunOperation(const std::function<void(tamberlin::FileSystem&)>& operation);
     // RunOperation, for RunWritingCommand.
     WorkRunner Runner();
+    // The restore command up to its result: the result dialog's text, or
+    // nothing when no result is shown (a cancel, a file the user kept, the
+    // window closing, or no camera information: the failure dialog told).
+    std::optional<std::string> RunRestore();
 
     StoppableWork work_;
     WindowRescue* rescue_ = nullptr; // while a card is rescued
@@ -81,8 +86,6 @@ extern TForm1* Form1;
 extern tamberlin::JobRecord Job;
 // The camera-info file: fixed at start-up, before any window exists.
 extern std::string CamfFile;
-// Set when a restore shows no result dialog (a cancel, or no camera info).
-extern bool SkipResult;
 
 // What the operations reach of the windows: the main window's progress
 // panel, the result dialog's text and the failure dialog. Called on the

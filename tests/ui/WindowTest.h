@@ -76,7 +76,6 @@ protected:
     void SetUp() override
     {
         Job = {};
-        SkipResult = false;
         ExDirRecord = {};
         CamfFile = data_ / "tamberlin/X3F.CMF";
         ui::UseFolderSource(folders_);

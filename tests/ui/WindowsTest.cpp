@@ -203,7 +203,6 @@ TEST_F(WindowTest, CancellingTheOpenDialogShowsNothingAndChangesNothing)
         Run(item, driver);
         EXPECT_EQ(Job.StatusText, "kept");
         EXPECT_EQ(SuccessBox->SuccessText->Caption(), "kept too");
-        EXPECT_FALSE(SkipResult);
     }
 }
 
@@ -230,7 +229,6 @@ TEST_F(WindowTest, RestoreWithoutCameraInfoShowsOnlyTheFailureDialogThenWorksOnc
     }
     EXPECT_FALSE(Exists(dir_ / "LOST_restored.X3F"));
     EXPECT_EQ(Job.StatusText, "earlier");
-    EXPECT_FALSE(SkipResult);
 
     std::string text;
     Choose(dir_ / "GOOD.X3F");
