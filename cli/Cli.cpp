@@ -22,6 +22,7 @@
 #include "core/Paths.h"
 #include "core/Platform.h"
 #include "operations/AcquireCamf.h"
+#include "operations/CardAccess.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/ExtractListedJpeg.h"
 #include "operations/OutputPaths.h"
@@ -402,6 +403,24 @@ std::string RescueSummary(const RescueTotals& totals, const std::string& folder)
     return line;
 }
 
+// What the disk service said when it was asked for a card and gave none.
+std::string ServiceSaid(const std::optional<DiskServiceCard>& answer)
+{
+    if (!answer) {
+        return {};
+    }
+    const std::string reason = answer->reason.empty() ? "" : " (" + answer->reason + ")";
+    switch (answer->failure) {
+    case DiskServiceFailure::NoService:
+        return ", and there is no disk service here to ask for it";
+    case DiskServiceFailure::Refused:
+        return ", and the disk service did not allow it" + reason;
+    case DiskServiceFailure::Failed:
+        break;
+    }
+    return ", and the disk service could not open it" + reason;
+}
+
 int RescueCommand(const std::string& source, const std::string& outFolder, const std::string& camfFile,
                   const std::string& likeFile, FileSystem& fs)
 {
@@ -411,7 +430,11 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
     settings.likeFile = likeFile;
     settings.commitInBackground = true;
     PrintingRescue printer(outFolder, settings.outFolder, likeFile, StandardErrorIsTerminal());
-    const RescueRun run = Rescue(source, settings, printer, fs);
+    // A device the user may not open is asked of the disk service, its
+    // password question on the terminal the rescue runs in.
+    CardAccess access(
+        fs, [](const std::string& device) { return OpenCardThroughDiskService(device, PasswordPrompt::Terminal); });
+    const RescueRun run = Rescue(source, settings, printer, access);
     printer.ClearProgress();
     const std::string card = ShownPath(source);
     const std::string folder = ShownPath(outFolder);
@@ -422,7 +445,8 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
             why = card + ": no such card image or device\n";
             break;
         case RescueRefusal::CardNotAllowed:
-            why = card + ": you may not read it. " + CardNotAllowedAdvice() + "\n";
+            why = card + ": you may not read it" + ServiceSaid(access.ServiceAnswer()) + ". " + CardNotAllowedAdvice() +
+                  "\n";
             break;
         case RescueRefusal::NotACard:
             why = card + ": not a card image or device\n";

@@ -70,6 +70,12 @@ struct DiskServiceCard {
     std::string reason; // the service's own words about a failure, when it gave some
 };
 
+// Where the disk service's password question is asked: by the desktop's
+// own agent (the desktop program), or on the terminal the program was
+// started from, through a text agent started for this process alone
+// (tamberlin-cli; nowhere when standard input is not a terminal).
+enum class PasswordPrompt { Desktop, Terminal };
+
 // A card's device that the user may not open (whole disks belong to root
 // and the disk group on Linux, to administrators on Windows) read the way
 // desktop disk utilities read it: the system's disk service (udisks2 on
@@ -78,7 +84,7 @@ struct DiskServiceCard {
 // the handle. Blocks until the service answers, which takes as long as the
 // user takes over the password: never call it on a window's thread. Where
 // a platform has no such service, it answers NoService at once.
-DiskServiceCard OpenCardThroughDiskService(const std::string& device);
+DiskServiceCard OpenCardThroughDiskService(const std::string& device, PasswordPrompt prompt);
 
 // Whether path names a whole disk or drive rather than a file: /dev/sdb on
 // Linux, \\.\E: or \\.\PhysicalDrive2 on Windows. Only such a card is

@@ -8,19 +8,24 @@ namespace tamberlin {
 
 MeasuredCameraInfo MeasureCameraInfo(const std::string& camfFile, FileSystem& fs)
 {
+    MeasuredCameraInfo measured;
     InputFile probe(fs);
     if (!probe.Open(camfFile)) {
-        return {};
+        return measured;
     }
     // A file of anything else would be spliced in as the photo's camera
     // information and break it for every reader.
     uint8_t header[CamfHeaderSize] = {};
     probe.Seek(0);
-    if (FileLength(probe) < CamfHeaderSize || probe.Read(header, sizeof header) != sizeof header || header[0] != 'S' ||
-        header[1] != 'E' || header[2] != 'C' || header[3] != SectionCamf) {
-        return {std::nullopt, CameraInfoProblem::Kind::NotCameraInfo};
+    if (FileLength(probe) >= CamfHeaderSize && probe.Read(header, sizeof header) != sizeof header) {
+        measured.unreadable = probe.Failure();
+    } else if (FileLength(probe) < CamfHeaderSize || header[0] != 'S' || header[1] != 'E' || header[2] != 'C' ||
+               header[3] != SectionCamf) {
+        measured.fault = CameraInfoProblem::Kind::NotCameraInfo;
+    } else {
+        measured.size = FileLength(probe);
     }
-    return {FileLength(probe), CameraInfoProblem::Kind::Missing};
+    return measured;
 }
 
 ChosenCameraInfo ChooseCameraInfo(const CameraInfoSource& source, const std::string& model, FileSystem& fs)

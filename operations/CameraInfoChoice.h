@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/CameraInfoLocation.h"
+#include "core/IoFailure.h"
 #include "core/FileSystem.h"
 
 namespace tamberlin {
@@ -28,11 +29,14 @@ std::string CameraInfoHeadline(const CameraInfoProblem& problem);
 std::string CameraToAcquireFrom(const CameraInfoProblem& problem);
 
 // The size of the camera-information section that camfFile holds, or why it
-// cannot be spliced in: it cannot be opened (Missing), or it does not begin
-// as a camera-information section does (NotCameraInfo).
+// cannot be spliced in: it cannot be opened (Missing), it does not begin as
+// a camera-information section does (NotCameraInfo), or the disk failed
+// while its header was read (unreadable: a failing disk says nothing of
+// what the file holds).
 struct MeasuredCameraInfo {
     std::optional<uint64_t> size;
     CameraInfoProblem::Kind fault = CameraInfoProblem::Kind::Missing;
+    std::optional<IoFailure> unreadable;
 };
 MeasuredCameraInfo MeasureCameraInfo(const std::string& camfFile, FileSystem& fs);
 

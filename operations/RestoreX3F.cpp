@@ -131,9 +131,11 @@ std::string ModelOf(InputFile& input, const RestoreScan& scan)
 }
 
 // The size of the camera information to append (0 when the kept bytes hold
-// their own), or why there is none, in result.
+// their own), or why there is none: in result, or in unreadable when the
+// disk failed under the camera-info file.
 std::optional<uint64_t> LoadCameraInfo(JobRecord& job, const CameraInfoSource& camf, InputFile& input,
-                                       const RestoreScan& scan, RestoreResult& result, FileSystem& fs)
+                                       const RestoreScan& scan, RestoreResult& result,
+                                       std::optional<IoFailure>& unreadable, FileSystem& fs)
 {
     if (scan.CamfFound()) {
         return 0;
@@ -152,6 +154,7 @@ std::optional<uint64_t> LoadCameraInfo(JobRecord& job, const CameraInfoSource& c
     result.cameraUnknown = chosen.unknownCamera;
     const MeasuredCameraInfo measured = MeasureCameraInfo(chosen.file, fs);
     result.problem.kind = measured.fault;
+    unreadable = measured.unreadable;
     return measured.size;
 }
 
@@ -394,7 +397,11 @@ RestoreResult RestoreX3F(JobRecord& job, const CameraInfoSource& camf, Operation
     if (scan.Images() == 0) {
         return Finish(job, hooks, result, Outcome::CorruptFile);
     }
-    const std::optional<uint64_t> camfSize = LoadCameraInfo(job, camf, input, scan, result, fs);
+    std::optional<IoFailure> unreadable;
+    const std::optional<uint64_t> camfSize = LoadCameraInfo(job, camf, input, scan, result, unreadable, fs);
+    if (unreadable) {
+        return Finish(job, hooks, result, Outcome::ReadError, *unreadable);
+    }
     if (!camfSize) {
         hooks.HideProgressPanel();
         hooks.ShowFailureDialog(result.problem);

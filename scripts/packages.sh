@@ -10,6 +10,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   dbus-daemon
   libimage-exiftool-perl dcraw
+  bash-completion
 )
 # Sanitizer builds and libFuzzer: clang and its runtime libraries.
 SANITIZER_PACKAGES=(
@@ -28,4 +29,24 @@ WINDOWS_PACKAGES=(
   wine64 fonts-wine
   xvfb openbox
   nsis
+)
+# The disk service tried for real (scripts/disk-service.sh): udisks2 with
+# polkit (whose text agent, pkttyagent, tamberlin-cli starts) and udev, on
+# a bus of the script's own; a user made and removed, and a terminal for
+# the password question.
+DISK_SERVICE_PACKAGES=(
+  udisks2 polkitd udev dbus-daemon systemd
+  passwd util-linux bsdutils
+)
+# The Debian package (scripts/package.sh): its man pages' maker, the
+# packaging tools and the checkers, the desktop's menu launcher (gio), a
+# virtual display with a window manager to start the installed program on,
+# and the package's recommendation, there before the install so that the
+# system's files before it and after the purge compare.
+PACKAGE_PACKAGES=(
+  scdoc dpkg-dev file fakeroot
+  lintian desktop-file-utils appstream
+  man-db bash-completion libglib2.0-bin
+  xvfb openbox x11-utils imagemagick xdotool
+  udisks2
 )

@@ -420,6 +420,23 @@ TEST_F(RestoreX3FTest, ShowsProgressAsAByteByByteLoopWouldWithOneCallPerChange)
     EXPECT_EQ(hooks.progress, ModelProgress(7, 7));
 }
 
+TEST_F(RestoreX3FTest, ACameraInfoFileTheDiskFailsUnderIsAReadErrorNotARefusal)
+{
+    // A failing disk says nothing of what the file holds: telling the user
+    // it holds no camera information would send them to acquire it again.
+    fs.Put("/raw/IMG.X3F", WithoutCamf().bytes);
+    fs.Put("/data/X3F.CMF", kSavedCamf);
+    FaultyFileSystem failing(fs, {.failReadAt = 2, .onlyFile = "/data/X3F.CMF"});
+    job.InputPath = "/raw/IMG.X3F";
+    job.OutputPath = "/raw/IMG_restored.X3F";
+    result = RestoreX3F(job, CameraInfoSource{"/data/X3F.CMF", false}, hooks, failing);
+    EXPECT_EQ(result.outcome, Outcome::ReadError);
+    EXPECT_EQ(job.StatusText, "Read Error");
+    EXPECT_EQ(job.Why.problem, IoProblem::DeviceFailed);
+    EXPECT_EQ(hooks.events.back(), "hide panel") << "no failure dialog";
+    EXPECT_FALSE(fs.Has("/raw/IMG_restored.X3F"));
+}
+
 TEST_F(RestoreX3FTest, ADiskWithoutRoomForTheOutputSaysSoBeforeCopying)
 {
     X3FBuilder b;

@@ -174,7 +174,7 @@ void TForm1::RescueItemClick()
         const bool finished = RunOperation([&](FileSystem& fs) {
             // Asking the disk service for the card may wait on the user's
             // password: on the worker too.
-            CardAccess access(fs);
+            CardAccess access(fs, DesktopDiskService());
             RescueSettings settings;
             settings.outFolder = folder;
             settings.camfFile = CamfFile;

@@ -26,21 +26,12 @@ void UseCardLister(CardLister lister) { cardLister = std::move(lister); }
 
 void UseDiskService(DiskServiceOpener opener) { diskService = std::move(opener); }
 
-OpenedCard CardAccess::OpenCard(const std::string& path)
+DiskServiceOpener DesktopDiskService()
 {
-    OpenedCard card = inner_.OpenCard(path);
-    // The disk service hands out devices only: an image the user may not
-    // read is theirs to give themselves.
-    if (card.source != nullptr || card.failure != CardFailure::NotAllowed || !IsCardDevice(path)) {
-        return card;
+    if (diskService) {
+        return diskService;
     }
-    DiskServiceCard given = diskService ? diskService(path) : OpenCardThroughDiskService(path);
-    if (given.source != nullptr) {
-        card.source = std::move(given.source);
-        return card;
-    }
-    answer_ = std::move(given);
-    return card;
+    return [](const std::string& device) { return OpenCardThroughDiskService(device, PasswordPrompt::Desktop); };
 }
 
 std::string RescueProgressText(uint64_t read, uint64_t size, size_t files, std::optional<std::chrono::seconds> left)

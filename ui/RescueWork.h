@@ -1,7 +1,7 @@
 // What a card rescue started from the main window needs besides the
-// windows: the card opened through the system's disk service when the user
-// may not open it, the rescue's progress turned into the panel's words, and
-// the reasons a rescue did not start put as a user can act on them.
+// windows: the disk service that opens a card the user may not open, the
+// rescue's progress turned into the panel's words, and the reasons a rescue
+// did not start put as a user can act on them.
 #pragma once
 
 #include <atomic>
@@ -16,6 +16,7 @@
 #include "core/Drives.h"
 #include "core/FileSystem.h"
 #include "core/Platform.h"
+#include "operations/CardAccess.h"
 #include "operations/RescueCard.h"
 #include "operations/RescueWords.h"
 
@@ -26,36 +27,11 @@ std::vector<tamberlin::RemovableCard> ListCards();
 void UseCardLister(CardLister lister);
 
 // How a card the user may not open is opened instead; tests put a service
-// of their own here (nullptr: the system's). Called on the worker.
-using DiskServiceOpener = std::function<tamberlin::DiskServiceCard(const std::string& device)>;
-void UseDiskService(DiskServiceOpener opener);
-
-// A file system whose card devices, when the user may not open them, are
-// asked of the disk service; everything else is inner's. What the service said is
-// kept for the message.
-class CardAccess final : public tamberlin::FileSystem {
-public:
-    explicit CardAccess(tamberlin::FileSystem& inner) : inner_(inner) {}
-
-    // Set when the service was asked and gave no card.
-    std::optional<tamberlin::DiskServiceCard>& ServiceAnswer() { return answer_; }
-
-    tamberlin::OpenedCard OpenCard(const std::string& path) override;
-    std::unique_ptr<tamberlin::ByteSource> OpenRead(const std::string& path) override { return inner_.OpenRead(path); }
-    bool FolderLiesOn(const std::string& folder, const std::string& card) override
-    {
-        return inner_.FolderLiesOn(folder, card);
-    }
-    std::unique_ptr<tamberlin::ByteSink> Create(const std::string& path) override { return inner_.Create(path); }
-    std::optional<std::string> KeyOf(const std::string& path) override { return inner_.KeyOf(path); }
-    bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
-    bool MakeFolders(const std::string& path) override { return inner_.MakeFolders(path); }
-    tamberlin::FolderContents ListFolder(const std::string& path) override { return inner_.ListFolder(path); }
-
-private:
-    tamberlin::FileSystem& inner_;
-    std::optional<tamberlin::DiskServiceCard> answer_;
-};
+// of their own here (nullptr: the system's, which asks for the password
+// through the desktop's agent). Called on the worker.
+void UseDiskService(tamberlin::DiskServiceOpener opener);
+// The opener in use: the tests' or the system's.
+tamberlin::DiskServiceOpener DesktopDiskService();
 
 // The panel's two lines while a card is read: bytes read of the card's
 // size with the time left, and the files found so far.

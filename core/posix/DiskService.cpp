@@ -8,6 +8,10 @@
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <systemd/sd-bus.h>
@@ -15,6 +19,8 @@
 #include "core/Paths.h"
 #include "core/Platform.h"
 #include "core/posix/CardDescriptor.h"
+
+extern char** environ;
 
 namespace tamberlin {
 
@@ -118,9 +124,62 @@ int Open(sd_bus* bus, const std::string& object, bool forBackup, Error& error)
     return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
 }
 
+// polkit's text agent, registered for this process alone and asking on its
+// terminal, from before the question until the answer: what systemctl
+// starts, so that a program run from a terminal, where no desktop agent may
+// be listening, can still be given the password. Nothing without a
+// terminal to ask on, or where polkit's agent is not installed.
+class TerminalAgent {
+public:
+    TerminalAgent()
+    {
+        if (::isatty(STDIN_FILENO) != 1) {
+            return;
+        }
+        int notify[2];
+        if (::pipe2(notify, O_CLOEXEC) != 0) {
+            return;
+        }
+        // It closes its descriptor 3 once polkit knows it, and the question
+        // is asked only then.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, notify[1], 3);
+        std::string pid = std::to_string(::getpid());
+        char* argv[] = {const_cast<char*>("pkttyagent"),  const_cast<char*>("--process"), pid.data(),
+                        const_cast<char*>("--notify-fd"), const_cast<char*>("3"),         nullptr};
+        if (::posix_spawnp(&pid_, "pkttyagent", &actions, nullptr, argv, environ) != 0) {
+            pid_ = 0;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(notify[1]);
+        if (pid_ > 0) {
+            // An agent that cannot register ends, which closes it too; one
+            // that hangs is not waited for long.
+            pollfd closed{notify[0], POLLIN, 0};
+            char byte;
+            while (::poll(&closed, 1, 10'000) > 0 && ::read(notify[0], &byte, 1) > 0) {
+            }
+        }
+        ::close(notify[0]);
+    }
+    ~TerminalAgent()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    TerminalAgent(const TerminalAgent&) = delete;
+    TerminalAgent& operator=(const TerminalAgent&) = delete;
+
+private:
+    pid_t pid_ = 0;
+};
+
 } // namespace
 
-DiskServiceCard OpenCardThroughDiskService(const std::string& device)
+DiskServiceCard OpenCardThroughDiskService(const std::string& device, PasswordPrompt prompt)
 {
     Bus bus;
     if (sd_bus_open_system(&bus.bus) < 0) {
@@ -130,6 +189,11 @@ DiskServiceCard OpenCardThroughDiskService(const std::string& device)
     const auto object = BlockObject(bus.bus, device, error);
     if (!object) {
         return FailureFrom(error);
+    }
+    // Only once the service is known to be there and to know the device.
+    std::optional<TerminalAgent> agent;
+    if (prompt == PasswordPrompt::Terminal) {
+        agent.emplace();
     }
     int fd = Open(bus.bus, *object, false, error);
     if (fd < 0 && error.Is(SD_BUS_ERROR_UNKNOWN_METHOD)) {
@@ -157,11 +221,15 @@ std::string CardDeviceExamples() { return "/dev/sdX, /dev/mmcblk0"; }
 
 std::string CardDeviceHelp()
 {
-    return "A card that is failing: make an image first, and rescue from the image\n"
+    return "A device you may not read (they belong to root and the disk group) is asked of\n"
+           "the system's disk service, udisks2, which may ask for a password on the terminal;\n"
+           "the photos then belong to you. Where it says no, or there is none, the fall-backs:\n"
+           "  sudo tamberlin-cli rescue /dev/sdX photos/   (the photos then belong to root)\n"
+           "or, for a card that is failing, an image made first and rescued as yourself\n"
            "(Debian package gddrescue):\n"
            "  sudo ddrescue -d -n /dev/sdX card.img card.map\n"
-           "  tamberlin-cli rescue card.img photos/\n"
-           "Reading a device needs root or the disk group: sudo tamberlin-cli rescue /dev/sdX photos/";
+           "  sudo chown $USER card.img\n"
+           "  tamberlin-cli rescue card.img photos/";
 }
 
 std::string CardNotAllowedAdvice()

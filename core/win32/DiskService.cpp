@@ -5,7 +5,7 @@
 
 namespace tamberlin {
 
-DiskServiceCard OpenCardThroughDiskService(const std::string&)
+DiskServiceCard OpenCardThroughDiskService(const std::string&, PasswordPrompt)
 {
     DiskServiceCard card;
     card.failure = DiskServiceFailure::NoService;

@@ -1,7 +1,9 @@
 // The disk service asked over a bus of the test's own, where a stand-in for
 // udisks2 answers as the real one does: a read-only descriptor of the card,
 // a refusal, no service at all, or an older service that only knows
-// OpenForBackup.
+// OpenForBackup; and tamberlin-cli's rescue of a device it may not open,
+// with polkit's text agent on its terminal. (scripts/disk-service.sh tries
+// the real udisks2 and polkit.)
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -11,6 +13,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +21,11 @@
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 
+#include "cli/Cli.h"
 #include "core/Platform.h"
+#include "support/CardImage.h"
+#include "support/FaultyFileSystem.h"
+#include "support/MemoryFileSystem.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -111,6 +118,9 @@ public:
     std::string resolved, mode, method;
     int flags = -1;
     bool interactive = false;
+    // Set before the question: a file whose presence is noted when it comes.
+    std::string noteIfThere;
+    bool wasThere = false;
 
 private:
     static constexpr const char* kBlock = "/org/freedesktop/UDisks2/block_devices/sdz";
@@ -137,6 +147,7 @@ private:
     {
         auto& service = *static_cast<StandInService*>(self);
         service.method = sd_bus_message_get_member(call);
+        service.wasThere = !service.noteIfThere.empty() && std::filesystem::exists(service.noteIfThere);
         service.interactive = sd_bus_message_get_allow_interactive_authorization(call) > 0;
         if (service.method == "OpenDevice") {
             const char* mode = nullptr;
@@ -229,7 +240,7 @@ TEST_F(DiskServiceTest, TheCardIsGivenReadOnlyAfterThePasswordQuestion)
         StandInService service(bus_.Address(), image_, StandInService::Answer::Give, knowsOpenDevice);
         ASSERT_TRUE(service.Started());
 
-        const DiskServiceCard given = OpenCardThroughDiskService("/dev/sdz");
+        const DiskServiceCard given = OpenCardThroughDiskService("/dev/sdz", PasswordPrompt::Desktop);
         ASSERT_NE(given.source, nullptr) << given.reason;
         EXPECT_EQ(ReadAll(*given.source), card_);
         EXPECT_EQ(service.resolved, "/dev/sdz");
@@ -249,15 +260,182 @@ TEST_F(DiskServiceTest, ARefusalAndAMissingServiceAreToldApart)
     {
         StandInService service(bus_.Address(), image_, StandInService::Answer::Refuse, true);
         ASSERT_TRUE(service.Started());
-        const DiskServiceCard refused = OpenCardThroughDiskService("/dev/sdz");
+        const DiskServiceCard refused = OpenCardThroughDiskService("/dev/sdz", PasswordPrompt::Desktop);
         EXPECT_EQ(refused.source, nullptr);
         EXPECT_EQ(refused.failure, DiskServiceFailure::Refused);
         EXPECT_EQ(refused.reason, "The authentication dialog was dismissed");
     }
     // Nobody on the bus answers for udisks2.
-    const DiskServiceCard missing = OpenCardThroughDiskService("/dev/sdz");
+    const DiskServiceCard missing = OpenCardThroughDiskService("/dev/sdz", PasswordPrompt::Desktop);
     EXPECT_EQ(missing.source, nullptr);
     EXPECT_EQ(missing.failure, DiskServiceFailure::NoService);
+}
+
+// tamberlin-cli's own work, in this process, rescuing a device it may not
+// open; what it prints is captured.
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+CliRun RescueDevice(FileSystem& fs)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    CliRun run;
+    run.status = RunCli({"rescue", "/dev/sdz", "/photos"}, fs);
+    run.out = testing::internal::GetCapturedStdout();
+    run.err = testing::internal::GetCapturedStderr();
+    return run;
+}
+
+TEST_F(DiskServiceTest, TheCommandLineRescuesADeviceItMayNotOpenThroughTheServiceOrSaysWhyNot)
+{
+    const CameraFile photo = Photo(1);
+    CardImage card(0x4000);
+    card.Place(0, photo.bytes);
+    WriteFile(image_, card.Get());
+    const std::string advice = ". A card reader's device can be read only by root and the disk group:\n  run the "
+                               "rescue with sudo, or first make an image of the card with ddrescue and rescue\n  "
+                               "from the image (see tamberlin-cli rescue --help).\n";
+    const struct {
+        const char* name;
+        std::optional<StandInService::Answer> answer; // nullopt: nobody answers for udisks2
+        std::string out, err;
+    } cases[] = {
+        {"given", StandInService::Answer::Give,
+         "0x0: rescued-0001.X3F whole\n1 X3F file rescued (1 whole), 0 previews\n", ""},
+        {"refused", StandInService::Answer::Refuse, "",
+         "tamberlin-cli: /dev/sdz: you may not read it, and the disk service did not allow it (The authentication "
+         "dialog was dismissed)" +
+             advice},
+        {"no service", std::nullopt, "",
+         "tamberlin-cli: /dev/sdz: you may not read it, and there is no disk service here to ask for it" + advice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<StandInService> service;
+        if (c.answer) {
+            service.emplace(bus_.Address(), image_, *c.answer, true);
+            ASSERT_TRUE(service->Started());
+        }
+        MemoryFileSystem memory;
+        FaultyFileSystem fs(memory, Faults::Unreadable("/dev/sdz"));
+        const CliRun run = RescueDevice(fs);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, c.answer == StandInService::Answer::Give ? 0 : 1);
+        if (c.answer == StandInService::Answer::Give) {
+            EXPECT_EQ(memory.Get("/photos/rescued-0001.X3F"), photo.bytes);
+        }
+    }
+}
+
+// polkit's text agent, as a stand-in that notes how it was started, says
+// when it registered, and stays until it is ended.
+class StandInAgent {
+public:
+    explicit StandInAgent(const std::string& folder) : folder_(folder)
+    {
+        const std::string script = folder + "/pkttyagent";
+        std::ofstream(script) << "#!/bin/sh\necho \"$@\" > '" << folder << "/arguments'\necho $$ > '" << folder
+                              << "/pid'\ntouch '" << folder << "/registered'\nexec 3>&-\nexec sleep 600\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        oldPath_ = path != nullptr ? path : "";
+        ::setenv("PATH", (folder + ":" + oldPath_).c_str(), 1);
+    }
+    ~StandInAgent() { ::setenv("PATH", oldPath_.c_str(), 1); }
+
+    std::string Arguments() const
+    {
+        std::string line;
+        std::getline(std::ifstream(folder_ + "/arguments"), line);
+        return line;
+    }
+    std::string Registered() const { return folder_ + "/registered"; }
+    pid_t Pid() const
+    {
+        pid_t pid = 0;
+        std::ifstream(folder_ + "/pid") >> pid;
+        return pid;
+    }
+
+private:
+    std::string folder_;
+    std::string oldPath_;
+};
+
+// Standard input from a terminal of the test's own while it lives.
+class OnATerminal {
+public:
+    OnATerminal()
+    {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            return;
+        }
+        master_ = master;
+        const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        saved_ = ::dup(STDIN_FILENO);
+        ::dup2(terminal, STDIN_FILENO);
+        ::close(terminal);
+    }
+    ~OnATerminal()
+    {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDIN_FILENO);
+            ::close(saved_);
+        }
+        if (master_ >= 0) {
+            ::close(master_);
+        }
+    }
+    bool Ready() const { return ::isatty(STDIN_FILENO) == 1; }
+
+private:
+    int master_ = -1;
+    int saved_ = -1;
+};
+
+TEST_F(DiskServiceTest, OnATerminalPolkitsTextAgentIsThereForTheQuestionAndGoneAfter)
+{
+    for (const PasswordPrompt prompt : {PasswordPrompt::Terminal, PasswordPrompt::Desktop}) {
+        const bool terminal = prompt == PasswordPrompt::Terminal;
+        SCOPED_TRACE(terminal ? "the terminal's" : "the desktop's");
+        TempDir agentDir;
+        StandInAgent agent(agentDir.Path());
+        StandInService service(bus_.Address(), image_, StandInService::Answer::Give, true);
+        ASSERT_TRUE(service.Started());
+        service.noteIfThere = agent.Registered();
+        OnATerminal tty;
+        ASSERT_TRUE(tty.Ready());
+
+        const DiskServiceCard given = OpenCardThroughDiskService("/dev/sdz", prompt);
+        ASSERT_NE(given.source, nullptr) << given.reason;
+        EXPECT_EQ(ReadAll(*given.source), card_);
+        if (!terminal) {
+            EXPECT_FALSE(std::filesystem::exists(agent.Registered())) << "the desktop's agent asks there";
+            continue;
+        }
+        EXPECT_EQ(agent.Arguments(), "--process " + std::to_string(::getpid()) + " --notify-fd 3");
+        EXPECT_TRUE(service.wasThere) << "asked before the agent had registered";
+        EXPECT_NE(::kill(agent.Pid(), 0), 0) << "the agent outlived the question";
+    }
+    // Without a terminal there is nobody to ask.
+    TempDir agentDir;
+    StandInAgent agent(agentDir.Path());
+    StandInService service(bus_.Address(), image_, StandInService::Answer::Give, true);
+    ASSERT_TRUE(service.Started());
+    const int saved = ::dup(STDIN_FILENO);
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, STDIN_FILENO);
+    const DiskServiceCard given = OpenCardThroughDiskService("/dev/sdz", PasswordPrompt::Terminal);
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    ::close(null);
+    EXPECT_NE(given.source, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(agent.Registered()));
 }
 
 } // namespace

@@ -36,6 +36,7 @@ run_side() { # SIDE COMMAND...: every command on every file, in SIDE's folder
       "$@" acquire --camf "$file.CMF" "$file" || true
     done
     "$@" extract-dir . || true
+    "$@" rescue card.img rescued || true
   ) </dev/null >"$work/$side.out" 2>"$work/$side.err"
 }
 run_side linux "$linux_cli"

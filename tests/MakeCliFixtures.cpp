@@ -1,6 +1,9 @@
 // Writes the camera files that tamberlin-cli's Windows and Linux builds are
 // both run on, so that their outputs can be compared byte for byte
-// (same-bytes.sh): good ones, damaged ones, and names in other scripts.
+// (win32/same-bytes.sh): good ones, damaged ones, and names in other
+// scripts; and a small card whose files are gone, card.img, with the
+// photos a rescue of it writes in card/, for the scripts that try the
+// installed package and the real disk service.
 //
 //   make_cli_fixtures FOLDER
 #include <cstdio>
@@ -8,6 +11,7 @@
 #include "core/Paths.h"
 #include "support/AwkwardFolder.h"
 #include "support/CameraFile.h"
+#include "support/CardImage.h"
 #include "support/TempDir.h"
 
 int main(int argc, char** argv)
@@ -39,5 +43,19 @@ int main(int argc, char** argv)
     for (const auto& [name, bytes] : files) {
         WriteFile(JoinPath(folder, name), bytes);
     }
+
+    // Three photos 64 KiB apart, with no file table: rescued in card order.
+    CardImage card(0x40000);
+    const std::string photos = JoinPath(folder, "card");
+    if (!NewFolder(photos)) {
+        std::fprintf(stderr, "make_cli_fixtures: %s could not be made\n", photos.c_str());
+        return 1;
+    }
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+        const CameraFile photo = Photo(seed, 20000, 3000);
+        card.Place((seed - 1) * 0x10000, photo.bytes);
+        WriteFile(JoinPath(photos, "rescued-000" + std::to_string(seed) + ".X3F"), photo.bytes);
+    }
+    WriteFile(JoinPath(folder, "card.img"), card.Get());
     return 0;
 }
