@@ -14,9 +14,6 @@
 using namespace tamberlin;
 using namespace tamberlin::ui;
 
-TExDirForm* ExDirForm = nullptr;
-BatchRecord ExDirRecord;
-
 namespace {
 
 // The X3F files of a folder, as the library lists them: X3F in any case,
@@ -44,123 +41,123 @@ constexpr const char* kBatchCaption = "Extract Jpegs";
 
 } // namespace
 
-TExDirForm::TExDirForm(Window& owner)
+TExDirForm::TExDirForm(Window& owner, AppState& app)
     : Form(owner, "ExDirForm", kBatchCaption, {609 + kPaneBounds.width + 16, 382}, SizeOf::Outer, kSizeableDialogFrame,
            Font{11, false}),
-      previews_(std::make_unique<Thumbnails>(kPreviewFit, kPreviewBudget, PreviewReader()))
+      app_(app), previews_(std::make_unique<Thumbnails>(kPreviewFit, kPreviewBudget, PreviewReader()))
 {
-    BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Custom, "Extract File");
-    BitBtn1->SetBounds({416, 280, 145, 49});
-    FileListBox1 = new FileListBox(*this, "FileListBox1", 13, FileListBox::Reader(ListX3FFiles));
-    FileListBox1->SetBounds({416, 32, 145, 217});
-    DirectoryListBox1 = new DirectoryListBox(*this, "DirectoryListBox1", 16);
-    DirectoryListBox1->SetBounds({152, 32, 241, 217});
-    DriveComboBox1 = new DriveComboBox(*this, "DriveComboBox1");
-    DriveComboBox1->SetBounds({16, 32, 121, 19});
-    Button1 = new Button(*this, "Button1", "Extract Directory");
-    Button1->SetBounds({152, 280, 241, 49});
-    OutputFolderDialog = new FolderDialog(*this, "OutputFolderDialog", "Choose a folder");
-    PreviewPane = new PictureView(*this, "PreviewPane");
-    PreviewPane->SetBounds(kPaneBounds);
+    extractFileButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Custom, "Extract File");
+    extractFileButton->SetBounds({416, 280, 145, 49});
+    fileList = new FileListBox(*this, "FileListBox1", 13, FileListBox::Reader(ListX3FFiles));
+    fileList->SetBounds({416, 32, 145, 217});
+    folderList = new DirectoryListBox(*this, "DirectoryListBox1", 16);
+    folderList->SetBounds({152, 32, 241, 217});
+    driveBox = new DriveComboBox(*this, "DriveComboBox1");
+    driveBox->SetBounds({16, 32, 121, 19});
+    extractDirectoryButton = new Button(*this, "Button1", "Extract Directory");
+    extractDirectoryButton->SetBounds({152, 280, 241, 49});
+    outputFolderDialog = new FolderDialog(*this, "OutputFolderDialog", "Choose a folder");
+    previewPane = new PictureView(*this, "PreviewPane");
+    previewPane->SetBounds(kPaneBounds);
 
-    DriveComboBox1->OnChange = [this] { DriveComboBox1Change(); };
-    DriveComboBox1->OnClick = [this] { DriveComboBox1Change(); };
-    DirectoryListBox1->OnChange = [this] {
+    driveBox->OnChange = [this] { DriveBoxChange(); };
+    driveBox->OnClick = [this] { DriveBoxChange(); };
+    folderList->OnChange = [this] {
         previews_->Clear();
-        DirectoryListBox1Change();
+        FolderListChange();
     };
-    FileListBox1->OnChange = [this] { FileListBox1Change(); };
-    FileListBox1->OnDblClick = [this] { BitBtn1Click(); };
-    FileListBox1->OnRead = [this] {
+    fileList->OnChange = [this] { FileListChange(); };
+    fileList->OnDblClick = [this] { ExtractFileClick(); };
+    fileList->OnRead = [this] {
         // The highlighted file is the one Extract File works on, also after
         // Extract Directory left the last file it visited in the record.
-        if (ExDirRecord.ListSourcePath != FileListBox1->FileName()) {
-            FileListBox1Change();
+        if (app_.batch.ListSourcePath != fileList->FileName()) {
+            FileListChange();
         }
         UpdateButtons();
     };
-    BitBtn1->OnClick = [this] { BitBtn1Click(); };
-    Button1->OnClick = [this] { Button1Click(); };
+    extractFileButton->OnClick = [this] { ExtractFileClick(); };
+    extractDirectoryButton->OnClick = [this] { ExtractDirectoryClick(); };
     UpdateButtons();
 }
 
 void TExDirForm::FormShow()
 {
-    DriveComboBox1->Refresh();
+    driveBox->Refresh();
     if (!shownBefore_) {
         // The first reading: the working folder of the program's drive.
         shownBefore_ = true;
-        DirectoryListBox1->SetDrive(DriveComboBox1->Drive());
+        folderList->SetDrive(driveBox->Drive());
         return;
     }
     // Files come and go on a card between two showings: read the folders
     // and files again, keeping the file the user had selected.
     previews_->Clear();
-    DirectoryListBox1->Refresh();
-    FileListBox1->Refresh();
+    folderList->Refresh();
+    fileList->Refresh();
 }
 
-void TExDirForm::DriveComboBox1Change()
+void TExDirForm::DriveBoxChange()
 {
-    DirectoryListBox1->SetDrive(DriveComboBox1->Drive());
-    FileListBox1->SetDrive(DirectoryListBox1->Drive());
-    FileListBox1->SetDirectory(DirectoryListBox1->Directory());
+    folderList->SetDrive(driveBox->Drive());
+    fileList->SetDrive(folderList->Drive());
+    fileList->SetDirectory(folderList->Directory());
 }
 
-void TExDirForm::DirectoryListBox1Change() { FileListBox1->SetDirectory(DirectoryListBox1->Directory()); }
+void TExDirForm::FolderListChange() { fileList->SetDirectory(folderList->Directory()); }
 
-void TExDirForm::FileListBox1Change()
+void TExDirForm::FileListChange()
 {
-    BitBtn1->SetCaption("Extract File");
-    ExDirRecord.ListSourcePath = FileListBox1->FileName();
+    extractFileButton->SetCaption("Extract File");
+    app_.batch.ListSourcePath = fileList->FileName();
     // The JPEG file replaces the extension of the name itself; nothing
     // selected leaves both paths empty.
-    ExDirRecord.ListJpegPath =
-        ExDirRecord.ListSourcePath.empty() ? std::string() : JpegPathFor(ExDirRecord.ListSourcePath);
+    app_.batch.ListJpegPath =
+        app_.batch.ListSourcePath.empty() ? std::string() : JpegPathFor(app_.batch.ListSourcePath);
     // The file's path, as the record holds it; the window's name while
     // none is highlighted.
-    SetCaption(ExDirRecord.ListSourcePath.empty() ? kBatchCaption : ExDirRecord.ListSourcePath);
+    SetCaption(app_.batch.ListSourcePath.empty() ? kBatchCaption : app_.batch.ListSourcePath);
     UpdateButtons();
     ShowPreview();
 }
 
 void TExDirForm::ShowPreview()
 {
-    const std::string path = FileListBox1->FileName();
+    const std::string path = fileList->FileName();
     if (path.empty()) {
-        PreviewPane->ShowText("");
+        previewPane->ShowText("");
         return;
     }
     // Read on a worker; shown if the file is still the highlighted one.
     const Thumbnails::Entry entry = previews_->Get(path, [this, path] {
-        if (FileListBox1->FileName() == path) {
+        if (fileList->FileName() == path) {
             ShowPreview();
         }
     });
     switch (entry.state) {
     case Thumbnails::State::Shown:
-        PreviewPane->ShowPicture(entry.picture);
+        previewPane->ShowPicture(entry.picture);
         break;
     case Thumbnails::State::None:
-        PreviewPane->ShowText(kNoPreviewShownText);
+        previewPane->ShowText(kNoPreviewShownText);
         break;
     case Thumbnails::State::Loading:
-        PreviewPane->ShowText(kPreviewReadingText);
+        previewPane->ShowText(kPreviewReadingText);
         break;
     }
 }
 
-void TExDirForm::BitBtn1Click()
+void TExDirForm::ExtractFileClick()
 {
-    if (ExDirRecord.ListSourcePath.empty()) {
+    if (app_.batch.ListSourcePath.empty()) {
         return; // nothing selected: the button is greyed
     }
     Outcome outcome = Outcome::ReadError;
     const WritingResult written =
         RunWritingCommand([this](const std::function<void(FileSystem&)>& work) { return RunExtraction(work); },
-                          *OutputFolderDialog, ExDirRecord.ListJpegPath,
+                          *outputFolderDialog, app_.batch.ListJpegPath,
                           [&](FileSystem& fs, Existing existing) {
-                              outcome = ExtractListedJpeg(ExDirRecord, *this, fs, existing);
+                              outcome = ExtractListedJpeg(app_.batch, *this, fs, existing);
                               return outcome;
                           });
     switch (written.end) {
@@ -168,23 +165,23 @@ void TExDirForm::BitBtn1Click()
     case WritingEnd::Declined:
         return;
     case WritingEnd::NoFolder:
-        ExDirRecord.ListResult = OutcomeText(Outcome::WriteError);
-        ExDirRecord.ListWhy = written.why;
-        CountOutcome(ExDirRecord.ListSourcePath, Outcome::WriteError, written.why);
+        app_.batch.ListResult = OutcomeText(Outcome::WriteError);
+        app_.batch.ListWhy = written.why;
+        CountOutcome(app_.batch.ListSourcePath, Outcome::WriteError, written.why);
         break;
     case WritingEnd::Ran:
-        CountOutcome(ExDirRecord.ListSourcePath, outcome, ExDirRecord.ListWhy);
+        CountOutcome(app_.batch.ListSourcePath, outcome, app_.batch.ListWhy);
         break;
     }
-    BitBtn1->SetCaption(ExDirRecord.ListResult);
+    extractFileButton->SetCaption(app_.batch.ListResult);
 }
 
-void TExDirForm::Button1Click()
+void TExDirForm::ExtractDirectoryClick()
 {
-    listedFolder_ = DirectoryListBox1->Directory();
+    listedFolder_ = folderList->Directory();
     listedNames_.clear();
-    for (int index = 0; index < FileListBox1->Count(); ++index) {
-        listedNames_.push_back(FileListBox1->Name(index));
+    for (int index = 0; index < fileList->Count(); ++index) {
+        listedNames_.push_back(fileList->Name(index));
     }
     // Where the folder takes no new file (a card whose lock switch is on),
     // the JPEG files go into a folder the user chooses; with none chosen,
@@ -200,7 +197,7 @@ void TExDirForm::Button1Click()
                 refused.reset();
             }
             if (!refused) {
-                ExtractDirectory(ExDirRecord, *this, *this, fs, outFolder);
+                ExtractDirectory(app_.batch, *this, *this, fs, outFolder);
             }
         });
         if (!finished) {
@@ -209,9 +206,9 @@ void TExDirForm::Button1Click()
         if (!refused) {
             break;
         }
-        OutputFolderDialog->SetTitle("Choose a folder for the JPEG files: " + ExplainIoFailure(*refused));
-        if (OutputFolderDialog->Execute()) {
-            outFolder = std::string(TrimTrailingSeparators(OutputFolderDialog->FolderName()));
+        outputFolderDialog->SetTitle("Choose a folder for the JPEG files: " + ExplainIoFailure(*refused));
+        if (outputFolderDialog->Execute()) {
+            outFolder = std::string(TrimTrailingSeparators(outputFolderDialog->FolderName()));
         } else {
             asked = true;
         }
@@ -240,8 +237,8 @@ void TExDirForm::UpdateButtons()
     if (Busy()) {
         return;
     }
-    BitBtn1->SetEnabled(!ExDirRecord.ListSourcePath.empty());
-    Button1->SetEnabled(!FileListBox1->Reading());
+    extractFileButton->SetEnabled(!app_.batch.ListSourcePath.empty());
+    extractDirectoryButton->SetEnabled(!fileList->Reading());
 }
 
 size_t TExDirForm::Count() const
@@ -263,7 +260,7 @@ void TExDirForm::SetWindowCaption(const std::string& text)
 
 void TExDirForm::SetButtonCaption(const std::string& text)
 {
-    PostToGui([this, text] { BitBtn1->SetCaption(text); });
+    PostToGui([this, text] { extractFileButton->SetCaption(text); });
 }
 
 void TExDirForm::Extracted(const BatchRecord& record, Outcome outcome)
@@ -294,11 +291,11 @@ void TExDirForm::CountOutcome(const std::string& path, Outcome outcome, const Io
 
 void TExDirForm::FormClose()
 {
-    ExDirRecord.ListResult = BatchSummary(ExDirRecord.JpegCount);
+    app_.batch.ListResult = BatchSummary(app_.batch.JpegCount);
     const std::string failures = FailureLine(notRead_, notWritten_, damaged_, readWhy_, writeWhy_);
-    SuccessBox->SuccessText->SetCaption(ExDirRecord.ListResult + (failures.empty() ? "" : "\n" + failures) +
-                                        FailedFilesText(failed_));
-    ExDirRecord.JpegCount = 0;
+    app_.resultDialog->resultText->SetCaption(app_.batch.ListResult + (failures.empty() ? "" : "\n" + failures) +
+                                              FailedFilesText(failed_));
+    app_.batch.JpegCount = 0;
     notRead_ = notWritten_ = damaged_ = 0;
     failed_.clear();
     readWhy_ = writeWhy_ = {};

@@ -19,28 +19,29 @@
 #include "ui/toolkit/OpenDialog.h"
 #include "ui/toolkit/Picture.h"
 #include "ui/toolkit/Thumbnails.h"
+#include "ui/AppState.h"
 #include "ui/StoppableWork.h"
 
 class TExDirForm : public tamberlin::ui::Form, private tamberlin::BatchWindow, private tamberlin::FileListing {
 public:
-    explicit TExDirForm(tamberlin::ui::Window& owner);
+    TExDirForm(tamberlin::ui::Window& owner, AppState& app);
 
-    tamberlin::ui::BitBtn* BitBtn1;           // "Extract File"
-    tamberlin::ui::FileListBox* FileListBox1; // mask "*.X3F"
-    tamberlin::ui::DirectoryListBox* DirectoryListBox1;
-    tamberlin::ui::DriveComboBox* DriveComboBox1;
-    tamberlin::ui::Button* Button1; // "Extract Directory"
+    tamberlin::ui::BitBtn* extractFileButton;      // "BitBtn1": "Extract File"
+    tamberlin::ui::FileListBox* fileList;          // "FileListBox1": mask "*.X3F"
+    tamberlin::ui::DirectoryListBox* folderList;   // "DirectoryListBox1"
+    tamberlin::ui::DriveComboBox* driveBox;        // "DriveComboBox1"
+    tamberlin::ui::Button* extractDirectoryButton; // "Button1": "Extract Directory"
     // Another folder for the JPEG files when the listed folder takes no new
     // file (a card whose lock switch is on).
-    tamberlin::ui::FolderDialog* OutputFolderDialog;
+    tamberlin::ui::FolderDialog* outputFolderDialog;
     // The highlighted file's preview, beside the lists.
-    tamberlin::ui::PictureView* PreviewPane;
+    tamberlin::ui::PictureView* previewPane;
 
-    void BitBtn1Click();
-    void DirectoryListBox1Change();
-    void DriveComboBox1Change();
-    void FileListBox1Change();
-    void Button1Click();
+    void ExtractFileClick();
+    void FolderListChange();
+    void DriveBoxChange();
+    void FileListChange();
+    void ExtractDirectoryClick();
 
     // True while an extraction runs.
     bool Busy() const { return work_.Running(); }
@@ -73,6 +74,7 @@ private:
     size_t Count() const override;
     std::string Name(size_t index) const override;
 
+    AppState& app_;
     bool shownBefore_ = false;
     StoppableWork work_;
     mutable std::atomic<size_t> visiting_ = 0;
@@ -86,12 +88,6 @@ private:
     std::vector<std::pair<std::string, tamberlin::Outcome>> failed_; // by name, in their order
     std::unique_ptr<tamberlin::ui::Thumbnails> previews_;
 };
-
-extern TExDirForm* ExDirForm;
-
-// The window's own record: the paths it works on, the last outcome and the
-// count of JPEG files created since it was last closed.
-extern tamberlin::BatchRecord ExDirRecord;
 
 // The line under the count that tells of the files that failed since the
 // window was last opened, and why they could not be read or written where

@@ -9,8 +9,6 @@
 using namespace tamberlin;
 using namespace tamberlin::ui;
 
-TRescueForm* RescueForm = nullptr;
-
 namespace {
 
 constexpr Size kClient{520, 368};
@@ -51,41 +49,41 @@ TRescueForm::TRescueForm(Window& owner)
     : Form(owner, "RescueForm", "Rescue Card", kClient, SizeOf::Client, FrameStyle{false, true, false, false},
            Font{11, false})
 {
-    Label1 = new Label(*this, "Label1", Alignment::Left);
-    Label1->SetBounds({12, 12, 300, 16});
-    Label1->SetCaption("Card to rescue:");
-    CardList = new ListView(*this, "CardList", {{"Card", 190}, {"Size", 70}, {"Device", 110}, {"Mounted at", 120}});
-    CardList->SetBounds({12, 30, 496, 140});
-    CardList->OnChange = [this] { ChoiceChanged(); };
-    ImageButton = new Button(*this, "ImageButton", "Card Image File...");
-    ImageButton->SetBounds({12, 178, 130, 25});
-    ImageButton->OnClick = [this] { ImageButtonClick(); };
-    RefreshButton = new Button(*this, "RefreshButton", "Look Again");
-    RefreshButton->SetBounds({150, 178, 90, 25});
-    RefreshButton->OnClick = [this] { RefreshButtonClick(); };
+    cardLabel = new Label(*this, "Label1", Alignment::Left);
+    cardLabel->SetBounds({12, 12, 300, 16});
+    cardLabel->SetCaption("Card to rescue:");
+    cardList = new ListView(*this, "CardList", {{"Card", 190}, {"Size", 70}, {"Device", 110}, {"Mounted at", 120}});
+    cardList->SetBounds({12, 30, 496, 140});
+    cardList->OnChange = [this] { ChoiceChanged(); };
+    imageButton = new Button(*this, "ImageButton", "Card Image File...");
+    imageButton->SetBounds({12, 178, 130, 25});
+    imageButton->OnClick = [this] { ImageButtonClick(); };
+    refreshButton = new Button(*this, "RefreshButton", "Look Again");
+    refreshButton->SetBounds({150, 178, 90, 25});
+    refreshButton->OnClick = [this] { RefreshButtonClick(); };
 
-    Label2 = new Label(*this, "Label2", Alignment::Left);
-    Label2->SetBounds({12, 216, 300, 16});
-    Label2->SetCaption("Save the photos in:");
-    Bevel1 = new Bevel(*this, "Bevel1");
-    Bevel1->SetBounds({12, 234, 392, 25});
-    FolderText = new StaticText(*this, "FolderText", Alignment::Left);
-    FolderText->SetBounds({18, 239, kFolderWidth, 18});
-    FolderButton = new Button(*this, "FolderButton", "Choose...");
-    FolderButton->SetBounds({412, 234, 96, 25});
-    FolderButton->OnClick = [this] { FolderButtonClick(); };
+    folderLabel = new Label(*this, "Label2", Alignment::Left);
+    folderLabel->SetBounds({12, 216, 300, 16});
+    folderLabel->SetCaption("Save the photos in:");
+    folderBevel = new Bevel(*this, "Bevel1");
+    folderBevel->SetBounds({12, 234, 392, 25});
+    folderText = new StaticText(*this, "FolderText", Alignment::Left);
+    folderText->SetBounds({18, 239, kFolderWidth, 18});
+    folderButton = new Button(*this, "FolderButton", "Choose...");
+    folderButton->SetBounds({412, 234, 96, 25});
+    folderButton->OnClick = [this] { FolderButtonClick(); };
 
-    MessageText = new StaticText(*this, "MessageText", Alignment::Left, Font{11, true});
-    MessageText->SetBounds({12, 268, kMessageWidth, 56});
+    messageText = new StaticText(*this, "MessageText", Alignment::Left, Font{11, true});
+    messageText->SetBounds({12, 268, kMessageWidth, 56});
 
-    RescueButton = new Button(*this, "RescueButton", "Rescue");
-    RescueButton->SetBounds({332, 330, 85, 27});
-    RescueButton->OnClick = [this] { RescueButtonClick(); };
-    BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Cancel);
-    BitBtn1->SetBounds({423, 330, 85, 27});
+    rescueButton = new Button(*this, "RescueButton", "Rescue");
+    rescueButton->SetBounds({332, 330, 85, 27});
+    rescueButton->OnClick = [this] { RescueButtonClick(); };
+    cancelButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Cancel);
+    cancelButton->SetBounds({423, 330, 85, 27});
 
-    OpenDialog1 = new OpenDialog(*this, "OpenDialog1", "Card images", "*", "");
-    FolderDialog1 = new FolderDialog(*this, "FolderDialog1", "Save the rescued photos in");
+    imageDialog = new OpenDialog(*this, "OpenDialog1", "Card images", "*", "");
+    folderDialog = new FolderDialog(*this, "FolderDialog1", "Save the rescued photos in");
 }
 
 void TRescueForm::FormShow()
@@ -94,7 +92,7 @@ void TRescueForm::FormShow()
     ShowSources(chosen);
     ShowFolder();
     // A message is set just before the showing it is meant for.
-    SetMessage(Wrapped(MessageText->GetFont(), MessageText->Caption(), kMessageWidth));
+    SetMessage(Wrapped(messageText->GetFont(), messageText->Caption(), kMessageWidth));
 }
 
 void TRescueForm::ShowSources(const std::string& select)
@@ -121,41 +119,41 @@ void TRescueForm::ShowSources(const std::string& select)
         }
         rows.push_back(source.row);
     }
-    CardList->SetRows(std::move(rows), selected);
+    cardList->SetRows(std::move(rows), selected);
 }
 
 void TRescueForm::ShowFolder()
 {
-    const Font font = FolderText->GetFont();
-    FolderText->SetCaption(folder_);
+    const Font font = folderText->GetFont();
+    folderText->SetCaption(folder_);
     if (TextWidth(font, folder_) > kFolderWidth) {
-        FolderText->ShowShortened(ElideMiddle(font, folder_, kFolderWidth));
+        folderText->ShowShortened(ElideMiddle(font, folder_, kFolderWidth));
     }
 }
 
 std::string TRescueForm::CardPath() const
 {
-    const int index = CardList->ItemIndex();
+    const int index = cardList->ItemIndex();
     return index >= 0 && index < static_cast<int>(sources_.size()) ? sources_[static_cast<size_t>(index)].path
                                                                    : std::string();
 }
 
 void TRescueForm::ImageButtonClick()
 {
-    if (OpenDialog1->Execute()) {
-        image_ = OpenDialog1->FileName();
+    if (imageDialog->Execute()) {
+        image_ = imageDialog->FileName();
         imageSize_ = 0;
         ShowSources(image_);
         ChoiceChanged();
         // Its size is read off the window's thread: the image may lie on a
         // card or a network drive that is slow to answer.
-        StartDetached([fs = WindowsFileSystem(), image = image_, alive = std::weak_ptr<int>(alive_)] {
+        StartDetached([this, fs = WindowsFileSystem(), image = image_, alive = std::weak_ptr<int>(alive_)] {
             const std::unique_ptr<ByteSource> source = fs->OpenRead(image);
             const uint64_t size = source != nullptr ? source->Size() : 0;
-            PostToGui([image, size, alive] {
-                if (alive.lock() != nullptr && RescueForm->image_ == image) {
-                    RescueForm->imageSize_ = size;
-                    RescueForm->ShowSources(RescueForm->CardPath());
+            PostToGui([this, image, size, alive] {
+                if (alive.lock() != nullptr && image_ == image) {
+                    imageSize_ = size;
+                    ShowSources(CardPath());
                 }
             });
         });
@@ -166,8 +164,8 @@ void TRescueForm::RefreshButtonClick() { ShowSources(CardPath()); }
 
 void TRescueForm::FolderButtonClick()
 {
-    if (FolderDialog1->Execute()) {
-        folder_ = FolderDialog1->FolderName();
+    if (folderDialog->Execute()) {
+        folder_ = folderDialog->FolderName();
         ShowFolder();
         ChoiceChanged();
     }
@@ -187,15 +185,15 @@ std::string TRescueForm::MissingChoiceText() const
 void TRescueForm::ChoiceChanged()
 {
     // A message shown says what is still missing, as the choice stands now.
-    if (!MessageText->Caption().empty()) {
-        SetMessage(Wrapped(MessageText->GetFont(), MissingChoiceText(), kMessageWidth));
+    if (!messageText->Caption().empty()) {
+        SetMessage(Wrapped(messageText->GetFont(), MissingChoiceText(), kMessageWidth));
     }
 }
 
 void TRescueForm::RescueButtonClick()
 {
     const std::string missing = MissingChoiceText();
-    SetMessage(Wrapped(MessageText->GetFont(), missing, kMessageWidth));
+    SetMessage(Wrapped(messageText->GetFont(), missing, kMessageWidth));
     if (missing.empty()) {
         Close(ModalResult::OK);
     }

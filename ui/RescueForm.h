@@ -17,19 +17,19 @@ class TRescueForm : public tamberlin::ui::Form {
 public:
     explicit TRescueForm(tamberlin::ui::Window& owner);
 
-    tamberlin::ui::Label* Label1; // "Card to rescue:"
-    tamberlin::ui::ListView* CardList;
-    tamberlin::ui::Button* ImageButton;   // "Card Image File..."
-    tamberlin::ui::Button* RefreshButton; // "Look Again"
-    tamberlin::ui::Label* Label2;         // "Save the photos in:"
-    tamberlin::ui::Bevel* Bevel1;
-    tamberlin::ui::StaticText* FolderText;
-    tamberlin::ui::Button* FolderButton; // "Choose..."
-    tamberlin::ui::StaticText* MessageText;
-    tamberlin::ui::Button* RescueButton; // "Rescue"
-    tamberlin::ui::BitBtn* BitBtn1;      // Cancel
-    tamberlin::ui::OpenDialog* OpenDialog1;
-    tamberlin::ui::FolderDialog* FolderDialog1;
+    tamberlin::ui::Label* cardLabel; // "Label1": "Card to rescue:"
+    tamberlin::ui::ListView* cardList;
+    tamberlin::ui::Button* imageButton;   // "Card Image File..."
+    tamberlin::ui::Button* refreshButton; // "Look Again"
+    tamberlin::ui::Label* folderLabel;    // "Label2": "Save the photos in:"
+    tamberlin::ui::Bevel* folderBevel;    // "Bevel1"
+    tamberlin::ui::StaticText* folderText;
+    tamberlin::ui::Button* folderButton; // "Choose..."
+    tamberlin::ui::StaticText* messageText;
+    tamberlin::ui::Button* rescueButton;       // "Rescue"
+    tamberlin::ui::BitBtn* cancelButton;       // "BitBtn1": "Cancel"
+    tamberlin::ui::OpenDialog* imageDialog;    // "OpenDialog1"
+    tamberlin::ui::FolderDialog* folderDialog; // "FolderDialog1"
 
     void ImageButtonClick();
     void RefreshButtonClick();
@@ -40,7 +40,7 @@ public:
     std::string CardPath() const;
     const std::string& OutFolder() const { return folder_; }
     // Shown under the choices the next time the window opens; empty for none.
-    void SetMessage(const std::string& text) { MessageText->SetCaption(text); }
+    void SetMessage(const std::string& text) { messageText->SetCaption(text); }
 
     // The cards in the readers are listed anew on every showing.
     void FormShow() override;
@@ -62,5 +62,3 @@ private:
     std::vector<Source> sources_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // for readings that end after the window
 };
-
-extern TRescueForm* RescueForm;

@@ -8,8 +8,6 @@
 using namespace tamberlin;
 using namespace tamberlin::ui;
 
-TRescueSummary* RescueSummary = nullptr;
-
 namespace {
 
 // A camera's 3:2 photo as a thumbnail; a row on the screen holds one.
@@ -24,12 +22,12 @@ TRescueSummary::TRescueSummary(Window& owner)
            FrameStyle{false, true, false, false}, Font{11, false}),
       previews_(std::make_unique<Thumbnails>(kThumbnail, kThumbnailBudget, PreviewReader()))
 {
-    SummaryText = new StaticText(*this, "SummaryText", Alignment::Left, Font{11, true});
-    SummaryText->SetBounds({12, 12, 676, 34});
-    FileList = new ListView(*this, "FileList", {{"File", 230}, {"What it is", 420}});
-    FileList->SetBounds({12, 52, 676, 360});
-    FileList->SetPictures(kThumbnail, [this](int row) -> RowPicture {
-        const Thumbnails::Entry entry = previews_->Get(PathOf(row), [this, row] { FileList->Redraw(row); });
+    summaryText = new StaticText(*this, "SummaryText", Alignment::Left, Font{11, true});
+    summaryText->SetBounds({12, 12, 676, 34});
+    fileList = new ListView(*this, "FileList", {{"File", 230}, {"What it is", 420}});
+    fileList->SetBounds({12, 52, 676, 360});
+    fileList->SetPictures(kThumbnail, [this](int row) -> RowPicture {
+        const Thumbnails::Entry entry = previews_->Get(PathOf(row), [this, row] { fileList->Redraw(row); });
         switch (entry.state) {
         case Thumbnails::State::Shown:
             return {entry.picture.get(), ""};
@@ -40,12 +38,12 @@ TRescueSummary::TRescueSummary(Window& owner)
         }
         return {};
     });
-    FileList->OnActivate = [this] { FileListActivate(); };
-    OpenButton = new Button(*this, "OpenButton", "Open Folder");
-    OpenButton->SetBounds({12, 428, 110, 27});
-    OpenButton->OnClick = [this] { OpenButtonClick(); };
-    BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::OK);
-    BitBtn1->SetBounds({603, 428, 85, 27});
+    fileList->OnActivate = [this] { FileListActivate(); };
+    openFolderButton = new Button(*this, "OpenButton", "Open Folder");
+    openFolderButton->SetBounds({12, 428, 110, 27});
+    openFolderButton->OnClick = [this] { OpenButtonClick(); };
+    okButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::OK);
+    okButton->SetBounds({603, 428, 85, 27});
 }
 
 std::string SummaryKindText(const RescuedFile& file)
@@ -74,8 +72,8 @@ void TRescueSummary::SetResult(const std::vector<RescuedFile>& files, const Resc
         names_.push_back(file.name);
         rows.push_back({file.name, SummaryKindText(file)});
     }
-    FileList->SetRows(std::move(rows));
-    SummaryText->SetCaption(RescueOutcomeText(totals));
+    fileList->SetRows(std::move(rows));
+    summaryText->SetCaption(RescueOutcomeText(totals));
 }
 
 std::string TRescueSummary::PathOf(int row) const
@@ -87,15 +85,15 @@ std::string TRescueSummary::PathOf(int row) const
 void TRescueSummary::OpenButtonClick()
 {
     if (!OpenFolderInFileManager(folder_)) {
-        SummaryText->SetCaption("No file manager could be started; the files are in\n" + folder_);
+        summaryText->SetCaption("No file manager could be started; the files are in\n" + folder_);
     }
 }
 
 void TRescueSummary::FileListActivate()
 {
-    const std::string path = PathOf(FileList->ItemIndex());
+    const std::string path = PathOf(fileList->ItemIndex());
     if (!path.empty() && !OpenFolderInFileManager(folder_, path)) {
-        SummaryText->SetCaption("No file manager could be started; the file is\n" + path);
+        summaryText->SetCaption("No file manager could be started; the file is\n" + path);
     }
 }
 

@@ -18,10 +18,10 @@ class TRescueSummary : public tamberlin::ui::Form {
 public:
     explicit TRescueSummary(tamberlin::ui::Window& owner);
 
-    tamberlin::ui::StaticText* SummaryText;
-    tamberlin::ui::ListView* FileList; // thumbnail and name, kind
-    tamberlin::ui::Button* OpenButton; // "Open Folder"
-    tamberlin::ui::BitBtn* BitBtn1;    // OK
+    tamberlin::ui::StaticText* summaryText;
+    tamberlin::ui::ListView* fileList;       // thumbnail and name, kind
+    tamberlin::ui::Button* openFolderButton; // "Open Folder"
+    tamberlin::ui::BitBtn* okButton;         // "BitBtn1": "OK"
 
     void OpenButtonClick();
     void FileListActivate();
@@ -48,5 +48,3 @@ private:
 std::string SummaryKindText(const tamberlin::RescuedFile& file);
 
 inline constexpr const char* kNoPreviewText = "No preview";
-
-extern TRescueSummary* RescueSummary;

@@ -117,10 +117,10 @@ protected:
     {
         return ui::testing::WaitFor(
             [&] {
-                const auto [first, count] = RescueSummary->FileList->VisibleRows();
+                const auto [first, count] = app.rescueSummary->fileList->VisibleRows();
                 for (int row = first; row < first + count; ++row) {
                     const auto known =
-                        RescueSummary->Previews().Peek(JoinPath(folder, files[static_cast<size_t>(row)].name));
+                        app.rescueSummary->Previews().Peek(JoinPath(folder, files[static_cast<size_t>(row)].name));
                     if (!known || known->state == ui::Thumbnails::State::Loading) {
                         return false;
                     }
@@ -158,11 +158,11 @@ TEST_F(PreviewTest, TheSummaryShowsEachPhotosPreviewOrSaysItHasNone)
         return true;
     });
 
-    RescueSummary->SetResult(files, totals, out);
+    app.rescueSummary->SetResult(files, totals, out);
     ModalDriver driver;
     driver.Expect("RescueSummary", [&](ModalDriver::ModalWindow& window) {
         ASSERT_TRUE(AllVisibleShown(out, files));
-        ui::ListView& list = *RescueSummary->FileList;
+        ui::ListView& list = *app.rescueSummary->fileList;
         EXPECT_NE(list.PictureOf(0).image, nullptr);
         EXPECT_EQ(list.PictureOf(0).image->height, 56);
         EXPECT_EQ(list.PictureOf(1).image, nullptr);
@@ -176,11 +176,11 @@ TEST_F(PreviewTest, TheSummaryShowsEachPhotosPreviewOrSaysItHasNone)
         list.Activate(2);
         window.Answer(ui::ModalResult::OK);
     });
-    RescueSummary->ShowModal();
+    app.rescueSummary->ShowModal();
     EXPECT_EQ(driver.Problems(), "");
     EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>{{out, JoinPath(out, "rescued-0001.JPG")}}));
     // Closed, the summary keeps no pictures.
-    EXPECT_EQ(RescueSummary->Previews().CachedBytes(), 0u);
+    EXPECT_EQ(app.rescueSummary->Previews().CachedBytes(), 0u);
 }
 
 TEST_F(PreviewTest, TheBatchWindowsPaneFollowsTheHighlightedFile)
@@ -194,12 +194,12 @@ TEST_F(PreviewTest, TheBatchWindowsPaneFollowsTheHighlightedFile)
     ModalDriver driver;
     driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
         WaitForLists();
-        ExDirForm->DirectoryListBox1->SetDirectory(folder);
+        app.batchWindow->folderList->SetDirectory(folder);
         WaitForLists();
-        ui::PictureView& pane = *ExDirForm->PreviewPane;
+        ui::PictureView& pane = *app.batchWindow->previewPane;
         EXPECT_EQ(pane.Text(), "");
         const auto next = [&] {
-            ui::testing::PressKey(*ExDirForm->FileListBox1, Key::Down);
+            ui::testing::PressKey(*app.batchWindow->fileList, Key::Down);
             return ui::testing::WaitFor([&] { return pane.Text() != kPreviewReadingText; }, 5000);
         };
         ASSERT_TRUE(next());
@@ -216,15 +216,15 @@ TEST_F(PreviewTest, TheBatchWindowsPaneFollowsTheHighlightedFile)
         ASSERT_NE(pane.Picture(), nullptr);
         EXPECT_EQ(pane.Picture()->height, 209); // 2:3 stands in the pane
         // Going back finds it kept.
-        ui::testing::PressKey(*ExDirForm->FileListBox1, Key::Up);
-        ui::testing::PressKey(*ExDirForm->FileListBox1, Key::Up);
-        ui::testing::PressKey(*ExDirForm->FileListBox1, Key::Up);
+        ui::testing::PressKey(*app.batchWindow->fileList, Key::Up);
+        ui::testing::PressKey(*app.batchWindow->fileList, Key::Up);
+        ui::testing::PressKey(*app.batchWindow->fileList, Key::Up);
         EXPECT_NE(pane.Picture(), nullptr);
-        ui::testing::PressCloseBox(*ExDirForm);
+        ui::testing::PressCloseBox(*app.batchWindow);
     });
     std::string summary;
     driver.Expect("SuccessBox", PressOk(&summary));
-    Run(Form1->ExtractDirectory, driver);
+    Run(app.mainWindow->extractJpegsItem, driver);
 }
 
 TEST_F(PreviewTest, ExtractDirectoryNamesTheFilesItCouldNotExtract)
@@ -242,12 +242,12 @@ TEST_F(PreviewTest, ExtractDirectoryNamesTheFilesItCouldNotExtract)
     ModalDriver driver;
     driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
         WaitForLists();
-        ExDirForm->DirectoryListBox1->SetDirectory(folder);
+        app.batchWindow->folderList->SetDirectory(folder);
         WaitForLists();
-        ExDirForm->Button1->Click();
+        app.batchWindow->extractDirectoryButton->Click();
     });
     driver.Expect("SuccessBox", PressOk(&summary));
-    Run(Form1->ExtractDirectory, driver);
+    Run(app.mainWindow->extractJpegsItem, driver);
     EXPECT_EQ(summary, "1 Jpeg files created\n13 are damaged\n"
                        "BAD01.X3F: Corrupt File\nBAD02.X3F: Corrupt File\nBAD03.X3F: Corrupt File\n"
                        "BAD04.X3F: Corrupt File\nBAD05.X3F: Corrupt File\nBAD06.X3F: Corrupt File\n"
@@ -283,7 +283,7 @@ TEST_F(PreviewTest, AHundredPhotosAndAFolderBrowsedWithTheArrowKeysComeWithoutSt
     Clock::time_point start = Clock::now();
     double firstMs = 0;
     double allMs = 0;
-    RescueSummary->SetResult(files, totals, photos);
+    app.rescueSummary->SetResult(files, totals, photos);
     ModalDriver driver;
     size_t visible = 0;
     size_t cached = 0;
@@ -292,40 +292,40 @@ TEST_F(PreviewTest, AHundredPhotosAndAFolderBrowsedWithTheArrowKeysComeWithoutSt
         const std::string first = JoinPath(photos, files[0].name);
         ASSERT_TRUE(ui::testing::WaitFor(
             [&] {
-                const auto known = RescueSummary->Previews().Peek(first);
+                const auto known = app.rescueSummary->Previews().Peek(first);
                 return known && known->state == ui::Thumbnails::State::Shown;
             },
             10000));
         firstMs = MsSince(start);
         ASSERT_TRUE(AllVisibleShown(photos, files));
         allMs = MsSince(start);
-        visible = static_cast<size_t>(RescueSummary->FileList->VisibleRows().second);
+        visible = static_cast<size_t>(app.rescueSummary->fileList->VisibleRows().second);
         // Only what the screen asked for was read.
-        cached = RescueSummary->Previews().CachedCount();
+        cached = app.rescueSummary->Previews().CachedCount();
         EXPECT_LE(cached, visible + 2);
         grew = static_cast<long long>(ResidentBytes() - residentBefore);
         std::printf("rescue summary of 100 photos: first thumbnail %.0f ms, all %zu visible %.0f ms, %zu thumbnails "
                     "kept, %zu kB; process grew %lld kB\n",
-                    firstMs, visible, allMs, cached, RescueSummary->Previews().CachedBytes() / 1024, grew / 1024);
+                    firstMs, visible, allMs, cached, app.rescueSummary->Previews().CachedBytes() / 1024, grew / 1024);
         // Down the whole list, a row at a time: each key is answered at
         // once, the rows drawn without their pictures until they come.
         double slowestRowMs = 0;
         size_t cachedMost = 0;
         for (int row = 0; row < static_cast<int>(files.size()); ++row) {
             const Clock::time_point key = Clock::now();
-            ui::testing::PressKey(*RescueSummary->FileList, Key::Down);
+            ui::testing::PressKey(*app.rescueSummary->fileList, Key::Down);
             slowestRowMs = std::max(slowestRowMs, MsSince(key));
-            cachedMost = std::max(cachedMost, RescueSummary->Previews().CachedBytes());
+            cachedMost = std::max(cachedMost, app.rescueSummary->Previews().CachedBytes());
             ui::testing::WaitFor([] { return false; }, 10);
         }
-        EXPECT_EQ(RescueSummary->FileList->ItemIndex(), static_cast<int>(files.size()) - 1);
+        EXPECT_EQ(app.rescueSummary->fileList->ItemIndex(), static_cast<int>(files.size()) - 1);
         EXPECT_TRUE(AllVisibleShown(photos, files));
         std::printf("rescue summary scrolled through: slowest key %.1f ms, thumbnails kept at most %zu kB\n",
                     slowestRowMs, cachedMost / 1024);
         EXPECT_LT(slowestRowMs, 100);
         window.Answer(ui::ModalResult::OK);
     });
-    RescueSummary->ShowModal();
+    app.rescueSummary->ShowModal();
     EXPECT_EQ(driver.Problems(), "");
 
     double slowestKeyMs = 0;
@@ -334,33 +334,33 @@ TEST_F(PreviewTest, AHundredPhotosAndAFolderBrowsedWithTheArrowKeysComeWithoutSt
     ModalDriver browse(300000); // the keys alone take 30 ms each
     browse.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
         WaitForLists();
-        ExDirForm->DirectoryListBox1->SetDirectory(photos);
+        app.batchWindow->folderList->SetDirectory(photos);
         WaitForLists();
-        ASSERT_EQ(ExDirForm->FileListBox1->Count(), folderFiles);
+        ASSERT_EQ(app.batchWindow->fileList->Count(), folderFiles);
         start = Clock::now();
-        ui::testing::PressKey(*ExDirForm->FileListBox1, Key::Down);
-        ASSERT_TRUE(ui::testing::WaitFor([] { return ExDirForm->PreviewPane->Picture() != nullptr; }, 10000));
+        ui::testing::PressKey(*app.batchWindow->fileList, Key::Down);
+        ASSERT_TRUE(ui::testing::WaitFor([] { return app.batchWindow->previewPane->Picture() != nullptr; }, 10000));
         firstMs = MsSince(start);
         // Held down: a key about every 30 ms, as a keyboard repeats.
         start = Clock::now();
         for (int i = 1; i < folderFiles; ++i) {
             const Clock::time_point key = Clock::now();
-            ui::testing::PressKey(*ExDirForm->FileListBox1, Key::Down);
+            ui::testing::PressKey(*app.batchWindow->fileList, Key::Down);
             slowestKeyMs = std::max(slowestKeyMs, MsSince(key));
-            cachedMost = std::max(cachedMost, ExDirForm->Previews().CachedBytes());
+            cachedMost = std::max(cachedMost, app.batchWindow->Previews().CachedBytes());
             ui::testing::WaitFor([] { return false; }, 30);
         }
         allMs = MsSince(start);
         const Clock::time_point released = Clock::now();
-        EXPECT_EQ(ExDirForm->FileListBox1->ItemIndex(), folderFiles - 1);
+        EXPECT_EQ(app.batchWindow->fileList->ItemIndex(), folderFiles - 1);
         // The preview follows to the file the key stopped on.
-        ASSERT_TRUE(ui::testing::WaitFor([] { return ExDirForm->PreviewPane->Picture() != nullptr; }, 10000));
+        ASSERT_TRUE(ui::testing::WaitFor([] { return app.batchWindow->previewPane->Picture() != nullptr; }, 10000));
         lastShownMs = MsSince(released);
-        ui::testing::PressCloseBox(*ExDirForm);
+        ui::testing::PressCloseBox(*app.batchWindow);
     });
     std::string summary;
     browse.Expect("SuccessBox", PressOk(&summary));
-    Run(Form1->ExtractDirectory, browse);
+    Run(app.mainWindow->extractJpegsItem, browse);
     std::printf("batch folder of %d files: first preview %.0f ms; the arrow key held through all: %.0f ms, slowest "
                 "key %.1f ms, last preview %.0f ms after the key was let go; previews kept at most %zu kB; process "
                 "grew %lld kB\n",

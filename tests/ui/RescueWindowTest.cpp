@@ -35,20 +35,20 @@ protected:
     static ModalDriver::Answer Choose(const std::string& image, const std::string& folder, int row = -1)
     {
         return [image, folder, row](ModalDriver::ModalWindow&) {
-            RescueForm->OpenDialog1->SetChooser([image](const ui::OpenDialog&) { return image; });
-            RescueForm->FolderDialog1->SetChooser([folder](const ui::FolderDialog&) { return folder; });
+            app.rescueWindow->imageDialog->SetChooser([image](const ui::OpenDialog&) { return image; });
+            app.rescueWindow->folderDialog->SetChooser([folder](const ui::FolderDialog&) { return folder; });
             if (row < 0) {
-                RescueForm->ImageButton->Click();
+                app.rescueWindow->imageButton->Click();
             } else {
                 // With the keyboard, as a user may: each Down moves one row on.
                 for (int i = 0; i <= row; ++i) {
-                    ui::testing::PressKey(*RescueForm->CardList, ui::testing::Key::Down);
+                    ui::testing::PressKey(*app.rescueWindow->cardList, ui::testing::Key::Down);
                 }
-                EXPECT_EQ(RescueForm->CardList->ItemIndex(), row);
+                EXPECT_EQ(app.rescueWindow->cardList->ItemIndex(), row);
             }
-            RescueForm->FolderButton->Click();
+            app.rescueWindow->folderButton->Click();
             // Enter on the focused button presses it.
-            ui::testing::PressKey(*RescueForm->RescueButton, ui::testing::Key::Enter);
+            ui::testing::PressKey(*app.rescueWindow->rescueButton, ui::testing::Key::Enter);
         };
     }
 
@@ -56,7 +56,7 @@ protected:
     static ModalDriver::Answer NoteMessage(std::string* message)
     {
         return [message](ModalDriver::ModalWindow& window) {
-            *message = RescueForm->MessageText->Caption();
+            *message = app.rescueWindow->messageText->Caption();
             window.Answer(ModalResult::Cancel);
         };
     }
@@ -65,8 +65,8 @@ protected:
     static ModalDriver::Answer NoteSummary(std::vector<ui::ListView::Row>* rows, std::string* text)
     {
         return [rows, text](ModalDriver::ModalWindow& window) {
-            *rows = RescueSummary->FileList->Rows();
-            *text = RescueSummary->SummaryText->Caption();
+            *rows = app.rescueSummary->fileList->Rows();
+            *text = app.rescueSummary->summaryText->Caption();
             window.Answer(ModalResult::OK);
         };
     }
@@ -88,18 +88,18 @@ TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatW
     ModalDriver driver;
     driver.Expect("RescueForm", [&](ModalDriver::ModalWindow& window) {
         // The reader is listed with its label and size before any image.
-        ASSERT_EQ(RescueForm->CardList->Count(), 1);
-        EXPECT_EQ(RescueForm->CardList->Rows()[0],
+        ASSERT_EQ(app.rescueWindow->cardList->Count(), 1);
+        EXPECT_EQ(app.rescueWindow->cardList->Rows()[0],
                   (ui::ListView::Row{"EOS_DIGITAL", "7.9 GB", kDevice, "/media/ann/EOS_DIGITAL"}));
         Choose(dir_ / "card.img", out + "/")(window);
     });
     std::vector<ui::ListView::Row> rows;
     std::string summary;
     driver.Expect("RescueSummary", [&](ModalDriver::ModalWindow& window) {
-        RescueSummary->OpenButton->Click();
+        app.rescueSummary->openFolderButton->Click();
         NoteSummary(&rows, &summary)(window);
     });
-    Run(Form1->RescueItem, driver);
+    Run(app.mainWindow->rescueCardItem, driver);
 
     EXPECT_EQ(rows, (std::vector<ui::ListView::Row>{
                         {"rescued-0001.X3F", "whole"},
@@ -112,13 +112,13 @@ TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatW
     // Written as found, for a rescue with a good photo's header.
     EXPECT_EQ(ReadFile(out + "/rescued-0002.X3F").size(), headless.bytes.size());
     EXPECT_EQ(ReadFile(out + "/rescued-0003.X3F"), after.bytes);
-    EXPECT_FALSE(Form1->BarPanel->Visible());
-    EXPECT_TRUE(Form1->RescueItem->Enabled());
+    EXPECT_FALSE(app.mainWindow->progressPanel->Visible());
+    EXPECT_TRUE(app.mainWindow->rescueCardItem->Enabled());
 
     // Again into the same folder: every file is there already, and listed.
     driver.Expect("RescueForm", Choose(dir_ / "card.img", out));
     driver.Expect("RescueSummary", NoteSummary(&rows, &summary));
-    Run(Form1->RescueItem, driver);
+    Run(app.mainWindow->rescueCardItem, driver);
     EXPECT_EQ(rows,
               (std::vector<ui::ListView::Row>{{"rescued-0001.X3F", "whole, already in the folder"},
                                               {"rescued-0002.X3F", "header lost, already in the folder: rescue "
@@ -149,7 +149,7 @@ TEST_F(RescueWindowTest, AFolderOnTheCardOrWriteProtectedIsRefusedWithTheReasonA
         driver.Expect("RescueForm", Choose("/card.img", c.folder));
         std::string message;
         driver.Expect("RescueForm", NoteMessage(&message));
-        Run(Form1->RescueItem, driver);
+        Run(app.mainWindow->rescueCardItem, driver);
 
         // The message is broken into the window's lines.
         std::replace(message.begin(), message.end(), '\n', ' ');
@@ -185,14 +185,14 @@ protected:
             [&] {
                 if (gated_.Waiting()) {
                     stopper.Stop();
-                    EXPECT_TRUE(Form1->StopButton->Showing());
-                    EXPECT_FALSE(Form1->FileMenu->Enabled()) << "a second rescue could start";
+                    EXPECT_TRUE(app.mainWindow->stopButton->Showing());
+                    EXPECT_FALSE(app.mainWindow->fileMenu->Enabled()) << "a second rescue could start";
                     stop();
                     gated_.Open();
                 }
             },
             true);
-        Run(Form1->RescueItem, driver);
+        Run(app.mainWindow->rescueCardItem, driver);
         EXPECT_EQ(NamesIn(out_), (std::vector<std::string>{"rescued-0001.X3F"}));
         EXPECT_EQ(ReadFile(out_ + "/rescued-0001.X3F"), first_.bytes);
     }
@@ -209,11 +209,11 @@ TEST_F(StoppedRescueTest, TheStopButtonKeepsTheFilesWrittenAndLeavesNothingHalfW
     std::vector<ui::ListView::Row> rows;
     std::string summary;
     driver.Expect("RescueSummary", NoteSummary(&rows, &summary));
-    RunStoppedBy([] { Form1->StopButton->Click(); }, driver);
+    RunStoppedBy([] { app.mainWindow->stopButton->Click(); }, driver);
 
     EXPECT_EQ(rows, (std::vector<ui::ListView::Row>{{"rescued-0001.X3F", "whole"}}));
     EXPECT_NE(summary.find("Stopped"), std::string::npos) << summary;
-    EXPECT_FALSE(Form1->StopButton->Showing());
+    EXPECT_FALSE(app.mainWindow->stopButton->Showing());
 }
 
 TEST_F(StoppedRescueTest, ClosingTheMainWindowAsksThenStopsLikewise)
@@ -225,8 +225,8 @@ TEST_F(StoppedRescueTest, ClosingTheMainWindowAsksThenStopsLikewise)
         box.Answer(ModalResult::OK);
     });
     // Returns once the question is answered.
-    RunStoppedBy([] { ui::testing::PressCloseBox(*Form1); }, driver);
-    EXPECT_FALSE(Form1->Showing());
+    RunStoppedBy([] { ui::testing::PressCloseBox(*app.mainWindow); }, driver);
+    EXPECT_FALSE(app.mainWindow->Showing());
 }
 
 TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplained)
@@ -285,7 +285,7 @@ TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplaine
         } else {
             driver.Expect("RescueSummary", NoteSummary(&rows, &summary));
         }
-        Run(Form1->RescueItem, driver);
+        Run(app.mainWindow->rescueCardItem, driver);
 
         EXPECT_EQ(asked, c.system || !device ? "" : c.card);
         // The message is broken into the window's lines.
@@ -362,25 +362,26 @@ TEST_F(RescueWindowTest, TheHintFollowsTheChoiceAndACardImageShowsItsSize)
     WriteFile(dir_ / "card.img", Bytes(1'500'000, 0));
     // The message as one line, wherever the window broke it.
     const auto message = [] {
-        std::string text = RescueForm->MessageText->Caption();
+        std::string text = app.rescueWindow->messageText->Caption();
         std::replace(text.begin(), text.end(), '\n', ' ');
         return text;
     };
     ModalDriver driver;
     driver.Expect("RescueForm", [&](ModalDriver::ModalWindow& window) {
-        RescueForm->RescueButton->Click();
+        app.rescueWindow->rescueButton->Click();
         EXPECT_EQ(message(), "Choose the card to rescue, or an image of it with Card Image File.");
-        RescueForm->OpenDialog1->SetChooser([&](const ui::OpenDialog&) { return std::string(dir_ / "card.img"); });
-        RescueForm->ImageButton->Click();
+        app.rescueWindow->imageDialog->SetChooser(
+            [&](const ui::OpenDialog&) { return std::string(dir_ / "card.img"); });
+        app.rescueWindow->imageButton->Click();
         EXPECT_EQ(message(), "Choose the folder the photos are saved in.");
         // The image's size, read off the window's thread.
-        EXPECT_TRUE(ui::testing::WaitFor([] { return RescueForm->CardList->Rows()[0][1] == "1.5 MB"; }, 5000));
-        EXPECT_EQ(RescueForm->CardList->Rows()[0][0], "card.img (image)");
-        EXPECT_EQ(RescueForm->CardPath(), dir_ / "card.img");
-        RescueForm->FolderDialog1->SetChooser([&](const ui::FolderDialog&) { return std::string(dir_ / "out"); });
-        RescueForm->FolderButton->Click();
+        EXPECT_TRUE(ui::testing::WaitFor([] { return app.rescueWindow->cardList->Rows()[0][1] == "1.5 MB"; }, 5000));
+        EXPECT_EQ(app.rescueWindow->cardList->Rows()[0][0], "card.img (image)");
+        EXPECT_EQ(app.rescueWindow->CardPath(), dir_ / "card.img");
+        app.rescueWindow->folderDialog->SetChooser([&](const ui::FolderDialog&) { return std::string(dir_ / "out"); });
+        app.rescueWindow->folderButton->Click();
         EXPECT_EQ(message(), "");
         window.Answer(ModalResult::Cancel);
     });
-    Run(Form1->RescueItem, driver);
+    Run(app.mainWindow->rescueCardItem, driver);
 }

@@ -24,6 +24,9 @@ using namespace tamberlin::test;
 
 namespace {
 
+// The windows pictured, made as start-up makes them.
+AppState app;
+
 // A photo whose preview is a picture of the pattern seed turns.
 Bytes Photo(uint32_t seed)
 {
@@ -83,27 +86,27 @@ int main(int argc, char** argv)
     Card source(card.Path());
     ui::UseFolderSource(&source);
 
-    CreateForms();
-    Save(*Form1, out, "main-window");
-    Form1->ShowProgressPanel();
-    Form1->SetProgressCaption("Copying file segments");
-    Form1->SetProgress(42);
-    Save(*Form1, out, "main-window-restoring");
-    Form1->HideProgressPanel();
+    CreateForms(app);
+    Save(*app.mainWindow, out, "main-window");
+    app.mainWindow->ShowProgressPanel();
+    app.mainWindow->SetProgressCaption("Copying file segments");
+    app.mainWindow->SetProgress(42);
+    Save(*app.mainWindow, out, "main-window-restoring");
+    app.mainWindow->HideProgressPanel();
 
-    SuccessBox->SetResultText("SDIM0042_restored.X3F created");
-    Save(*SuccessBox, out, "result-dialog");
-    SuccessBox->Hide();
-    FailBox->SetProblem({CameraInfoProblem::Kind::Missing, "SIGMA SD14", {}});
-    Save(*FailBox, out, "failure-dialog");
-    FailBox->Hide();
+    app.resultDialog->SetResultText("SDIM0042_restored.X3F created");
+    Save(*app.resultDialog, out, "result-dialog");
+    app.resultDialog->Hide();
+    app.failureDialog->SetProblem({CameraInfoProblem::Kind::Missing, "SIGMA SD14", {}});
+    Save(*app.failureDialog, out, "failure-dialog");
+    app.failureDialog->Hide();
 
-    ExDirForm->Show();
-    ui::testing::WaitFor([] { return !ExDirForm->FileListBox1->Reading(); }, 5000);
-    ExDirForm->FileListBox1->Select(1);
-    ui::testing::WaitFor([] { return ExDirForm->PreviewPane->Picture() != nullptr; }, 5000);
-    Save(*ExDirForm, out, "batch-window");
-    ExDirForm->Hide();
+    app.batchWindow->Show();
+    ui::testing::WaitFor([] { return !app.batchWindow->fileList->Reading(); }, 5000);
+    app.batchWindow->fileList->Select(1);
+    ui::testing::WaitFor([] { return app.batchWindow->previewPane->Picture() != nullptr; }, 5000);
+    Save(*app.batchWindow, out, "batch-window");
+    app.batchWindow->Hide();
 
     // File > Rescue Card: a card in its reader and the folder chosen, the
     // rescue under way, and what it found.
@@ -119,20 +122,20 @@ int main(int argc, char** argv)
     const std::string rescuedTo = "/home/photographer/Rescued";
 #endif
     UseCardLister([cards] { return cards; });
-    RescueForm->FolderDialog1->SetChooser([rescuedTo](const ui::FolderDialog&) { return rescuedTo; });
-    RescueForm->FolderButtonClick();
-    RescueForm->Show();
-    RescueForm->CardList->Select(0);
-    Save(*RescueForm, out, "rescue-window");
-    RescueForm->Hide();
+    app.rescueWindow->folderDialog->SetChooser([rescuedTo](const ui::FolderDialog&) { return rescuedTo; });
+    app.rescueWindow->FolderButtonClick();
+    app.rescueWindow->Show();
+    app.rescueWindow->cardList->Select(0);
+    Save(*app.rescueWindow, out, "rescue-window");
+    app.rescueWindow->Hide();
 
-    Form1->ShowProgressPanel();
-    Form1->StopButton->SetVisible(true);
-    Form1->SetProgressCaption(RescueProgressText(3'210'000'000, 7'948'206'080, 41, std::chrono::seconds(170)));
-    Form1->SetProgress(40);
-    Save(*Form1, out, "main-window-rescuing");
-    Form1->StopButton->SetVisible(false);
-    Form1->HideProgressPanel();
+    app.mainWindow->ShowProgressPanel();
+    app.mainWindow->stopButton->SetVisible(true);
+    app.mainWindow->SetProgressCaption(RescueProgressText(3'210'000'000, 7'948'206'080, 41, std::chrono::seconds(170)));
+    app.mainWindow->SetProgress(40);
+    Save(*app.mainWindow, out, "main-window-rescuing");
+    app.mainWindow->stopButton->SetVisible(false);
+    app.mainWindow->HideProgressPanel();
 
     // The summary's rows with the previews of the files written: one whose
     // preview is damaged, one only a preview.
@@ -152,12 +155,12 @@ int main(int argc, char** argv)
     totals.headerLost = 1;
     totals.previews = 1;
     totals.notRestored = 1;
-    RescueSummary->SetResult(files, totals, rescued.Path());
-    RescueSummary->Show();
+    app.rescueSummary->SetResult(files, totals, rescued.Path());
+    app.rescueSummary->Show();
     ui::testing::WaitFor(
         [] {
             for (int row = 0; row < 6; ++row) {
-                const ui::RowPicture picture = RescueSummary->FileList->PictureOf(row);
+                const ui::RowPicture picture = app.rescueSummary->fileList->PictureOf(row);
                 if (picture.image == nullptr && picture.text.empty()) {
                     return false;
                 }
@@ -165,10 +168,10 @@ int main(int argc, char** argv)
             return true;
         },
         5000);
-    Save(*RescueSummary, out, "rescue-summary");
-    RescueSummary->Hide();
+    Save(*app.rescueSummary, out, "rescue-summary");
+    app.rescueSummary->Hide();
 
-    delete Form1;
+    delete app.mainWindow;
     ui::UseFolderSource(nullptr);
     return 0;
 }
