@@ -19,6 +19,13 @@
 using namespace tamberlin;
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+// The windows timed, made as start-up makes them.
+AppState app;
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     ui::Application application(argc, argv);
@@ -27,27 +34,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: gui_restore X3F\n");
         return 2;
     }
-    CreateForms();
-    Form1->Show();
+    CreateForms(app);
+    app.mainWindow->Show();
     ui::testing::ProcessEvents();
 
     const std::string file = argv[1];
-    Form1->OpenDialog1->SetChooser([file](const ui::OpenDialog&) { return std::optional<std::string>(file); });
+    app.mainWindow->openDialog->SetChooser([file](const ui::OpenDialog&) { return std::optional<std::string>(file); });
     std::string outcome;
     Clock::time_point answered{};
     ui::testing::SetModalWatcher([&](ui::testing::ModalWindow& window) {
         answered = Clock::now();
-        outcome = window.Name() == "SuccessBox" ? SuccessBox->SuccessText->Caption() : window.Name();
+        outcome = window.Name() == "SuccessBox" ? app.resultDialog->resultText->Caption() : window.Name();
         window.Answer(ui::ModalResult::OK);
     });
     // What the window shows, looked at as often as the event loop lets.
     std::map<std::string, std::set<int>> shown;
     ui::Timer sampler;
     sampler.Start(
-        1, [&] { shown[Form1->BarText->Caption()].insert(Form1->Bar1->Position()); }, true);
+        1, [&] { shown[app.mainWindow->progressText->Caption()].insert(app.mainWindow->progressBar->Position()); },
+        true);
 
     const auto start = Clock::now();
-    Form1->RestoreFile->Click();
+    app.mainWindow->restoreItem->Click();
     const double work = std::chrono::duration<double>(answered - start).count();
 
     std::printf("%.3f s, %s", work, outcome.c_str());
@@ -58,6 +66,6 @@ int main(int argc, char** argv)
         }
     }
     std::printf("\n");
-    delete Form1;
+    delete app.mainWindow;
     return 0;
 }

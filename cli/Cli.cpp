@@ -66,16 +66,7 @@ constexpr const char* kRescueHelp =
     "its line says \"already in OUTDIR as NAME\".\n"
     "Exit status: 0 when something was found and nothing failed (every sector read,\n"
     "every file whole or restored), 1 otherwise, 2 for a usage error.\n"
-    "\n"
-    "A device you may not read (they belong to root and the disk group) is asked of\n"
-    "the system's disk service, udisks2, which may ask for a password on the terminal;\n"
-    "the photos then belong to you. Where it says no, or there is none, the fall-backs:\n"
-    "  sudo tamberlin-cli rescue /dev/sdX photos/   (the photos then belong to root)\n"
-    "or, for a card that is failing, an image made first and rescued as yourself\n"
-    "(Debian package gddrescue):\n"
-    "  sudo ddrescue -d -n /dev/sdX card.img card.map\n"
-    "  sudo chown $USER card.img\n"
-    "  tamberlin-cli rescue card.img photos/";
+    "\n";
 
 // Whether everything printed reached standard output: a full disk or a
 // closed pipe behind it must not pass for success.
@@ -356,20 +347,24 @@ public:
         char rest[96];
         const int left = rate > 0 ? static_cast<int>(static_cast<double>(size - read) / rate) : -1;
         std::snprintf(
-            rest, sizeof rest, ", %.0f MB/s, %s left, %zu file%s found\x1b[K", rate / 1e6,
+            rest, sizeof rest, ", %.0f MB/s, %s left, %zu file%s found", rate / 1e6,
             left < 0
                 ? "?"
                 : (std::to_string(left / 60) + ":" + (left % 60 < 10 ? "0" : "") + std::to_string(left % 60)).c_str(),
             files, files == 1 ? "" : "s");
-        PrintError("\r" + ShortSize(read) + " of " + ShortSize(size) + " read" + rest);
-        shown_ = true;
+        const std::string line = ShortSize(read) + " of " + ShortSize(size) + " read" + rest;
+        // Spaces over what a longer line left: a carriage return and
+        // padding rewrite a line on every console, also one without escape
+        // codes (Windows before 10).
+        PrintError("\r" + line + std::string(shownWidth_ > line.size() ? shownWidth_ - line.size() : 0, ' '));
+        shownWidth_ = line.size();
     }
 
     void ClearProgress()
     {
-        if (shown_) {
-            PrintError("\r\x1b[K");
-            shown_ = false;
+        if (shownWidth_ != 0) {
+            PrintError("\r" + std::string(shownWidth_, ' ') + "\r");
+            shownWidth_ = 0;
         }
     }
 
@@ -386,7 +381,7 @@ private:
     std::string likeFile_;
     bool progress_;
     bool drawn_ = false;
-    bool shown_ = false;
+    size_t shownWidth_ = 0; // of the progress line on the screen; 0 when none is
     std::chrono::steady_clock::time_point started_, lastDrawn_;
 };
 
@@ -460,10 +455,8 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
             why = card + ": no such card image or device\n";
             break;
         case RescueRefusal::CardNotAllowed:
-            why = card + ": you may not read it" + ServiceSaid(access.ServiceAnswer()) +
-                  ". A card reader's device can be read only by root and the disk group:\n  run the rescue with "
-                  "sudo, or first make an image of the card with ddrescue and rescue\n  from the image (see "
-                  "tamberlin-cli rescue --help).\n";
+            why = card + ": you may not read it" + ServiceSaid(access.ServiceAnswer()) + ". " + CardNotAllowedAdvice() +
+                  "\n";
             break;
         case RescueRefusal::NotACard:
             why = card + ": not a card image or device\n";
@@ -591,9 +584,9 @@ int Run(const std::vector<std::string>& arguments, FileSystem& fs)
         ->add_option("--like", likeFile,
                      "a good X3F photo from the same camera: photos whose header was lost take its header")
         ->type_name("GOOD.X3F");
-    rescue->add_option("SOURCE", card, "a card image, or a card's device (/dev/sdX, /dev/mmcblk0)")->required();
+    rescue->add_option("SOURCE", card, "a card image, or a card's device (" + CardDeviceExamples() + ")")->required();
     rescue->add_option("OUTDIR", outFolder, "where the photos go; made if missing, never on SOURCE")->required();
-    rescue->footer(kRescueHelp);
+    rescue->footer(kRescueHelp + CardDeviceHelp());
 
     if (const auto unknown = UnknownCommand(arguments, app)) {
         const std::string shown = ShownPath(*unknown);

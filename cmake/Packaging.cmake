@@ -1,24 +1,27 @@
 # The release for Windows, per architecture: a ZIP, tamberlin-VERSION-win64.zip
 # or -win32.zip, holding tamberlin.exe, tamberlin-cli.exe, the README and the
-# licence in one folder (cmake --build --preset windows-x64 --target
-# package); and an installer of the same files,
-# tamberlin-VERSION-win64-setup.exe (--target installer). Text files get
-# .txt, which Windows opens with a double-click.
+# licence at its top (cmake --build --preset windows-x64 --target package):
+# Windows' "Extract All" puts them in a folder named after the ZIP, and any
+# other tool in the folder the user unpacks into, as the README says; and an
+# installer of the same files, tamberlin-VERSION-win64-setup.exe (--target
+# installer). Text files get .txt, which Windows opens with a double-click,
+# and Windows' line ends, which every Windows editor shows as lines.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(TAMBERLIN_WINDOWS_ARCH win64)
 else()
   set(TAMBERLIN_WINDOWS_ARCH win32)
 endif()
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+configure_file(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME tamberlin)
 set(CPACK_PACKAGE_VENDOR Tamberlin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME tamberlin-${PROJECT_VERSION}-${TAMBERLIN_WINDOWS_ARCH})
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 

@@ -49,7 +49,6 @@ bool CardReader::Read(uint64_t at, std::span<uint8_t> dest)
     }
     // A read that ends early before the card's end is a failure too: the
     // card said it was larger.
-    ++failedReads_;
     return false;
 }
 

@@ -4,7 +4,6 @@
 // and never read again.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -56,9 +55,6 @@ public:
     // and at + dest.size() within the card.
     void ReadAt(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
 
-    // Reads that failed so far: how hard the card was tried.
-    uint64_t FailedReads() const { return failedReads_; }
-
 private:
     size_t ReadNextAt(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
     void ReadAhead();
@@ -72,7 +68,6 @@ private:
     uint64_t size_;
     uint32_t sector_;
     uint64_t position_ = 0;
-    std::atomic<uint64_t> failedReads_ = 0;
     std::mutex cardMutex_; // one read of the card at a time
 
     // The read under way on the reading thread.

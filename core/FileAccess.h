@@ -93,8 +93,7 @@ private:
 };
 
 // An input's length, by the name the operations' steps use. It leaves the
-// read position where it was (it no longer seeks to the end): every reader
-// seeks before it reads.
+// read position where it was: every reader seeks before it reads.
 inline uint64_t FileLength(const InputFile& file) { return file.Size(); }
 
 // A file written beside its target and put in place by Commit. Until then,

@@ -1,6 +1,7 @@
 // How an operation ended, as a value. Every operation ends with exactly one
 // outcome; the user sees its text, which OutcomeText gives, exactly as the
-// desktop program has always shown it, capitals included.
+// desktop program and the command line show it, capitals included: scripts
+// read these words.
 #pragma once
 
 #include <string_view>

@@ -21,8 +21,9 @@ inline constexpr std::string_view kPathSeparators = "/";
 constexpr bool IsPathSeparator(char c) { return kPathSeparators.find(c) != std::string_view::npos; }
 
 // The folder, one separator and the name, whatever the folder ends with:
-// "/" and "A.X3F" give "//A.X3F", as the batch window's list has always
-// joined them. Callers that want no doubled separator trim the folder first.
+// "/" and "A.X3F" give "//A.X3F", the name the batch window's record and
+// its caption show. Callers that want no doubled separator trim the folder
+// first.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
 // A path cut at its last separator. folder is what precedes it: empty when

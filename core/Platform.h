@@ -26,6 +26,10 @@ FileSystem& RealFileSystem();
 // its end.
 std::string UserDataFolder();
 
+// The user's own folder for photos (~/Pictures, the Pictures library on
+// Windows), where photos are looked for first; empty when there is none.
+std::string UserPicturesFolder();
+
 // True when standard error is a terminal that a line can be rewritten on:
 // a progress line is drawn only there.
 bool StandardErrorIsTerminal();
@@ -81,6 +85,19 @@ enum class PasswordPrompt { Desktop, Terminal };
 // user takes over the password: never call it on a window's thread. Where
 // a platform has no such service, it answers NoService at once.
 DiskServiceCard OpenCardThroughDiskService(const std::string& device, PasswordPrompt prompt);
+
+// Whether path names a whole disk or drive rather than a file: /dev/sdb on
+// Linux, \\.\E: or \\.\PhysicalDrive2 on Windows. Only such a card is
+// asked of the disk service.
+bool IsCardDevice(const std::string& path);
+
+// The command line's words about cards' devices, each platform's own:
+// examples of a device's name ("/dev/sdX, /dev/mmcblk0" on Linux); the
+// end of "rescue --help", how to read a device and a failing card; and what
+// to do when a device may not be read, after "you may not read it. ".
+std::string CardDeviceExamples();
+std::string CardDeviceHelp();
+std::string CardNotAllowedAdvice();
 
 // What the user does on this platform to read a card they may not open,
 // rescuing it into folder: the words that follow "To rescue it, ".

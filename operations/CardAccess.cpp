@@ -7,8 +7,7 @@ OpenedCard CardAccess::OpenCard(const std::string& path)
     OpenedCard card = inner_.OpenCard(path);
     // The disk service hands out devices only: an image the user may not
     // read is theirs to give themselves.
-    const bool device = path.rfind("/dev/", 0) == 0 || path.rfind("\\\\.\\", 0) == 0;
-    if (card.source != nullptr || card.failure != CardFailure::NotAllowed || !device) {
+    if (card.source != nullptr || card.failure != CardFailure::NotAllowed || !IsCardDevice(path)) {
         return card;
     }
     DiskServiceCard given = opener_(path);

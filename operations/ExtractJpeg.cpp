@@ -31,6 +31,44 @@ Outcome WritePreview(const std::string& x3fPath, const std::string& jpegPath, Fi
     return outcome;
 }
 
+PreviewBytes ReadPreview(const std::string& path, FileSystem& fs)
+{
+    PreviewBytes preview;
+    InputFile input(fs);
+    if (!input.Open(path)) {
+        return preview;
+    }
+    uint8_t start[2] = {};
+    const bool jpeg = input.Read(start, 2) == 2 && start[0] == 0xFF && start[1] == 0xD8;
+    uint64_t from = 0;
+    uint64_t length = input.Size();
+    if (!jpeg) {
+        input.Close();
+        const WalkResult walk = WalkDirectory(input, path, IsJpegImageEntry, kPreviewKeep);
+        if (walk.Status) {
+            preview.outcome = *walk.Status;
+            return preview;
+        }
+        from = uint64_t{walk.Offset} + ImageHeaderSize;
+        length = walk.Length > ImageHeaderSize ? walk.Length - ImageHeaderSize : 0;
+    }
+    if (length == 0 || length > kLargestShownPreview) {
+        preview.outcome = Outcome::JpegNotFound;
+        return preview;
+    }
+    // A section that runs past the end of the file gives the bytes there are.
+    preview.bytes.resize(static_cast<size_t>(length));
+    input.Seek(from);
+    preview.bytes.resize(input.Read(preview.bytes.data(), preview.bytes.size()));
+    preview.outcome = input.Failed()          ? Outcome::ReadError
+                      : preview.bytes.empty() ? Outcome::JpegNotFound
+                                              : Outcome::Created;
+    if (preview.outcome != Outcome::Created) {
+        preview.bytes.clear();
+    }
+    return preview;
+}
+
 PreviewResult ExtractPreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs, Existing existing)
 {
     PreviewResult result;

@@ -1,7 +1,9 @@
 // Copies the JPEG preview that an X3F file carries to a file of its own.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/FileAccess.h"
 #include "core/FileSystem.h"
@@ -33,6 +35,21 @@ PreviewResult ExtractPreview(const std::string& x3fPath, const std::string& jpeg
 // ReadError or WriteError, and output was dropped.
 Outcome WritePreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs, OutputFile& output,
                      IoFailure& why);
+
+// The preview of a file, read to be shown: the largest JPEG section of an
+// X3F file, or the whole of a JPEG file (a rescue's preview written alone).
+struct PreviewBytes {
+    Outcome outcome = Outcome::FileNotFound; // Created when bytes holds the preview
+    std::vector<uint8_t> bytes;
+};
+
+// A preview larger than this is not read: no camera writes one near it, and
+// a hostile directory must not make a window read gigabytes.
+inline constexpr uint64_t kLargestShownPreview = 32u << 20;
+
+// Reads path's preview into memory: JpegNotFound when there is none, or it
+// is larger than kLargestShownPreview; else the failures of ExtractPreview.
+PreviewBytes ReadPreview(const std::string& path, FileSystem& fs);
 
 // The Extract Jpeg command's operation: InputPath to OutputPath (which
 // becomes the name of a file already there in another letter case), one

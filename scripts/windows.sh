@@ -51,7 +51,8 @@ step ctest --preset windows-x64 -LE gui -j "$(nproc)"
 step ctest --preset windows-x64 -L gui
 
 # The release: per architecture a ZIP with the programs, the README and
-# the licence, and an installer of the same.
+# the licence at its top, the texts with Windows' line ends, and an
+# installer of the same.
 package() { # PRESET ARCH
   nice cmake --build --preset "$1" --target package installer >/dev/null
   local zip listing
@@ -59,8 +60,13 @@ package() { # PRESET ARCH
   listing=$(cmake -E tar tf "$zip" | sort)
   echo "$listing"
   for name in tamberlin.exe tamberlin-cli.exe README.txt LICENSE.txt; do
-    grep -qx "[^/]*/$name" <<<"$listing" || { echo "$zip lacks $name" >&2; exit 1; }
+    grep -qx "$name" <<<"$listing" || { echo "$zip lacks $name at its top" >&2; exit 1; }
   done
+  local readme
+  readme=$(mktemp -d)
+  (cd "$readme" && cmake -E tar xf "$OLDPWD/$zip" README.txt)
+  grep -q $'\r$' "$readme/README.txt" || { echo "$zip's README.txt lacks Windows' line ends" >&2; exit 1; }
+  rm -rf "$readme"
   echo "Release: $zip $(ls "build-$1"/tamberlin-*-"$2"-setup.exe)"
 }
 step package windows-x64 win64

@@ -7,6 +7,7 @@
 #include "support/AwkwardFolder.h"
 #include "support/CameraFile.h"
 #include "support/CardImage.h"
+#include "support/CliFixture.h"
 #include "support/RestoreModel.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
@@ -14,35 +15,15 @@
 namespace tamberlin::test {
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// A file's text with its lines ended by '\n' alone, as the program ends
-// them on Linux.
-std::string Text(const std::string& path)
-{
-    const Bytes bytes = ReadFile(path);
-    std::string text(bytes.begin(), bytes.end());
-    for (size_t at = 0; (at = text.find(kLineEnd, at)) != std::string::npos; ++at) {
-        text.replace(at, kLineEnd.size(), "\n");
-    }
-    return text;
-}
-
 // A path as the program prints it.
 std::string Shown(const std::string& path) { return WithNativeSeparators(path); }
 
-class CliTest : public ::testing::Test {
+class CliTest : public CliFixture {
 protected:
-    // The program with args in the test's folder; the environment sends its
-    // own camera-info file, on Linux, into the test's data folder.
+    // The program with args in the test's folder.
     std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args)
     {
-        return StartProgram(ProgramPath(TAMBERLIN_CLI), args, dir.Path(),
-                            {"XDG_DATA_HOME=" + (home / "data"), "HOME=" + home.Path()}, home / "stdout",
+        return StartProgram(ProgramPath(TAMBERLIN_CLI), args, dir.Path(), Environment(), home / "stdout",
                             home / "stderr");
     }
 
@@ -54,11 +35,6 @@ protected:
         result.err = Text(home / "stderr");
         return result;
     }
-
-    static CameraFile Camera(bool withCamf, bool withPreview = true) { return TinyCameraFile(withCamf, withPreview); }
-
-    TempDir home; // outside the folder the commands work in
-    TempDir dir;
 };
 
 TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)

@@ -201,6 +201,43 @@ TEST_F(ExtractJpegTest, NeverWritesOverItsInput)
     EXPECT_EQ(fs.Get("/raw/IMG.JPG"), b.Get());
 }
 
+TEST(ReadPreview, GivesTheSectionExtractJpegWritesOrAJpegFileWholeAndRefusesWhatCannotBeAPreview)
+{
+    MemoryFileSystem fs;
+    const Bytes large = Concat({kJpeg, Bytes(3000, 0x55)});
+    X3FBuilder photo;
+    const uint32_t full = photo.Image(ImageFormatJpeg, large);
+    const uint32_t small = photo.Image(ImageFormatJpeg, kJpeg);
+    photo.Directory({Entry(full, 28 + static_cast<uint32_t>(large.size())),
+                     Entry(small, 28 + static_cast<uint32_t>(kJpeg.size()))});
+    fs.Put("/card/SDIM0001.X3F", photo.Get());
+    fs.Put("/card/rescued-0001.JPG", kJpeg);
+    X3FBuilder hostile; // its entry claims more than a preview may be
+    const uint32_t at = hostile.Image(ImageFormatJpeg, kJpeg);
+    hostile.Directory({Entry(at, static_cast<uint32_t>(kLargestShownPreview + 29))});
+    fs.Put("/card/HOSTILE.X3F", hostile.Get());
+    X3FBuilder none;
+    none.Directory({Entry(none.Image(30, Bytes(16, 0x11)), 44)});
+    fs.Put("/card/RAW.X3F", none.Get());
+    fs.Put("/card/CUT.X3F", {'F', 'O', 'V', 'b', 1, 2, 3, 4, 0x7F, 0x7F, 0x7F, 0x7F});
+
+    const struct {
+        const char* path;
+        Outcome outcome;
+        Bytes bytes;
+    } cases[] = {
+        {"/card/SDIM0001.X3F", Outcome::Created, large},  {"/card/rescued-0001.JPG", Outcome::Created, kJpeg},
+        {"/card/HOSTILE.X3F", Outcome::JpegNotFound, {}}, {"/card/RAW.X3F", Outcome::JpegNotFound, {}},
+        {"/card/CUT.X3F", Outcome::CorruptFile, {}},      {"/card/GONE.X3F", Outcome::FileNotFound, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const PreviewBytes preview = ReadPreview(c.path, fs);
+        EXPECT_EQ(preview.outcome, c.outcome);
+        EXPECT_EQ(preview.bytes, c.bytes);
+    }
+}
+
 TEST(OutputPaths, DeriveFromTheLastComponentOnly)
 {
     const struct {

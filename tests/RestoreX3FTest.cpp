@@ -426,9 +426,7 @@ TEST_F(RestoreX3FTest, ACameraInfoFileTheDiskFailsUnderIsAReadErrorNotARefusal)
     // it holds no camera information would send them to acquire it again.
     fs.Put("/raw/IMG.X3F", WithoutCamf().bytes);
     fs.Put("/data/X3F.CMF", kSavedCamf);
-    Faults faults = Faults::ReadFailsAt(2);
-    faults.onlyFile = "/data/X3F.CMF";
-    FaultyFileSystem failing(fs, faults);
+    FaultyFileSystem failing(fs, {.failReadAt = 2, .onlyFile = "/data/X3F.CMF"});
     job.InputPath = "/raw/IMG.X3F";
     job.OutputPath = "/raw/IMG_restored.X3F";
     result = RestoreX3F(job, CameraInfoSource{"/data/X3F.CMF", false}, hooks, failing);

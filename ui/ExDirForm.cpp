@@ -5,7 +5,7 @@
 #include "core/Outcome.h"
 #include "core/Paths.h"
 #include "operations/OutputPaths.h"
-#include "ui/Form1.h"
+#include "ui/WindowsFileSystem.h"
 #include "ui/SuccessBox.h"
 #include "ui/WritingCommand.h"
 #include "ui/toolkit/Application.h"
@@ -13,9 +13,6 @@
 
 using namespace tamberlin;
 using namespace tamberlin::ui;
-
-TExDirForm* ExDirForm = nullptr;
-BatchRecord ExDirRecord;
 
 namespace {
 
@@ -33,88 +30,135 @@ std::function<FolderNames()> ListX3FFiles(const std::string& folder)
 
 const int kCaptionKey = 0;
 
+// The pane stands beside the lists, as high as they are, and fits a
+// camera's 3:2 preview; the cache keeps the previews of some dozens of
+// files for going back and forth with the arrow keys.
+constexpr Rect kPaneBounds{577, 32, 256, 217};
+constexpr Size kPreviewFit{kPaneBounds.width - 8, kPaneBounds.height - 8};
+constexpr size_t kPreviewBudget = 8u << 20;
+constexpr size_t kMostFailedListed = 10;
+constexpr const char* kBatchCaption = "Extract Jpegs";
+
 } // namespace
 
-TExDirForm::TExDirForm(Window& owner)
-    : Form(owner, "ExDirForm", "ExDirForm", {609, 382}, SizeOf::Outer, kSizeableDialogFrame, Font{11, false})
+TExDirForm::TExDirForm(Window& owner, AppState& app)
+    : Form(owner, "ExDirForm", kBatchCaption, {609 + kPaneBounds.width + 16, 382}, SizeOf::Outer, kSizeableDialogFrame,
+           Font{11, false}),
+      app_(app), previews_(std::make_unique<Thumbnails>(kPreviewFit, kPreviewBudget, PreviewReader()))
 {
-    BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Custom, "Extract File");
-    BitBtn1->SetBounds({416, 280, 145, 49});
-    FileListBox1 = new FileListBox(*this, "FileListBox1", 13, FileListBox::Reader(ListX3FFiles));
-    FileListBox1->SetBounds({416, 32, 145, 217});
-    DirectoryListBox1 = new DirectoryListBox(*this, "DirectoryListBox1", 16);
-    DirectoryListBox1->SetBounds({152, 32, 241, 217});
-    DriveComboBox1 = new DriveComboBox(*this, "DriveComboBox1");
-    DriveComboBox1->SetBounds({16, 32, 121, 19});
-    Button1 = new Button(*this, "Button1", "Extract Directory");
-    Button1->SetBounds({152, 280, 241, 49});
-    OutputFolderDialog = new FolderDialog(*this, "OutputFolderDialog", "Choose a folder");
+    extractFileButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Custom, "Extract File");
+    extractFileButton->SetBounds({416, 280, 145, 49});
+    fileList = new FileListBox(*this, "FileListBox1", 13, FileListBox::Reader(ListX3FFiles));
+    fileList->SetBounds({416, 32, 145, 217});
+    folderList = new DirectoryListBox(*this, "DirectoryListBox1", 16);
+    folderList->SetBounds({152, 32, 241, 217});
+    driveBox = new DriveComboBox(*this, "DriveComboBox1");
+    driveBox->SetBounds({16, 32, 121, 19});
+    extractDirectoryButton = new Button(*this, "Button1", "Extract Directory");
+    extractDirectoryButton->SetBounds({152, 280, 241, 49});
+    outputFolderDialog = new FolderDialog(*this, "OutputFolderDialog", "Choose a folder");
+    previewPane = new PictureView(*this, "PreviewPane");
+    previewPane->SetBounds(kPaneBounds);
 
-    DriveComboBox1->OnChange = [this] { DriveComboBox1Change(); };
-    DriveComboBox1->OnClick = [this] { DriveComboBox1Change(); };
-    DirectoryListBox1->OnChange = [this] { DirectoryListBox1Change(); };
-    FileListBox1->OnChange = [this] { FileListBox1Change(); };
-    FileListBox1->OnDblClick = [this] { BitBtn1Click(); };
-    FileListBox1->OnRead = [this] {
+    driveBox->OnChange = [this] { DriveBoxChange(); };
+    driveBox->OnClick = [this] { DriveBoxChange(); };
+    folderList->OnChange = [this] {
+        previews_->Clear();
+        FolderListChange();
+    };
+    fileList->OnChange = [this] { FileListChange(); };
+    fileList->OnDblClick = [this] { ExtractFileClick(); };
+    fileList->OnRead = [this] {
         // The highlighted file is the one Extract File works on, also after
         // Extract Directory left the last file it visited in the record.
-        if (ExDirRecord.ListSourcePath != FileListBox1->FileName()) {
-            FileListBox1Change();
+        if (app_.batch.ListSourcePath != fileList->FileName()) {
+            FileListChange();
         }
         UpdateButtons();
     };
-    BitBtn1->OnClick = [this] { BitBtn1Click(); };
-    Button1->OnClick = [this] { Button1Click(); };
+    extractFileButton->OnClick = [this] { ExtractFileClick(); };
+    extractDirectoryButton->OnClick = [this] { ExtractDirectoryClick(); };
     UpdateButtons();
 }
 
 void TExDirForm::FormShow()
 {
-    DriveComboBox1->Refresh();
+    driveBox->Refresh();
     if (!shownBefore_) {
-        // The first reading: the working folder of the program's drive.
+        // The first reading: where the folder list starts, the user's
+        // Pictures folder where there is one.
         shownBefore_ = true;
-        DirectoryListBox1->SetDrive(DriveComboBox1->Drive());
+        folderList->SetDrive(driveBox->Drive());
         return;
     }
     // Files come and go on a card between two showings: read the folders
     // and files again, keeping the file the user had selected.
-    DirectoryListBox1->Refresh();
-    FileListBox1->Refresh();
+    previews_->Clear();
+    folderList->Refresh();
+    fileList->Refresh();
 }
 
-void TExDirForm::DriveComboBox1Change()
+void TExDirForm::DriveBoxChange()
 {
-    DirectoryListBox1->SetDrive(DriveComboBox1->Drive());
-    FileListBox1->SetDrive(DirectoryListBox1->Drive());
-    FileListBox1->SetDirectory(DirectoryListBox1->Directory());
+    folderList->SetDrive(driveBox->Drive());
+    fileList->SetDrive(folderList->Drive());
+    fileList->SetDirectory(folderList->Directory());
 }
 
-void TExDirForm::DirectoryListBox1Change() { FileListBox1->SetDirectory(DirectoryListBox1->Directory()); }
+void TExDirForm::FolderListChange() { fileList->SetDirectory(folderList->Directory()); }
 
-void TExDirForm::FileListBox1Change()
+void TExDirForm::FileListChange()
 {
-    BitBtn1->SetCaption("Extract File");
-    ExDirRecord.ListSourcePath = FileListBox1->FileName();
+    extractFileButton->SetCaption("Extract File");
+    app_.batch.ListSourcePath = fileList->FileName();
     // The JPEG file replaces the extension of the name itself; nothing
     // selected leaves both paths empty.
-    ExDirRecord.ListJpegPath =
-        ExDirRecord.ListSourcePath.empty() ? std::string() : JpegPathFor(ExDirRecord.ListSourcePath);
-    SetCaption(ExDirRecord.ListSourcePath);
+    app_.batch.ListJpegPath =
+        app_.batch.ListSourcePath.empty() ? std::string() : JpegPathFor(app_.batch.ListSourcePath);
+    // The file's path, as the record holds it; the window's name while
+    // none is highlighted.
+    SetCaption(app_.batch.ListSourcePath.empty() ? kBatchCaption : app_.batch.ListSourcePath);
     UpdateButtons();
+    ShowPreview();
 }
 
-void TExDirForm::BitBtn1Click()
+void TExDirForm::ShowPreview()
 {
-    if (ExDirRecord.ListSourcePath.empty()) {
+    const std::string path = fileList->FileName();
+    if (path.empty()) {
+        previewPane->ShowText("");
+        return;
+    }
+    // Read on a worker; shown if the file is still the highlighted one.
+    const Thumbnails::Entry entry = previews_->Get(path, [this, path] {
+        if (fileList->FileName() == path) {
+            ShowPreview();
+        }
+    });
+    switch (entry.state) {
+    case Thumbnails::State::Shown:
+        previewPane->ShowPicture(entry.picture);
+        break;
+    case Thumbnails::State::None:
+        previewPane->ShowText(kNoPreviewShownText);
+        break;
+    case Thumbnails::State::Loading:
+        previewPane->ShowText(kPreviewReadingText);
+        break;
+    }
+}
+
+void TExDirForm::ExtractFileClick()
+{
+    if (app_.batch.ListSourcePath.empty()) {
         return; // nothing selected: the button is greyed
     }
     Outcome outcome = Outcome::ReadError;
     const WritingResult written =
         RunWritingCommand([this](const std::function<void(FileSystem&)>& work) { return RunExtraction(work); },
-                          *OutputFolderDialog, ExDirRecord.ListJpegPath,
+                          *outputFolderDialog, app_.batch.ListJpegPath,
                           [&](FileSystem& fs, Existing existing) {
-                              outcome = ExtractListedJpeg(ExDirRecord, *this, fs, existing);
+                              outcome = ExtractListedJpeg(app_.batch, *this, fs, existing);
                               return outcome;
                           });
     switch (written.end) {
@@ -122,23 +166,23 @@ void TExDirForm::BitBtn1Click()
     case WritingEnd::Declined:
         return;
     case WritingEnd::NoFolder:
-        ExDirRecord.ListResult = OutcomeText(Outcome::WriteError);
-        ExDirRecord.ListWhy = written.why;
-        CountOutcome(Outcome::WriteError, written.why);
+        app_.batch.ListResult = OutcomeText(Outcome::WriteError);
+        app_.batch.ListWhy = written.why;
+        CountOutcome(app_.batch.ListSourcePath, Outcome::WriteError, written.why);
         break;
     case WritingEnd::Ran:
-        CountOutcome(outcome, ExDirRecord.ListWhy);
+        CountOutcome(app_.batch.ListSourcePath, outcome, app_.batch.ListWhy);
         break;
     }
-    BitBtn1->SetCaption(ExDirRecord.ListResult);
+    extractFileButton->SetCaption(app_.batch.ListResult);
 }
 
-void TExDirForm::Button1Click()
+void TExDirForm::ExtractDirectoryClick()
 {
-    listedFolder_ = DirectoryListBox1->Directory();
+    listedFolder_ = folderList->Directory();
     listedNames_.clear();
-    for (int index = 0; index < FileListBox1->Count(); ++index) {
-        listedNames_.push_back(FileListBox1->Name(index));
+    for (int index = 0; index < fileList->Count(); ++index) {
+        listedNames_.push_back(fileList->Name(index));
     }
     // Where the folder takes no new file (a card whose lock switch is on),
     // the JPEG files go into a folder the user chooses; with none chosen,
@@ -154,7 +198,7 @@ void TExDirForm::Button1Click()
                 refused.reset();
             }
             if (!refused) {
-                ExtractDirectory(ExDirRecord, *this, *this, fs, outFolder);
+                ExtractDirectory(app_.batch, *this, *this, fs, outFolder);
             }
         });
         if (!finished) {
@@ -163,9 +207,9 @@ void TExDirForm::Button1Click()
         if (!refused) {
             break;
         }
-        OutputFolderDialog->SetTitle("Choose a folder for the JPEG files: " + ExplainIoFailure(*refused));
-        if (OutputFolderDialog->Execute()) {
-            outFolder = std::string(TrimTrailingSeparators(OutputFolderDialog->FolderName()));
+        outputFolderDialog->SetTitle("Choose a folder for the JPEG files: " + ExplainIoFailure(*refused));
+        if (outputFolderDialog->Execute()) {
+            outFolder = std::string(TrimTrailingSeparators(outputFolderDialog->FolderName()));
         } else {
             asked = true;
         }
@@ -194,8 +238,8 @@ void TExDirForm::UpdateButtons()
     if (Busy()) {
         return;
     }
-    BitBtn1->SetEnabled(!ExDirRecord.ListSourcePath.empty());
-    Button1->SetEnabled(!FileListBox1->Reading());
+    extractFileButton->SetEnabled(!app_.batch.ListSourcePath.empty());
+    extractDirectoryButton->SetEnabled(!fileList->Reading());
 }
 
 size_t TExDirForm::Count() const
@@ -217,18 +261,22 @@ void TExDirForm::SetWindowCaption(const std::string& text)
 
 void TExDirForm::SetButtonCaption(const std::string& text)
 {
-    PostToGui([this, text] { BitBtn1->SetCaption(text); });
+    PostToGui([this, text] { extractFileButton->SetCaption(text); });
 }
 
 void TExDirForm::Extracted(const BatchRecord& record, Outcome outcome)
 {
     if (!work_.Stopped()) {
-        PostToGui([this, outcome, why = record.ListWhy] { CountOutcome(outcome, why); });
+        PostToGui(
+            [this, outcome, why = record.ListWhy, path = record.ListSourcePath] { CountOutcome(path, outcome, why); });
     }
 }
 
-void TExDirForm::CountOutcome(Outcome outcome, const IoFailure& why)
+void TExDirForm::CountOutcome(const std::string& path, Outcome outcome, const IoFailure& why)
 {
+    if (outcome != Outcome::Created && outcome != Outcome::OutputExists) {
+        failed_.emplace_back(std::string(LastPathComponent(path)), outcome);
+    }
     if (outcome == Outcome::WriteError) {
         ++notWritten_;
         writeWhy_ = why;
@@ -244,13 +292,26 @@ void TExDirForm::CountOutcome(Outcome outcome, const IoFailure& why)
 
 void TExDirForm::FormClose()
 {
-    ExDirRecord.ListResult = BatchSummary(ExDirRecord.JpegCount);
+    app_.batch.ListResult = BatchSummary(app_.batch.JpegCount);
     const std::string failures = FailureLine(notRead_, notWritten_, damaged_, readWhy_, writeWhy_);
-    SuccessBox->SuccessText->SetCaption(failures.empty() ? ExDirRecord.ListResult
-                                                         : ExDirRecord.ListResult + "\n" + failures);
-    ExDirRecord.JpegCount = 0;
+    app_.resultDialog->resultText->SetCaption(app_.batch.ListResult + (failures.empty() ? "" : "\n" + failures) +
+                                              FailedFilesText(failed_));
+    app_.batch.JpegCount = 0;
     notRead_ = notWritten_ = damaged_ = 0;
+    failed_.clear();
     readWhy_ = writeWhy_ = {};
+}
+
+std::string FailedFilesText(const std::vector<std::pair<std::string, Outcome>>& failed)
+{
+    std::string text;
+    for (size_t i = 0; i < failed.size() && i < kMostFailedListed; ++i) {
+        text += "\n" + failed[i].first + ": " + std::string(OutcomeText(failed[i].second));
+    }
+    if (failed.size() > kMostFailedListed) {
+        text += "\nand " + std::to_string(failed.size() - kMostFailedListed) + " more";
+    }
+    return text;
 }
 
 std::string FailureLine(int notRead, int notWritten, int damaged, const IoFailure& readWhy, const IoFailure& writeWhy)

@@ -1,12 +1,15 @@
-// The batch extraction window: browse drives, folders and X3F files, and
-// extract the preview of the selected file or of every listed file that has
-// no JPEG file yet. Closing it leaves the number of JPEG files created in the
-// result dialog, and a line about the files that failed, if any.
+// The batch extraction window: browse drives, folders and X3F files, see
+// the highlighted file's preview beside the lists, and extract the preview
+// of the selected file or of every listed file that has no JPEG file yet.
+// Closing it leaves the number of JPEG files created in the result dialog,
+// a line about the files that failed, if any, and those files by name.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "operations/ExtractListedJpeg.h"
@@ -14,29 +17,37 @@
 #include "ui/toolkit/FileControls.h"
 #include "ui/toolkit/Forms.h"
 #include "ui/toolkit/OpenDialog.h"
+#include "ui/toolkit/Picture.h"
+#include "ui/toolkit/Thumbnails.h"
+#include "ui/AppState.h"
 #include "ui/StoppableWork.h"
 
 class TExDirForm : public tamberlin::ui::Form, private tamberlin::BatchWindow, private tamberlin::FileListing {
 public:
-    explicit TExDirForm(tamberlin::ui::Window& owner);
+    TExDirForm(tamberlin::ui::Window& owner, AppState& app);
 
-    tamberlin::ui::BitBtn* BitBtn1;           // "Extract File"
-    tamberlin::ui::FileListBox* FileListBox1; // mask "*.X3F"
-    tamberlin::ui::DirectoryListBox* DirectoryListBox1;
-    tamberlin::ui::DriveComboBox* DriveComboBox1;
-    tamberlin::ui::Button* Button1; // "Extract Directory"
+    tamberlin::ui::BitBtn* extractFileButton;      // "BitBtn1": "Extract File"
+    tamberlin::ui::FileListBox* fileList;          // "FileListBox1": mask "*.X3F"
+    tamberlin::ui::DirectoryListBox* folderList;   // "DirectoryListBox1"
+    tamberlin::ui::DriveComboBox* driveBox;        // "DriveComboBox1"
+    tamberlin::ui::Button* extractDirectoryButton; // "Button1": "Extract Directory"
     // Another folder for the JPEG files when the listed folder takes no new
     // file (a card whose lock switch is on).
-    tamberlin::ui::FolderDialog* OutputFolderDialog;
+    tamberlin::ui::FolderDialog* outputFolderDialog;
+    // The highlighted file's preview, beside the lists.
+    tamberlin::ui::PictureView* previewPane;
 
-    void BitBtn1Click();
-    void DirectoryListBox1Change();
-    void DriveComboBox1Change();
-    void FileListBox1Change();
-    void Button1Click();
+    void ExtractFileClick();
+    void FolderListChange();
+    void DriveBoxChange();
+    void FileListChange();
+    void ExtractDirectoryClick();
 
     // True while an extraction runs.
     bool Busy() const { return work_.Running(); }
+
+    // The previews read so far, as far as the cache keeps them.
+    const tamberlin::ui::Thumbnails& Previews() const { return *previews_; }
 
     void FormClose() override;
     void FormShow() override;
@@ -49,7 +60,9 @@ private:
     // Extract File is there only for a file to extract; Extract Directory
     // once the folder has been read.
     void UpdateButtons();
-    void CountOutcome(tamberlin::Outcome outcome, const tamberlin::IoFailure& why = {});
+    void CountOutcome(const std::string& path, tamberlin::Outcome outcome, const tamberlin::IoFailure& why = {});
+    // Shows the highlighted file's preview, or why there is none.
+    void ShowPreview();
 
     // What the extraction touches of this window; called on the worker.
     void SetWindowCaption(const std::string& text) override;
@@ -61,6 +74,7 @@ private:
     size_t Count() const override;
     std::string Name(size_t index) const override;
 
+    AppState& app_;
     bool shownBefore_ = false;
     StoppableWork work_;
     mutable std::atomic<size_t> visiting_ = 0;
@@ -70,17 +84,22 @@ private:
     int notRead_ = 0;
     int notWritten_ = 0;
     int damaged_ = 0;
-    tamberlin::IoFailure readWhy_, writeWhy_; // the last ones
+    tamberlin::IoFailure readWhy_, writeWhy_;                        // the last ones
+    std::vector<std::pair<std::string, tamberlin::Outcome>> failed_; // by name, in their order
+    std::unique_ptr<tamberlin::ui::Thumbnails> previews_;
 };
-
-extern TExDirForm* ExDirForm;
-
-// The window's own record: the paths it works on, the last outcome and the
-// count of JPEG files created since it was last closed.
-extern tamberlin::BatchRecord ExDirRecord;
 
 // The line under the count that tells of the files that failed since the
 // window was last opened, and why they could not be read or written where
 // the disk said; empty when none failed.
 std::string FailureLine(int notRead, int notWritten, int damaged, const tamberlin::IoFailure& readWhy = {},
                         const tamberlin::IoFailure& writeWhy = {});
+
+// The files that failed, each with its outcome on a line of its own: the
+// first ten, then how many more.
+std::string FailedFilesText(const std::vector<std::pair<std::string, tamberlin::Outcome>>& failed);
+
+// What the preview pane says while a file's preview is read, and when it
+// has none that can be shown.
+inline constexpr const char* kPreviewReadingText = "Reading the preview...";
+inline constexpr const char* kNoPreviewShownText = "This file's preview cannot be read.";

@@ -4,8 +4,6 @@
 
 using namespace tamberlin::ui;
 
-TFailBox* FailBox = nullptr;
-
 namespace {
 
 const Font kHeadlineFont{13, true};
@@ -16,26 +14,26 @@ const Font kAdviceFont{13, false};
 TFailBox::TFailBox(Window& owner)
     : Form(owner, "FailBox", "Failed", {512, 225}, SizeOf::Outer, kSizeableFrame, Font{11, false})
 {
-    Label1 = new Label(*this, "Label1", Alignment::Center, kHeadlineFont);
-    Label1->SetBounds({8, 32, 489, 25});
-    Label2 = new Label(*this, "Label2", Alignment::Center, kAdviceFont);
-    Label2->SetBounds({8, 80, 489, 25});
+    headlineLabel = new Label(*this, "Label1", Alignment::Center, kHeadlineFont);
+    headlineLabel->SetBounds({8, 32, 489, 25});
+    adviceLabel = new Label(*this, "Label2", Alignment::Center, kAdviceFont);
+    adviceLabel->SetBounds({8, 80, 489, 25});
     SetLines(std::string(tamberlin::kNoCameraInfoHeadline), std::string(tamberlin::kNoCameraInfoAdvice));
-    BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Cancel);
-    BitBtn1->SetBounds({184, 128, 137, 41});
-    BitBtn1->SetFont(Font{13, true});
+    cancelButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Cancel);
+    cancelButton->SetBounds({184, 128, 137, 41});
+    cancelButton->SetFont(Font{13, true});
 }
 
 void TFailBox::SetLines(const std::string& headline, const std::string& advice)
 {
     // Designed for a narrower font than this platform's: just small enough
     // to be read whole, from the designed size each time.
-    Label1->SetFont(kHeadlineFont);
-    Label1->SetCaption(headline);
-    Label1->FitFontToWidth();
-    Label2->SetFont(kAdviceFont);
-    Label2->SetCaption(advice);
-    Label2->FitFontToWidth();
+    headlineLabel->SetFont(kHeadlineFont);
+    headlineLabel->SetCaption(headline);
+    headlineLabel->FitFontToWidth();
+    adviceLabel->SetFont(kAdviceFont);
+    adviceLabel->SetCaption(advice);
+    adviceLabel->FitFontToWidth();
 }
 
 void TFailBox::SetProblem(const tamberlin::CameraInfoProblem& problem)

@@ -10,9 +10,9 @@ class TFailBox : public tamberlin::ui::Form {
 public:
     explicit TFailBox(tamberlin::ui::Window& owner);
 
-    tamberlin::ui::Label* Label1;   // "File restore failed. - No Camera info."
-    tamberlin::ui::Label* Label2;   // "Use  Acquire | Camera info to ..."
-    tamberlin::ui::BitBtn* BitBtn1; // "Cancel"
+    tamberlin::ui::Label* headlineLabel; // "Label1": "File restore failed. - No Camera info."
+    tamberlin::ui::Label* adviceLabel;   // "Label2": "Use  Acquire | Camera info to ..."
+    tamberlin::ui::BitBtn* cancelButton; // "BitBtn1": "Cancel"
 
     // The show-failure-dialog hook: the lines say which camera's
     // information is missing, where the file names its camera; returns when
@@ -27,5 +27,3 @@ private:
 
 // The dialog's second line: what to do to get the camera information.
 std::string CameraInfoAdviceLine(const tamberlin::CameraInfoProblem& problem);
-
-extern TFailBox* FailBox;

@@ -22,65 +22,40 @@
 using namespace tamberlin;
 using namespace tamberlin::ui;
 
-TForm1* Form1 = nullptr;
-JobRecord Job;
-std::string CamfFile;
-bool SkipResult = false;
-
-namespace {
-std::shared_ptr<FileSystem> chosenFileSystem;
-} // namespace
-
-// The disk's file system lives as long as the program: held without owning.
-std::shared_ptr<FileSystem> WindowsFileSystem()
+TForm1::TForm1(AppState& app) : MainForm("Form1", "Tamberlin", {543, 311}, Font{11, false}), app_(app)
 {
-    return chosenFileSystem ? chosenFileSystem
-                            : std::shared_ptr<FileSystem>(std::shared_ptr<void>(), &RealFileSystem());
-}
+    menu = &Menu();
+    fileMenu = menu->Add("FileMenu", "&File");
+    restoreItem = fileMenu->Add("RestoreFile", "&Restore", [this] { RestoreFileClick(); });
+    extractJpegItem = fileMenu->Add("ExtractFile", "&Extract Jpeg", [this] { ExtractFileClick(); });
+    rescueCardItem = fileMenu->Add("RescueItem", "Rescue &Card...", [this] { RescueItemClick(); });
+    separator = fileMenu->AddSeparator("Sep");
+    separator->SetEnabled(false);
+    exitItem = fileMenu->Add("FileExit", "E&xit", [this] { FileExitClick(); });
+    directoryMenu = menu->Add("DirectoryMenu", "&Directory");
+    extractJpegsItem = directoryMenu->Add("ExtractDirectory", "&Extract Jpegs", [this] { ExtractDirectoryClick(); });
+    acquireMenu = menu->Add("AcquireMenu", "&Acquire");
+    cameraInfoItem = acquireMenu->Add("AcquireCAMF", "&Camera info", [this] { AcquireCAMFClick(); });
 
-void UseWindowsFileSystem(std::shared_ptr<FileSystem> fs) { chosenFileSystem = std::move(fs); }
+    openDialog = new OpenDialog(*this, "OpenDialog1", "Raw files", "*.X3F", "X3F");
+    outputFolderDialog = new FolderDialog(*this, "OutputFolderDialog", "Choose a folder");
 
-void UseWindowsFileSystem(FileSystem* fs)
-{
-    chosenFileSystem = std::shared_ptr<FileSystem>(std::shared_ptr<void>(), fs);
-}
-
-void UseWindowsFileSystem(std::nullptr_t) { chosenFileSystem.reset(); }
-
-TForm1::TForm1() : MainForm("Form1", "Tamberlin", {543, 311}, Font{11, false})
-{
-    MainMenu1 = &Menu();
-    FileMenu = MainMenu1->Add("FileMenu", "&File");
-    RestoreFile = FileMenu->Add("RestoreFile", "&Restore", [this] { RestoreFileClick(); });
-    ExtractFile = FileMenu->Add("ExtractFile", "&Extract Jpeg", [this] { ExtractFileClick(); });
-    RescueItem = FileMenu->Add("RescueItem", "Rescue &Card...", [this] { RescueItemClick(); });
-    Sep = FileMenu->AddSeparator("Sep");
-    Sep->SetEnabled(false);
-    FileExit = FileMenu->Add("FileExit", "E&xit", [this] { FileExitClick(); });
-    DirectoryMenu = MainMenu1->Add("DirectoryMenu", "&Directory");
-    ExtractDirectory = DirectoryMenu->Add("ExtractDirectory", "&Extract Jpegs", [this] { ExtractDirectoryClick(); });
-    AcquireMenu = MainMenu1->Add("AcquireMenu", "&Acquire");
-    AcquireCAMF = AcquireMenu->Add("AcquireCAMF", "&Camera info", [this] { AcquireCAMFClick(); });
-
-    OpenDialog1 = new OpenDialog(*this, "OpenDialog1", "Raw files", "*.X3F", "X3F");
-    OutputFolderDialog = new FolderDialog(*this, "OutputFolderDialog", "Choose a folder");
-
-    BarPanel = new Panel(Client(), "BarPanel");
-    BarPanel->SetBounds({56, 32, 417, 201});
-    BarPanel->SetVisible(false);
-    Bar1 = new ProgressBar(*BarPanel, "Bar1");
-    Bar1->SetBounds({24, 112, 369, 57});
-    BarText = new StaticText(*BarPanel, "BarText", Alignment::Center, Font{13, true});
-    BarText->SetBounds({8, 49, 401, 40});
-    StopButton = new Button(*BarPanel, "StopButton", "Stop");
-    StopButton->SetBounds({171, 173, 75, 24});
-    StopButton->SetVisible(false);
-    StopButton->OnClick = [this] { StopButtonClick(); };
+    progressPanel = new Panel(Client(), "BarPanel");
+    progressPanel->SetBounds({56, 32, 417, 201});
+    progressPanel->SetVisible(false);
+    progressBar = new ProgressBar(*progressPanel, "Bar1");
+    progressBar->SetBounds({24, 112, 369, 57});
+    progressText = new StaticText(*progressPanel, "BarText", Alignment::Center, Font{13, true});
+    progressText->SetBounds({8, 49, 401, 40});
+    stopButton = new Button(*progressPanel, "StopButton", "Stop");
+    stopButton->SetBounds({171, 173, 75, 24});
+    stopButton->SetVisible(false);
+    stopButton->OnClick = [this] { StopButtonClick(); };
 }
 
 bool TForm1::RunOperation(const std::function<void(FileSystem&)>& operation)
 {
-    if (work_.Run(operation, [this](bool busy) { MainMenu1->SetEnabled(!busy); })) {
+    if (work_.Run(operation, [this](bool busy) { menu->SetEnabled(!busy); })) {
         return true;
     }
     HideProgressPanel();
@@ -106,89 +81,91 @@ bool TForm1::FormCloseQuery()
 
 void TForm1::RestoreFileClick()
 {
-    std::string text;
-    if (!OpenDialog1->Execute()) {
-        SkipResult = true;
-    } else {
-        Job.InputPath = OpenDialog1->FileName();
-        Job.OutputPath = RestoredPathFor(Job.InputPath);
-        RestoreResult result;
-        const WritingResult written = RunWritingCommand(
-            Runner(), *OutputFolderDialog, Job.OutputPath, [&result](FileSystem& fs, Existing existing) {
-                WindowHooks hooks;
-                result = RestoreX3F(Job, {CamfFile, true}, hooks, fs, existing);
-                return result.outcome.value_or(Outcome::CamfNotFound);
-            });
-        switch (written.end) {
-        case WritingEnd::Stopped:
-            SkipResult = false;
-            return;
-        case WritingEnd::Declined:
-            SkipResult = true;
-            break;
-        case WritingEnd::NoFolder:
-            SetStatus(Job, Outcome::WriteError, written.why);
-            break;
-        case WritingEnd::Ran:
-            SkipResult = SkipResult || result.NeedsCameraInfo();
-            break;
-        }
-        text = StatusWithReason(Job);
-        if (result.Created() && result.cameraUnknown) {
-            text += "\nCamera info of an unknown camera was used: it may not be the " + result.model + "'s.";
-        }
+    if (const std::optional<std::string> text = RunRestore()) {
+        app_.resultDialog->resultText->SetCaption(*text);
+        app_.resultDialog->ShowModal();
     }
-    if (!SkipResult) {
-        SuccessBox->SuccessText->SetCaption(text);
-        SuccessBox->ShowModal();
+}
+
+std::optional<std::string> TForm1::RunRestore()
+{
+    if (!openDialog->Execute()) {
+        return std::nullopt;
     }
-    SkipResult = false;
+    app_.job.InputPath = openDialog->FileName();
+    app_.job.OutputPath = RestoredPathFor(app_.job.InputPath);
+    RestoreResult result;
+    const WritingResult written = RunWritingCommand(
+        Runner(), *outputFolderDialog, app_.job.OutputPath, [this, &result](FileSystem& fs, Existing existing) {
+            WindowHooks hooks(app_);
+            result = RestoreX3F(app_.job, {app_.camfFile, true}, hooks, fs, existing);
+            return result.outcome.value_or(Outcome::CamfNotFound);
+        });
+    switch (written.end) {
+    case WritingEnd::Stopped:
+    case WritingEnd::Declined:
+        return std::nullopt;
+    case WritingEnd::NoFolder:
+        SetStatus(app_.job, Outcome::WriteError, written.why);
+        break;
+    case WritingEnd::Ran:
+        // The failure dialog has said it.
+        if (result.NeedsCameraInfo()) {
+            return std::nullopt;
+        }
+        break;
+    }
+    std::string text = StatusWithReason(app_.job);
+    if (result.Created() && result.cameraUnknown) {
+        text += "\nCamera info of an unknown camera was used: it may not be the " + result.model + "'s.";
+    }
+    return text;
 }
 
 void TForm1::ExtractFileClick()
 {
-    if (!OpenDialog1->Execute()) {
+    if (!openDialog->Execute()) {
         return;
     }
-    Job.InputPath = OpenDialog1->FileName();
-    Job.OutputPath = JpegPathFor(Job.InputPath);
-    const WritingResult written =
-        RunWritingCommand(Runner(), *OutputFolderDialog, Job.OutputPath, [](FileSystem& fs, Existing existing) {
-            WindowHooks hooks;
-            return ExtractJpeg(Job, hooks, fs, existing);
-        });
+    app_.job.InputPath = openDialog->FileName();
+    app_.job.OutputPath = JpegPathFor(app_.job.InputPath);
+    const WritingResult written = RunWritingCommand(Runner(), *outputFolderDialog, app_.job.OutputPath,
+                                                    [this](FileSystem& fs, Existing existing) {
+                                                        WindowHooks hooks(app_);
+                                                        return ExtractJpeg(app_.job, hooks, fs, existing);
+                                                    });
     switch (written.end) {
     case WritingEnd::Stopped:
     case WritingEnd::Declined:
         return;
     case WritingEnd::NoFolder:
-        SetStatus(Job, Outcome::WriteError, written.why);
-        SuccessBox->SetResultText(StatusWithReason(Job));
+        SetStatus(app_.job, Outcome::WriteError, written.why);
+        app_.resultDialog->SetResultText(StatusWithReason(app_.job));
         break;
     case WritingEnd::Ran:
         break;
     }
-    SuccessBox->ShowModal();
+    app_.resultDialog->ShowModal();
 }
 
 void TForm1::RescueItemClick()
 {
-    RescueForm->SetMessage("");
-    while (RescueForm->ShowModal() == ModalResult::OK) {
-        const std::string card = RescueForm->CardPath();
-        const std::string folder(TrimTrailingSeparators(RescueForm->OutFolder()));
-        const std::string like = RescueForm->LikeFile();
-        WindowRescue listener([](const std::string& text, int percent) {
-            Form1->SetProgressCaption(text);
-            Form1->SetProgress(percent);
+    app_.rescueWindow->SetMessage("");
+    while (app_.rescueWindow->ShowModal() == ModalResult::OK) {
+        const std::string card = app_.rescueWindow->CardPath();
+        const std::string folder(TrimTrailingSeparators(app_.rescueWindow->OutFolder()));
+        const std::string like = app_.rescueWindow->LikeFile();
+        WindowRescue listener([this](const std::string& text, int percent) {
+            SetProgressCaption(text);
+            SetProgress(percent);
         });
         RescueRun run;
         std::optional<DiskServiceCard> service;
         SetProgressCaption("Opening " + card);
         SetProgress(0);
-        StopButton->SetCaption("Stop");
-        StopButton->SetEnabled(true);
-        StopButton->SetVisible(true);
+        stopButton->SetCaption("Stop");
+        stopButton->SetEnabled(true);
+        stopButton->SetVisible(true);
         ShowProgressPanel();
         rescue_ = &listener;
         const bool finished = RunOperation([&](FileSystem& fs) {
@@ -197,7 +174,7 @@ void TForm1::RescueItemClick()
             CardAccess access(fs, DesktopDiskService());
             RescueSettings settings;
             settings.outFolder = folder;
-            settings.camfFile = CamfFile;
+            settings.camfFile = app_.camfFile;
             settings.camfByModel = true;
             settings.likeFile = like;
             settings.commitInBackground = true;
@@ -205,17 +182,17 @@ void TForm1::RescueItemClick()
             service = std::move(access.ServiceAnswer());
         });
         rescue_ = nullptr;
-        StopButton->SetVisible(false);
+        stopButton->SetVisible(false);
         if (!finished) {
             return;
         }
         HideProgressPanel();
         if (run.refused) {
-            RescueForm->SetMessage(RefusalText(*run.refused, run.why, card, folder, service));
+            app_.rescueWindow->SetMessage(RefusalText(*run.refused, run.why, card, folder, service));
             continue;
         }
-        RescueSummary->SetResult(listener.Files(), run.totals, folder);
-        RescueSummary->ShowModal();
+        app_.rescueSummary->SetResult(listener.Files(), run.totals, folder);
+        app_.rescueSummary->ShowModal();
         return;
     }
 }
@@ -224,32 +201,32 @@ void TForm1::StopButtonClick()
 {
     if (rescue_ != nullptr) {
         rescue_->Stop();
-        StopButton->SetEnabled(false);
-        StopButton->SetCaption("Stopping");
+        stopButton->SetEnabled(false);
+        stopButton->SetCaption("Stopping");
     }
 }
 
 void TForm1::ExtractDirectoryClick()
 {
-    ExDirForm->ShowModal();
-    SuccessBox->ShowModal();
+    app_.batchWindow->ShowModal();
+    app_.resultDialog->ShowModal();
 }
 
 void TForm1::AcquireCAMFClick()
 {
-    if (!OpenDialog1->Execute()) {
+    if (!openDialog->Execute()) {
         return;
     }
-    Job.InputPath = OpenDialog1->FileName();
-    Job.OutputPath = CamfFile;
+    app_.job.InputPath = openDialog->FileName();
+    app_.job.OutputPath = app_.camfFile;
     AcquireResult result;
-    if (!RunOperation([&result](FileSystem& fs) {
-            MakeCameraInfoFolder(Job.OutputPath, fs);
-            result = AcquireCamf(Job, fs, true);
+    if (!RunOperation([this, &result](FileSystem& fs) {
+            MakeCameraInfoFolder(app_.job.OutputPath, fs);
+            result = AcquireCamf(app_.job, fs, true);
         })) {
         return;
     }
-    std::string text = StatusWithReason(Job);
+    std::string text = StatusWithReason(app_.job);
     if (result.outcome == Outcome::CameraInfoExtracted) {
         // Which camera's it is, on a line of its own, and what it replaced.
         std::string camera = AcquiredCamera(result);
@@ -259,19 +236,19 @@ void TForm1::AcquireCAMFClick()
             text += "\n(" + replaced + ")";
         }
     }
-    SuccessBox->SuccessText->SetCaption(text);
-    SuccessBox->ShowModal();
+    app_.resultDialog->resultText->SetCaption(text);
+    app_.resultDialog->ShowModal();
 }
 
 void TForm1::FileExitClick() { Close(); }
 
-void TForm1::ShowProgressPanel() { BarPanel->SetVisible(true); }
+void TForm1::ShowProgressPanel() { progressPanel->SetVisible(true); }
 
-void TForm1::HideProgressPanel() { BarPanel->SetVisible(false); }
+void TForm1::HideProgressPanel() { progressPanel->SetVisible(false); }
 
-void TForm1::SetProgressCaption(const std::string& text) { BarText->SetCaption(text); }
+void TForm1::SetProgressCaption(const std::string& text) { progressText->SetCaption(text); }
 
-void TForm1::SetProgress(int percent) { Bar1->SetPosition(percent); }
+void TForm1::SetProgress(int percent) { progressBar->SetPosition(percent); }
 
 namespace {
 
@@ -295,7 +272,7 @@ const int kProgressKey = 0;
 WindowHooks::~WindowHooks()
 {
     if (panelPending_) {
-        OnGui([] { Form1->ShowProgressPanel(); });
+        OnGui([&app = app_] { app.mainWindow->ShowProgressPanel(); });
     }
 }
 
@@ -304,9 +281,9 @@ WindowHooks::~WindowHooks()
 void WindowHooks::WithPanel(std::function<void()> call, const void* mergeKey)
 {
     if (std::exchange(panelPending_, false)) {
-        OnGui([call = std::move(call)] {
+        OnGui([&app = app_, call = std::move(call)] {
             call();
-            Form1->ShowProgressPanel();
+            app.mainWindow->ShowProgressPanel();
         });
     } else {
         OnGui(std::move(call), mergeKey);
@@ -318,26 +295,26 @@ void WindowHooks::ShowProgressPanel() { panelPending_ = true; }
 void WindowHooks::HideProgressPanel()
 {
     panelPending_ = false; // never seen, never shown
-    OnGui([] { Form1->HideProgressPanel(); });
+    OnGui([&app = app_] { app.mainWindow->HideProgressPanel(); });
 }
 
 void WindowHooks::SetProgressCaption(const std::string& text)
 {
-    WithPanel([text] { Form1->SetProgressCaption(text); });
+    WithPanel([&app = app_, text] { app.mainWindow->SetProgressCaption(text); });
 }
 
 void WindowHooks::SetProgress(int percent)
 {
-    WithPanel([percent] { Form1->SetProgress(percent); }, &kProgressKey);
+    WithPanel([&app = app_, percent] { app.mainWindow->SetProgress(percent); }, &kProgressKey);
 }
 
 void WindowHooks::SetResultText(const std::string& text)
 {
-    WithPanel([text] { SuccessBox->SetResultText(text); });
+    WithPanel([&app = app_, text] { app.resultDialog->SetResultText(text); });
 }
 
 void WindowHooks::ShowFailureDialog(const CameraInfoProblem& problem)
 {
     WithPanel([] {});
-    CallOnGui([&problem] { FailBox->ShowFailureDialog(problem); });
+    CallOnGui([this, &problem] { app_.failureDialog->ShowFailureDialog(problem); });
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/FileSystem.h"
@@ -16,32 +17,37 @@
 #include "ui/toolkit/Forms.h"
 #include "ui/toolkit/OpenDialog.h"
 #include "ui/StoppableWork.h"
+#include "ui/WindowsFileSystem.h"
 #include "ui/WritingCommand.h"
+#include "ui/AppState.h"
 
 class WindowRescue;
 
+// Each control is named by what it is; where its name in the window's layout
+// (the name the toolkit and the window tests know it by) differs, that name
+// follows in a comment.
 class TForm1 : public tamberlin::ui::MainForm {
 public:
-    TForm1();
+    explicit TForm1(AppState& app);
 
-    tamberlin::ui::MainMenu* MainMenu1;
-    tamberlin::ui::MenuItem* FileMenu;         // "File"
-    tamberlin::ui::MenuItem* RestoreFile;      // "Restore"
-    tamberlin::ui::MenuItem* ExtractFile;      // "Extract Jpeg"
-    tamberlin::ui::MenuItem* RescueItem;       // "Rescue Card..."
-    tamberlin::ui::MenuItem* DirectoryMenu;    // "Directory"
-    tamberlin::ui::MenuItem* ExtractDirectory; // "Extract Jpegs"
-    tamberlin::ui::MenuItem* AcquireMenu;      // "Acquire"
-    tamberlin::ui::MenuItem* AcquireCAMF;      // "Camera info"
-    tamberlin::ui::OpenDialog* OpenDialog1;    // "Raw files|*.X3F"
+    tamberlin::ui::MainMenu* menu;             // named "MainMenu1" in the window's layout
+    tamberlin::ui::MenuItem* fileMenu;         // "File"
+    tamberlin::ui::MenuItem* restoreItem;      // "Restore"
+    tamberlin::ui::MenuItem* extractJpegItem;  // "Extract Jpeg"
+    tamberlin::ui::MenuItem* rescueCardItem;   // "Rescue Card..."
+    tamberlin::ui::MenuItem* directoryMenu;    // "Directory"
+    tamberlin::ui::MenuItem* extractJpegsItem; // "Extract Jpegs"
+    tamberlin::ui::MenuItem* acquireMenu;      // "Acquire"
+    tamberlin::ui::MenuItem* cameraInfoItem;   // "Camera info"
+    tamberlin::ui::OpenDialog* openDialog;     // "OpenDialog1": "Raw files|*.X3F"
     // Another folder for an output whose own folder takes no new file.
-    tamberlin::ui::FolderDialog* OutputFolderDialog;
-    tamberlin::ui::MenuItem* Sep;      // "-"
-    tamberlin::ui::MenuItem* FileExit; // "Exit"
-    tamberlin::ui::Panel* BarPanel;
-    tamberlin::ui::ProgressBar* Bar1;
-    tamberlin::ui::StaticText* BarText;
-    tamberlin::ui::Button* StopButton; // "Stop": shown while a card is rescued
+    tamberlin::ui::FolderDialog* outputFolderDialog;
+    tamberlin::ui::MenuItem* separator; // "Sep"
+    tamberlin::ui::MenuItem* exitItem;  // "Exit"
+    tamberlin::ui::Panel* progressPanel;
+    tamberlin::ui::ProgressBar* progressBar; // "Bar1"
+    tamberlin::ui::StaticText* progressText;
+    tamberlin::ui::Button* stopButton; // "Stop": shown while a card is rescued
 
     void RestoreFileClick();
     void ExtractFileClick();
@@ -69,28 +75,15 @@ private:
     bool RunOperation(const std::function<void(tamberlin::FileSystem&)>& operation);
     // RunOperation, for RunWritingCommand.
     WorkRunner Runner();
+    // The restore command up to its result: the result dialog's text, or
+    // nothing when no result is shown (a cancel, a file the user kept, the
+    // window closing, or no camera information: the failure dialog told).
+    std::optional<std::string> RunRestore();
 
+    AppState& app_;
     StoppableWork work_;
     WindowRescue* rescue_ = nullptr; // while a card is rescued
 };
-
-extern TForm1* Form1;
-
-// The record the commands fill and the operations answer in.
-extern tamberlin::JobRecord Job;
-// The camera-info file: fixed at start-up, before any window exists.
-extern std::string CamfFile;
-// Set when a restore shows no result dialog (a cancel, or no camera info).
-extern bool SkipResult;
-
-// The file system the windows' operations read and write: the disk; tests
-// put a failing or a stalled one here (nullptr: the disk again). Whoever
-// reads through it holds it: a folder read that never came back keeps a
-// shared one alive, and one given by pointer must outlive such reads.
-std::shared_ptr<tamberlin::FileSystem> WindowsFileSystem();
-void UseWindowsFileSystem(std::shared_ptr<tamberlin::FileSystem> fs);
-void UseWindowsFileSystem(tamberlin::FileSystem* fs);
-void UseWindowsFileSystem(std::nullptr_t);
 
 // What the operations reach of the windows: the main window's progress
 // panel, the result dialog's text and the failure dialog. Called on the
@@ -102,7 +95,7 @@ void UseWindowsFileSystem(std::nullptr_t);
 // run's caption.
 class WindowHooks final : public tamberlin::OperationHooks {
 public:
-    WindowHooks() = default;
+    explicit WindowHooks(AppState& app) : app_(app) {}
     WindowHooks(const WindowHooks&) = delete;
     WindowHooks& operator=(const WindowHooks&) = delete;
     ~WindowHooks() override;
@@ -119,5 +112,6 @@ private:
     // Queues call; the panel's showing, when it waits, goes in the same
     // call, after it.
     void WithPanel(std::function<void()> call, const void* mergeKey = nullptr);
+    AppState& app_;
     bool panelPending_ = false;
 };

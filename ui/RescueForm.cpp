@@ -1,12 +1,13 @@
 #include "ui/RescueForm.h"
 
 #include "core/Paths.h"
+#include "operations/RescueWords.h"
 #include "ui/RescueWork.h"
+#include "ui/WindowsFileSystem.h"
+#include "ui/toolkit/Background.h"
 
 using namespace tamberlin;
 using namespace tamberlin::ui;
-
-TRescueForm* RescueForm = nullptr;
 
 namespace {
 
@@ -49,55 +50,56 @@ TRescueForm::TRescueForm(Window& owner)
     : Form(owner, "RescueForm", "Rescue Card", kClient, SizeOf::Client, FrameStyle{false, true, false, false},
            Font{11, false})
 {
-    Label1 = new Label(*this, "Label1", Alignment::Left);
-    Label1->SetBounds({12, 12, 300, 16});
-    Label1->SetCaption("Card to rescue:");
-    CardList = new ListView(*this, "CardList", {{"Card", 190}, {"Size", 70}, {"Device", 110}, {"Mounted at", 120}});
-    CardList->SetBounds({12, 30, 496, 140});
-    ImageButton = new Button(*this, "ImageButton", "Card Image File...");
-    ImageButton->SetBounds({12, 178, 130, 25});
-    ImageButton->OnClick = [this] { ImageButtonClick(); };
-    RefreshButton = new Button(*this, "RefreshButton", "Look Again");
-    RefreshButton->SetBounds({150, 178, 90, 25});
-    RefreshButton->OnClick = [this] { RefreshButtonClick(); };
+    cardLabel = new Label(*this, "Label1", Alignment::Left);
+    cardLabel->SetBounds({12, 12, 300, 16});
+    cardLabel->SetCaption("Card to rescue:");
+    cardList = new ListView(*this, "CardList", {{"Card", 190}, {"Size", 70}, {"Device", 110}, {"Mounted at", 120}});
+    cardList->SetBounds({12, 30, 496, 140});
+    cardList->OnChange = [this] { ChoiceChanged(); };
+    imageButton = new Button(*this, "ImageButton", "Card Image File...");
+    imageButton->SetBounds({12, 178, 130, 25});
+    imageButton->OnClick = [this] { ImageButtonClick(); };
+    refreshButton = new Button(*this, "RefreshButton", "Look Again");
+    refreshButton->SetBounds({150, 178, 90, 25});
+    refreshButton->OnClick = [this] { RefreshButtonClick(); };
 
-    Label2 = new Label(*this, "Label2", Alignment::Left);
-    Label2->SetBounds({12, 216, 300, 16});
-    Label2->SetCaption("Save the photos in:");
-    Bevel1 = new Bevel(*this, "Bevel1");
-    Bevel1->SetBounds({12, 234, 392, 25});
-    FolderText = new StaticText(*this, "FolderText", Alignment::Left);
-    FolderText->SetBounds({18, 239, kFolderWidth, 18});
-    FolderButton = new Button(*this, "FolderButton", "Choose...");
-    FolderButton->SetBounds({412, 234, 96, 25});
-    FolderButton->OnClick = [this] { FolderButtonClick(); };
+    folderLabel = new Label(*this, "Label2", Alignment::Left);
+    folderLabel->SetBounds({12, 216, 300, 16});
+    folderLabel->SetCaption("Save the photos in:");
+    folderBevel = new Bevel(*this, "Bevel1");
+    folderBevel->SetBounds({12, 234, 392, 25});
+    folderText = new StaticText(*this, "FolderText", Alignment::Left);
+    folderText->SetBounds({18, 239, kFolderWidth, 18});
+    folderButton = new Button(*this, "FolderButton", "Choose...");
+    folderButton->SetBounds({412, 234, 96, 25});
+    folderButton->OnClick = [this] { FolderButtonClick(); };
 
-    Label3 = new Label(*this, "Label3", Alignment::Left);
-    Label3->SetBounds({12, 268, 496, 16});
-    Label3->SetCaption("A good photo from the same camera, for photos whose header is lost (optional):");
-    Bevel2 = new Bevel(*this, "Bevel2");
-    Bevel2->SetBounds({12, 286, 304, 25});
-    LikeText = new StaticText(*this, "LikeText", Alignment::Left);
-    LikeText->SetBounds({18, 291, kLikeWidth, 18});
-    LikeButton = new Button(*this, "LikeButton", "Choose...");
-    LikeButton->SetBounds({324, 286, 90, 25});
-    LikeButton->OnClick = [this] { LikeButtonClick(); };
-    LikeClearButton = new Button(*this, "LikeClearButton", "None");
-    LikeClearButton->SetBounds({420, 286, 88, 25});
-    LikeClearButton->OnClick = [this] { LikeClearButtonClick(); };
+    likeLabel = new Label(*this, "Label3", Alignment::Left);
+    likeLabel->SetBounds({12, 268, 496, 16});
+    likeLabel->SetCaption("A good photo from the same camera, for photos whose header is lost (optional):");
+    likeBevel = new Bevel(*this, "Bevel2");
+    likeBevel->SetBounds({12, 286, 304, 25});
+    likeText = new StaticText(*this, "LikeText", Alignment::Left);
+    likeText->SetBounds({18, 291, kLikeWidth, 18});
+    likeButton = new Button(*this, "LikeButton", "Choose...");
+    likeButton->SetBounds({324, 286, 90, 25});
+    likeButton->OnClick = [this] { LikeButtonClick(); };
+    likeClearButton = new Button(*this, "LikeClearButton", "None");
+    likeClearButton->SetBounds({420, 286, 88, 25});
+    likeClearButton->OnClick = [this] { LikeClearButtonClick(); };
 
-    MessageText = new StaticText(*this, "MessageText", Alignment::Left, Font{11, true});
-    MessageText->SetBounds({12, 320, kMessageWidth, 56});
+    messageText = new StaticText(*this, "MessageText", Alignment::Left, Font{11, true});
+    messageText->SetBounds({12, 320, kMessageWidth, 56});
 
-    RescueButton = new Button(*this, "RescueButton", "Rescue");
-    RescueButton->SetBounds({332, 382, 85, 27});
-    RescueButton->OnClick = [this] { RescueButtonClick(); };
-    BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Cancel);
-    BitBtn1->SetBounds({423, 382, 85, 27});
+    rescueButton = new Button(*this, "RescueButton", "Rescue");
+    rescueButton->SetBounds({332, 382, 85, 27});
+    rescueButton->OnClick = [this] { RescueButtonClick(); };
+    cancelButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Cancel);
+    cancelButton->SetBounds({423, 382, 85, 27});
 
-    OpenDialog1 = new OpenDialog(*this, "OpenDialog1", "Card images", "*", "");
-    FolderDialog1 = new FolderDialog(*this, "FolderDialog1", "Save the rescued photos in");
-    LikeDialog = new OpenDialog(*this, "LikeDialog", "Raw files", "*.X3F", "X3F");
+    imageDialog = new OpenDialog(*this, "OpenDialog1", "Card images", "*", "");
+    folderDialog = new FolderDialog(*this, "FolderDialog1", "Save the rescued photos in");
+    likeDialog = new OpenDialog(*this, "LikeDialog", "Raw files", "*.X3F", "X3F");
 }
 
 void TRescueForm::FormShow()
@@ -107,14 +109,16 @@ void TRescueForm::FormShow()
     ShowFolder();
     ShowLike();
     // A message is set just before the showing it is meant for.
-    SetMessage(Wrapped(MessageText->GetFont(), MessageText->Caption(), kMessageWidth));
+    SetMessage(Wrapped(messageText->GetFont(), messageText->Caption(), kMessageWidth));
 }
 
 void TRescueForm::ShowSources(const std::string& select)
 {
     sources_.clear();
     if (!image_.empty()) {
-        sources_.push_back({image_, {std::string(LastPathComponent(image_)) + " (image)", "", image_, ""}});
+        sources_.push_back({image_,
+                            {std::string(LastPathComponent(image_)) + " (image)",
+                             imageSize_ != 0 ? ShortSize(imageSize_) : "", image_, ""}});
     }
     for (const RemovableCard& card : ListCards()) {
         std::string mounted;
@@ -132,7 +136,7 @@ void TRescueForm::ShowSources(const std::string& select)
         }
         rows.push_back(source.row);
     }
-    CardList->SetRows(std::move(rows), selected);
+    cardList->SetRows(std::move(rows), selected);
 }
 
 void TRescueForm::ShowPath(StaticText& text, const std::string& path, const std::string& none)
@@ -145,26 +149,40 @@ void TRescueForm::ShowPath(StaticText& text, const std::string& path, const std:
     }
 }
 
-void TRescueForm::ShowFolder() { ShowPath(*FolderText, folder_, ""); }
+void TRescueForm::ShowFolder() { ShowPath(*folderText, folder_, ""); }
 
 void TRescueForm::ShowLike()
 {
-    ShowPath(*LikeText, like_, "None");
-    LikeClearButton->SetEnabled(!like_.empty());
+    ShowPath(*likeText, like_, "None");
+    likeClearButton->SetEnabled(!like_.empty());
 }
 
 std::string TRescueForm::CardPath() const
 {
-    const int index = CardList->ItemIndex();
+    const int index = cardList->ItemIndex();
     return index >= 0 && index < static_cast<int>(sources_.size()) ? sources_[static_cast<size_t>(index)].path
                                                                    : std::string();
 }
 
 void TRescueForm::ImageButtonClick()
 {
-    if (OpenDialog1->Execute()) {
-        image_ = OpenDialog1->FileName();
+    if (imageDialog->Execute()) {
+        image_ = imageDialog->FileName();
+        imageSize_ = 0;
         ShowSources(image_);
+        ChoiceChanged();
+        // Its size is read off the window's thread: the image may lie on a
+        // card or a network drive that is slow to answer.
+        StartDetached([this, fs = WindowsFileSystem(), image = image_, alive = std::weak_ptr<int>(alive_)] {
+            const std::unique_ptr<ByteSource> source = fs->OpenRead(image);
+            const uint64_t size = source != nullptr ? source->Size() : 0;
+            PostToGui([this, image, size, alive] {
+                if (alive.lock() != nullptr && image_ == image) {
+                    imageSize_ = size;
+                    ShowSources(CardPath());
+                }
+            });
+        });
     }
 }
 
@@ -172,16 +190,36 @@ void TRescueForm::RefreshButtonClick() { ShowSources(CardPath()); }
 
 void TRescueForm::FolderButtonClick()
 {
-    if (FolderDialog1->Execute()) {
-        folder_ = FolderDialog1->FolderName();
+    if (folderDialog->Execute()) {
+        folder_ = folderDialog->FolderName();
         ShowFolder();
+        ChoiceChanged();
+    }
+}
+
+std::string TRescueForm::MissingChoiceText() const
+{
+    if (CardPath().empty()) {
+        return "Choose the card to rescue, or an image of it with Card Image File.";
+    }
+    if (folder_.empty()) {
+        return "Choose the folder the photos are saved in.";
+    }
+    return {};
+}
+
+void TRescueForm::ChoiceChanged()
+{
+    // A message shown says what is still missing, as the choice stands now.
+    if (!messageText->Caption().empty()) {
+        SetMessage(Wrapped(messageText->GetFont(), MissingChoiceText(), kMessageWidth));
     }
 }
 
 void TRescueForm::LikeButtonClick()
 {
-    if (LikeDialog->Execute()) {
-        like_ = LikeDialog->FileName();
+    if (likeDialog->Execute()) {
+        like_ = likeDialog->FileName();
         ShowLike();
     }
 }
@@ -194,13 +232,9 @@ void TRescueForm::LikeClearButtonClick()
 
 void TRescueForm::RescueButtonClick()
 {
-    const Font font = MessageText->GetFont();
-    if (CardPath().empty()) {
-        SetMessage(Wrapped(font, "Choose the card to rescue, or an image of it with Card Image File.", kMessageWidth));
-    } else if (folder_.empty()) {
-        SetMessage(Wrapped(font, "Choose the folder the photos are saved in.", kMessageWidth));
-    } else {
-        SetMessage("");
+    const std::string missing = MissingChoiceText();
+    SetMessage(Wrapped(messageText->GetFont(), missing, kMessageWidth));
+    if (missing.empty()) {
         Close(ModalResult::OK);
     }
 }

@@ -5,6 +5,8 @@
 // not start comes back here.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,25 +19,25 @@ class TRescueForm : public tamberlin::ui::Form {
 public:
     explicit TRescueForm(tamberlin::ui::Window& owner);
 
-    tamberlin::ui::Label* Label1; // "Card to rescue:"
-    tamberlin::ui::ListView* CardList;
-    tamberlin::ui::Button* ImageButton;   // "Card Image File..."
-    tamberlin::ui::Button* RefreshButton; // "Look Again"
-    tamberlin::ui::Label* Label2;         // "Save the photos in:"
-    tamberlin::ui::Bevel* Bevel1;
-    tamberlin::ui::StaticText* FolderText;
-    tamberlin::ui::Button* FolderButton; // "Choose..."
-    tamberlin::ui::Label* Label3;        // "A good photo from the same camera (optional):"
-    tamberlin::ui::Bevel* Bevel2;
-    tamberlin::ui::StaticText* LikeText;
-    tamberlin::ui::Button* LikeButton;      // "Choose..."
-    tamberlin::ui::Button* LikeClearButton; // "None"
-    tamberlin::ui::StaticText* MessageText;
-    tamberlin::ui::Button* RescueButton; // "Rescue"
-    tamberlin::ui::BitBtn* BitBtn1;      // Cancel
-    tamberlin::ui::OpenDialog* OpenDialog1;
-    tamberlin::ui::FolderDialog* FolderDialog1;
-    tamberlin::ui::OpenDialog* LikeDialog;
+    tamberlin::ui::Label* cardLabel; // "Label1": "Card to rescue:"
+    tamberlin::ui::ListView* cardList;
+    tamberlin::ui::Button* imageButton;   // "Card Image File..."
+    tamberlin::ui::Button* refreshButton; // "Look Again"
+    tamberlin::ui::Label* folderLabel;    // "Label2": "Save the photos in:"
+    tamberlin::ui::Bevel* folderBevel;    // "Bevel1"
+    tamberlin::ui::StaticText* folderText;
+    tamberlin::ui::Button* folderButton; // "Choose..."
+    tamberlin::ui::Label* likeLabel; // "Label3": "A good photo from the same camera (optional):"
+    tamberlin::ui::Bevel* likeBevel; // "Bevel2"
+    tamberlin::ui::StaticText* likeText;
+    tamberlin::ui::Button* likeButton;      // "Choose..."
+    tamberlin::ui::Button* likeClearButton; // "None"
+    tamberlin::ui::StaticText* messageText;
+    tamberlin::ui::Button* rescueButton;       // "Rescue"
+    tamberlin::ui::BitBtn* cancelButton;       // "BitBtn1": "Cancel"
+    tamberlin::ui::OpenDialog* imageDialog;    // "OpenDialog1"
+    tamberlin::ui::FolderDialog* folderDialog; // "FolderDialog1"
+    tamberlin::ui::OpenDialog* likeDialog;
 
     void ImageButtonClick();
     void RefreshButtonClick();
@@ -50,7 +52,7 @@ public:
     // The good photo chosen; empty when none is.
     const std::string& LikeFile() const { return like_; }
     // Shown under the choices the next time the window opens; empty for none.
-    void SetMessage(const std::string& text) { MessageText->SetCaption(text); }
+    void SetMessage(const std::string& text) { messageText->SetCaption(text); }
 
     // The cards in the readers are listed anew on every showing.
     void FormShow() override;
@@ -64,10 +66,14 @@ private:
     void ShowFolder();
     void ShowLike();
     void ShowPath(tamberlin::ui::StaticText& text, const std::string& path, const std::string& none);
-    std::string image_; // the card image chosen, if any
+    void ChoiceChanged();
+    // What the user has yet to choose, as the message says it; empty when
+    // nothing is missing.
+    std::string MissingChoiceText() const;
+    std::string image_;      // the card image chosen, if any
+    uint64_t imageSize_ = 0; // its size, once read; 0 until then
     std::string folder_;
     std::string like_;
     std::vector<Source> sources_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // for readings that end after the window
 };
-
-extern TRescueForm* RescueForm;

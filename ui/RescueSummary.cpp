@@ -1,50 +1,101 @@
 #include "ui/RescueSummary.h"
 
+#include "core/Paths.h"
 #include "ui/RescueWork.h"
+#include "ui/WindowsFileSystem.h"
 #include "ui/toolkit/OpenDialog.h"
 
 using namespace tamberlin;
 using namespace tamberlin::ui;
 
-TRescueSummary* RescueSummary = nullptr;
+namespace {
+
+// A camera's 3:2 photo as a thumbnail; a row on the screen holds one.
+constexpr Size kThumbnail{84, 56};
+// A few screens of rows: what the list shows, and some it showed before.
+constexpr size_t kThumbnailBudget = 4u << 20;
+
+} // namespace
 
 TRescueSummary::TRescueSummary(Window& owner)
-    : Form(owner, "RescueSummary", "Rescue Finished", Size{460, 330}, SizeOf::Client,
-           FrameStyle{false, true, false, false}, Font{11, false})
+    : Form(owner, "RescueSummary", "Rescue Finished", Size{700, 470}, SizeOf::Client,
+           FrameStyle{false, true, false, false}, Font{11, false}),
+      previews_(std::make_unique<Thumbnails>(kThumbnail, kThumbnailBudget, PreviewReader()))
 {
-    SummaryText = new StaticText(*this, "SummaryText", Alignment::Left, Font{11, true});
-    SummaryText->SetBounds({12, 12, 436, 34});
-    FileList = new ListView(*this, "FileList", {{"File", 200}, {"What it is", 200}});
-    FileList->SetBounds({12, 52, 436, 220});
-    OpenButton = new Button(*this, "OpenButton", "Open Folder");
-    OpenButton->SetBounds({12, 288, 110, 27});
-    OpenButton->OnClick = [this] { OpenButtonClick(); };
-    BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::OK);
-    BitBtn1->SetBounds({363, 288, 85, 27});
+    summaryText = new StaticText(*this, "SummaryText", Alignment::Left, Font{11, true});
+    summaryText->SetBounds({12, 12, 676, 34});
+    fileList = new ListView(*this, "FileList", {{"File", 230}, {"What it is", 420}});
+    fileList->SetBounds({12, 52, 676, 360});
+    fileList->SetPictures(kThumbnail, [this](int row) -> RowPicture {
+        const Thumbnails::Entry entry = previews_->Get(PathOf(row), [this, row] { fileList->Redraw(row); });
+        switch (entry.state) {
+        case Thumbnails::State::Shown:
+            return {entry.picture.get(), ""};
+        case Thumbnails::State::None:
+            return {nullptr, kNoPreviewText};
+        case Thumbnails::State::Loading:
+            break;
+        }
+        return {};
+    });
+    fileList->OnActivate = [this] { FileListActivate(); };
+    openFolderButton = new Button(*this, "OpenButton", "Open Folder");
+    openFolderButton->SetBounds({12, 428, 110, 27});
+    openFolderButton->OnClick = [this] { OpenButtonClick(); };
+    okButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::OK);
+    okButton->SetBounds({603, 428, 85, 27});
+}
+
+std::string SummaryKindText(const RescuedFile& file)
+{
+    std::string kind = KindText(file.kind);
+    if (file.unreadable != 0) {
+        kind += ", " + UnreadableInFileText(file.unreadable);
+    }
+    if (file.alreadyThere) {
+        kind += ", already in the folder";
+    }
+    if (const std::string next = NextStepText(file.kind); !next.empty()) {
+        kind += ": " + next;
+    }
+    return kind;
 }
 
 void TRescueSummary::SetResult(const std::vector<RescuedFile>& files, const RescueTotals& totals,
                                const std::string& folder)
 {
     folder_ = folder;
+    previews_->Clear();
+    names_.clear();
     std::vector<ListView::Row> rows;
     for (const RescuedFile& file : files) {
-        std::string kind = KindText(file.kind);
-        if (file.unreadable != 0) {
-            kind += ", " + UnreadableInFileText(file.unreadable);
-        }
-        if (file.alreadyThere) {
-            kind += ", already in the folder";
-        }
-        rows.push_back({file.name, kind});
+        names_.push_back(file.name);
+        rows.push_back({file.name, SummaryKindText(file)});
     }
-    FileList->SetRows(std::move(rows));
-    SummaryText->SetCaption(RescueOutcomeText(totals));
+    fileList->SetRows(std::move(rows));
+    summaryText->SetCaption(RescueOutcomeText(totals));
+}
+
+std::string TRescueSummary::PathOf(int row) const
+{
+    return row >= 0 && row < static_cast<int>(names_.size()) ? JoinPath(folder_, names_[static_cast<size_t>(row)])
+                                                             : std::string();
 }
 
 void TRescueSummary::OpenButtonClick()
 {
     if (!OpenFolderInFileManager(folder_)) {
-        SummaryText->SetCaption("No file manager could be started; the files are in\n" + folder_);
+        summaryText->SetCaption("No file manager could be started; the files are in\n" + folder_);
     }
 }
+
+void TRescueSummary::FileListActivate()
+{
+    const std::string path = PathOf(fileList->ItemIndex());
+    if (!path.empty() && !OpenFolderInFileManager(folder_, path)) {
+        summaryText->SetCaption("No file manager could be started; the file is\n" + path);
+    }
+}
+
+// The pictures are of no use once the window is closed.
+void TRescueSummary::FormClose() { previews_->Clear(); }

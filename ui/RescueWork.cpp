@@ -54,6 +54,18 @@ std::string RescueProgressText(uint64_t read, uint64_t size, size_t files, std::
 
 std::string KindText(RescueKind kind) { return KindInfo(kind).shown; }
 
+std::string NextStepText(RescueKind kind)
+{
+    switch (kind) {
+    case RescueKind::HeaderLost:
+        return "rescue again with a good photo from the same camera";
+    case RescueKind::NotRestored:
+        return "Acquire > Camera info on a good photo, then File > Restore";
+    default:
+        return {};
+    }
+}
+
 std::string RescueOutcomeText(const RescueTotals& totals)
 {
     std::string text;
@@ -77,7 +89,8 @@ std::string RescueOutcomeText(const RescueTotals& totals)
     if (totals.stopped) {
         text += "\nStopped: the files listed are complete; nothing half-written was left.";
     } else if (totals.WriteFailed()) {
-        text += "\nThe rescue stopped there: " + ExplainIoFailure(totals.whyNotWritten) + ".";
+        text += "\nThe rescue stopped there: " + ExplainIoFailure(totals.whyNotWritten) +
+                ". Make room, or choose another folder, and rescue again.";
     } else if (totals.unreadable != 0) {
         text += "\nOn the card, " + UnreadableOnCardText(totals.unreadable, totals.unreadableAreas) + ".";
     }

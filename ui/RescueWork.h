@@ -38,6 +38,9 @@ tamberlin::DiskServiceOpener DesktopDiskService();
 std::string RescueProgressText(uint64_t read, uint64_t size, size_t files, std::optional<std::chrono::seconds> left);
 // What a rescued file is, in the summary's words.
 std::string KindText(tamberlin::RescueKind kind);
+// What to do with a file of a kind that is not yet a whole photo; empty
+// for the others.
+std::string NextStepText(tamberlin::RescueKind kind);
 // The summary's line above its list: how many files were found and what
 // became of them, and below, how the rescue ended.
 std::string RescueOutcomeText(const tamberlin::RescueTotals& totals);

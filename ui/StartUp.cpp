@@ -7,12 +7,12 @@
 #include "ui/RescueSummary.h"
 #include "ui/SuccessBox.h"
 
-void CreateForms()
+void CreateForms(AppState& app)
 {
-    Form1 = new TForm1;
-    ExDirForm = new TExDirForm(*Form1);
-    SuccessBox = new TSuccessBox(*Form1);
-    FailBox = new TFailBox(*Form1);
-    RescueForm = new TRescueForm(*Form1);
-    RescueSummary = new TRescueSummary(*Form1);
+    app.mainWindow = new TForm1(app);
+    app.batchWindow = new TExDirForm(*app.mainWindow, app);
+    app.resultDialog = new TSuccessBox(*app.mainWindow);
+    app.failureDialog = new TFailBox(*app.mainWindow);
+    app.rescueWindow = new TRescueForm(*app.mainWindow);
+    app.rescueSummary = new TRescueSummary(*app.mainWindow);
 }

@@ -1,6 +1,8 @@
 // Start-up's windows, created once in their order: the main window, the
 // batch window, the result dialog and the failure dialog; then the card
-// rescue's two windows.
+// rescue's two windows. Each is put in app, which must outlive them.
 #pragma once
 
-void CreateForms();
+#include "ui/AppState.h"
+
+void CreateForms(AppState& app);

@@ -1,6 +1,6 @@
 #include "ui/StoppableWork.h"
 
-#include "ui/Form1.h"
+#include "ui/WindowsFileSystem.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Background.h"
 

@@ -5,8 +5,6 @@
 
 using namespace tamberlin::ui;
 
-TSuccessBox* SuccessBox = nullptr;
-
 namespace {
 
 // The designed client area and the text's line in it.
@@ -33,21 +31,21 @@ TSuccessBox::TSuccessBox(Window& owner)
     : Form(owner, "SuccessBox", "Result", kClient, SizeOf::Client, kDialogFrame, Font{13, false})
 {
     // The box is made first, so that the text lies on it.
-    Bevel1 = new Bevel(*this, "Bevel1");
-    Bevel1->SetBounds({16, 16, 265, 33});
-    SuccessText = new StaticText(*this, "SuccessText", Alignment::Center, Font{13, true});
-    SuccessText->SetBounds({24, 24, kTextWidth, 20});
-    SuccessText->SetCaption("No jpeg images found");
-    BitBtn1 = new BitBtn(*this, "BitBtn1", BitBtn::Kind::OK);
-    BitBtn1->SetBounds({104, 64, 75, 25});
+    bevel = new Bevel(*this, "Bevel1");
+    bevel->SetBounds({16, 16, 265, 33});
+    resultText = new StaticText(*this, "SuccessText", Alignment::Center, Font{13, true});
+    resultText->SetBounds({24, 24, kTextWidth, 20});
+    resultText->SetCaption("No jpeg images found");
+    okButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::OK);
+    okButton->SetBounds({104, 64, 75, 25});
 }
 
 void TSuccessBox::FormShow()
 {
-    const std::vector<std::string> lines = Lines(SuccessText->Caption());
+    const std::vector<std::string> lines = Lines(resultText->Caption());
     int widest = 0;
     for (const std::string& line : lines) {
-        widest = std::max(widest, TextWidth(SuccessText->GetFont(), line));
+        widest = std::max(widest, TextWidth(resultText->GetFont(), line));
     }
     const int room = std::max(0, WorkArea().width - kClient.width - kScreenMargin);
     const int wider = std::clamp(widest - kTextWidth, 0, room);
@@ -56,14 +54,14 @@ void TSuccessBox::FormShow()
     // Shortened only where even the widest dialog is too narrow.
     std::string shown;
     for (size_t i = 0; i < lines.size(); ++i) {
-        const bool fits = TextWidth(SuccessText->GetFont(), lines[i]) <= kTextWidth + wider;
-        shown += (i == 0 ? "" : "\n") +
-                 (fits ? lines[i] : ElideMiddle(SuccessText->GetFont(), lines[i], kTextWidth + wider));
+        const bool fits = TextWidth(resultText->GetFont(), lines[i]) <= kTextWidth + wider;
+        shown +=
+            (i == 0 ? "" : "\n") + (fits ? lines[i] : ElideMiddle(resultText->GetFont(), lines[i], kTextWidth + wider));
     }
-    SuccessText->ShowShortened(shown);
+    resultText->ShowShortened(shown);
 
     SetClientSize({kClient.width + wider, kClient.height + taller});
-    Bevel1->SetBounds({16, 16, 265 + wider, 33 + taller});
-    SuccessText->SetBounds({24, 24, kTextWidth + wider, 20 + taller});
-    BitBtn1->SetBounds({104 + wider / 2, 64 + taller, 75, 25});
+    bevel->SetBounds({16, 16, 265 + wider, 33 + taller});
+    resultText->SetBounds({24, 24, kTextWidth + wider, 20 + taller});
+    okButton->SetBounds({104 + wider / 2, 64 + taller, 75, 25});
 }

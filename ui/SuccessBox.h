@@ -11,12 +11,12 @@ class TSuccessBox : public tamberlin::ui::Form {
 public:
     explicit TSuccessBox(tamberlin::ui::Window& owner);
 
-    tamberlin::ui::StaticText* SuccessText;
-    tamberlin::ui::BitBtn* BitBtn1; // "OK"
-    tamberlin::ui::Bevel* Bevel1;
+    tamberlin::ui::StaticText* resultText;
+    tamberlin::ui::BitBtn* okButton; // "BitBtn1": "OK"
+    tamberlin::ui::Bevel* bevel;     // "Bevel1"
 
     // The set-result-text hook: the dialog is not shown.
-    void SetResultText(const std::string& text) { SuccessText->SetCaption(text); }
+    void SetResultText(const std::string& text) { resultText->SetCaption(text); }
 
     // A result must be readable whole: a text too wide for its line widens
     // the dialog, up to the screen's width, and is shortened in its middle
@@ -24,5 +24,3 @@ public:
     // texts keep the designed size and places.
     void FormShow() override;
 };
-
-extern TSuccessBox* SuccessBox;

@@ -13,14 +13,14 @@
 
 int main(int argc, char** argv)
 {
-    CamfFile = tamberlin::DefaultCamfFile();
     tamberlin::RemoveUnfinishedOutputsOnSignals();
+    AppState app{.camfFile = tamberlin::DefaultCamfFile()};
     std::unique_ptr<tamberlin::ui::Application> application;
     try {
         application = std::make_unique<tamberlin::ui::Application>(argc, argv);
         tamberlin::ui::Application::SetTitle("Tamberlin");
-        CreateForms();
-        application->Run(*Form1);
+        CreateForms(app);
+        application->Run(*app.mainWindow);
     } catch (const std::exception& error) {
         if (application) {
             tamberlin::ui::ShowException(error.what());
@@ -28,7 +28,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "Tamberlin: %s\n", error.what());
         }
     }
-    delete Form1;
-    Form1 = nullptr;
+    delete app.mainWindow;
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/Paths.h"
@@ -32,6 +33,15 @@ std::string UserDataFolder()
         return std::string(TrimTrailingSeparators(xdg));
     }
     return JoinPath(TrimTrailingSeparators(HomeFolder()), ".local/share");
+}
+
+std::string UserPicturesFolder()
+{
+    // Where the desktop's own folders are named in the user's language,
+    // this is the English name: the folder is used only when it exists.
+    const std::string folder = JoinPath(TrimTrailingSeparators(HomeFolder()), "Pictures");
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? folder : std::string();
 }
 
 } // namespace tamberlin

@@ -41,16 +41,12 @@ std::vector<std::string> ProgramArguments(int, char**)
 
 bool StandardErrorIsTerminal()
 {
-    // A line is rewritten in place with a carriage return and an erase to
-    // the line's end, which a console understands once asked to (Windows 10
-    // on); an older console gets no progress line rather than stray codes.
+    // A line is rewritten with a carriage return and spaces, which every
+    // console takes as it is, with or without escape codes.
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
-    if (err == nullptr || err == INVALID_HANDLE_VALUE || !GetConsoleMode(err, &mode)) {
-        return false;
-    }
-    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-           SetConsoleMode(err, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    return err != nullptr && err != INVALID_HANDLE_VALUE && GetConsoleMode(err, &mode) &&
+           (mode & ENABLE_PROCESSED_OUTPUT) != 0;
 }
 
 bool WriteStandard(StandardStream stream, std::string_view text)

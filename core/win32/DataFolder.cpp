@@ -30,4 +30,15 @@ std::string UserDataFolder()
     return std::string(TrimTrailingSeparators(folder));
 }
 
+std::string UserPicturesFolder()
+{
+    std::string folder;
+    PWSTR path = nullptr;
+    if (SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &path) == S_OK) {
+        folder = win32::Utf8(path);
+    }
+    CoTaskMemFree(path);
+    return std::string(TrimTrailingSeparators(folder));
+}
+
 } // namespace tamberlin

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/Drives.h"
+#include "core/win32/WideText.h"
 
 namespace tamberlin {
 
@@ -45,18 +46,6 @@ Names& TheNames()
 {
     static auto* names = new Names;
     return *names;
-}
-
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
-    return narrow;
 }
 
 void AskName(const std::wstring& root)
@@ -133,7 +122,7 @@ std::vector<Drive> ListDrives()
         const std::wstring& volume = names.byRoot[root].text;
         const std::wstring letter = root.substr(0, 2); // "E:"
         const std::wstring label = volume.empty() ? letter : volume + L" (" + letter + L")";
-        drives.push_back({Utf8(root), Utf8(label), removable[i]});
+        drives.push_back({win32::Utf8(root), win32::Utf8(label), removable[i]});
     }
     return drives;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "core/win32/Windows.h"
 
@@ -61,47 +62,67 @@ std::string Utf8(std::wstring_view text)
     return out;
 }
 
-std::optional<std::wstring> Wide(std::string_view text)
+namespace {
+
+// The one sequence at text[i], its code point and length; nothing when the
+// bytes there are no UTF-8 (a surrogate's own three bytes are taken).
+std::optional<std::pair<uint32_t, size_t>> DecodeAt(std::string_view text, size_t i)
+{
+    const auto lead = static_cast<uint8_t>(text[i]);
+    size_t length = 0;
+    uint32_t code = 0;
+    uint32_t smallest = 0;
+    if (lead < 0x80) {
+        return std::pair<uint32_t, size_t>{lead, 1};
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+        smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+        smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+        smallest = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (length > text.size() - i) {
+        return std::nullopt;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<uint8_t>(text[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            return std::nullopt;
+        }
+        code = (code << 6) | (next & 0x3Fu);
+    }
+    if (code < smallest || code > 0x10FFFF) {
+        return std::nullopt;
+    }
+    return std::pair<uint32_t, size_t>{code, length};
+}
+
+// With replace, a byte that is no UTF-8 becomes U+FFFD; without, the whole
+// text fails.
+std::optional<std::wstring> Decode(std::string_view text, bool replace)
 {
     std::wstring out;
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<uint8_t>(text[i]);
-        size_t length = 0;
-        uint32_t code = 0;
-        uint32_t smallest = 0;
-        if (lead < 0x80) {
-            length = 1;
-            code = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1Fu;
-            smallest = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0Fu;
-            smallest = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07u;
-            smallest = 0x10000;
-        } else {
-            return std::nullopt;
-        }
-        if (length > text.size() - i) {
-            return std::nullopt;
-        }
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<uint8_t>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
+        const auto decoded = DecodeAt(text, i);
+        if (!decoded) {
+            if (!replace) {
                 return std::nullopt;
             }
-            code = (code << 6) | (next & 0x3Fu);
+            out += L'\uFFFD';
+            ++i;
+            continue;
         }
-        if (code < smallest || code > 0x10FFFF) {
-            return std::nullopt;
-        }
+        const auto [code, length] = *decoded;
         if (code >= 0x10000) {
             out += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
             out += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
@@ -112,6 +133,12 @@ std::optional<std::wstring> Wide(std::string_view text)
     }
     return out;
 }
+
+} // namespace
+
+std::optional<std::wstring> Wide(std::string_view text) { return Decode(text, false); }
+
+std::wstring ShownWide(std::string_view text) { return *Decode(text, true); }
 
 std::optional<std::wstring> SystemPath(std::string_view path)
 {

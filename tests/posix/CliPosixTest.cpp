@@ -23,6 +23,7 @@
 #include "support/MemoryFileSystem.h"
 #include "support/CameraFile.h"
 #include "support/CardImage.h"
+#include "support/CliFixture.h"
 #include "support/FaultyFileSystem.h"
 #include "support/RestoreModel.h"
 #include "support/TempDir.h"
@@ -31,13 +32,6 @@ extern char** environ;
 
 namespace tamberlin::test {
 namespace {
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-    long peakMemoryKiB = 0; // when measured; 0 when the process ended before it could be
-};
 
 struct RunOptions {
     std::string out;                     // where standard output goes, when not to a file of the test's
@@ -60,21 +54,14 @@ long PeakMemoryKiB(pid_t pid)
     return 0;
 }
 
-std::string Text(const std::string& path)
-{
-    const Bytes bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-class CliPosixTest : public ::testing::Test {
+class CliPosixTest : public CliFixture {
 protected:
     RunResult Run(std::vector<std::string> args, const RunOptions& options = {})
     {
         args.insert(args.begin(), TAMBERLIN_CLI);
         const std::vector<char*> argv = CStrings(args);
-        // The camera-info file goes to the test's own data folder.
-        std::vector<std::string> env = {"XDG_DATA_HOME=" + (home / "data"), "HOME=" + home.Path(),
-                                        "PATH=/usr/bin:/bin"};
+        std::vector<std::string> env = Environment();
+        env.push_back("PATH=/usr/bin:/bin");
         const std::vector<char*> envp = CStrings(env);
 
         posix_spawn_file_actions_t actions;
@@ -111,11 +98,6 @@ protected:
         result.err = Text(home / "stderr");
         return result;
     }
-
-    static CameraFile Camera(bool withCamf, bool withPreview = true) { return TinyCameraFile(withCamf, withPreview); }
-
-    TempDir home; // outside the folder the commands work in
-    TempDir dir;
 };
 
 TEST_F(CliPosixTest, ANameWithALineBreakKeepsOneLinePerInputInEveryCommand)

@@ -28,75 +28,32 @@ inline bool FailsWith(IoProblem problem)
 }
 
 struct Faults {
-    std::optional<uint64_t> failWriteAt;  // the output byte at which writing fails
-    bool failCommit = false;              // putting the output in place fails
-    bool failSync = false;                // the output's bytes do not reach the device
-    bool failCreate = false;              // the output cannot be started
-    bool failReserve = false;             // the disk cannot set room aside for the output
-    std::optional<uint64_t> failReadAt;   // a read that reaches this input byte fails
-    bool failOpen = false;                // inputs cannot be opened
-    std::optional<std::string> onlyFile;  // when set, the input faults touch this path only
-    std::optional<size_t> listFailsAfter; // a folder's listing fails after this many names
+    std::optional<uint64_t> failWriteAt{};  // the output byte at which writing fails
+    bool failCommit = false;                // putting the output in place fails
+    bool failSync = false;                  // the output's bytes do not reach the device
+    bool failCreate = false;                // the output cannot be started
+    bool failReserve = false;               // the disk cannot set room aside for the output
+    std::optional<uint64_t> failReadAt{};   // a read that reaches this input byte fails
+    bool failOpen = false;                  // inputs cannot be opened
+    std::optional<std::string> onlyFile{};  // when set, the input faults touch this path only
+    std::optional<size_t> listFailsAfter{}; // a folder's listing fails after this many names
     // Byte ranges [first, second) of the input that cannot be read, as bad
     // sectors of a card: any read that touches one fails whole, every time.
-    std::vector<std::pair<uint64_t, uint64_t>> badRanges;
+    std::vector<std::pair<uint64_t, uint64_t>> badRanges{};
     uint32_t sectorSize = 512; // what a card opened through it says
 
-    static Faults WriteFailsAt(uint64_t byte)
-    {
-        Faults f;
-        f.failWriteAt = byte;
-        return f;
-    }
-    static Faults CommitFails()
-    {
-        Faults f;
-        f.failCommit = true;
-        return f;
-    }
-    static Faults SyncFails()
-    {
-        Faults f;
-        f.failSync = true;
-        return f;
-    }
-    static Faults CreateFails()
-    {
-        Faults f;
-        f.failCreate = true;
-        return f;
-    }
-    static Faults ReserveFails()
-    {
-        Faults f;
-        f.failReserve = true;
-        return f;
-    }
-    static Faults ReadFailsAt(uint64_t byte)
-    {
-        Faults f;
-        f.failReadAt = byte;
-        return f;
-    }
-    static Faults Unreadable(std::string path)
-    {
-        Faults f;
-        f.failOpen = true;
-        f.onlyFile = std::move(path);
-        return f;
-    }
+    static Faults WriteFailsAt(uint64_t byte) { return {.failWriteAt = byte}; }
+    static Faults CommitFails() { return {.failCommit = true}; }
+    static Faults SyncFails() { return {.failSync = true}; }
+    static Faults CreateFails() { return {.failCreate = true}; }
+    static Faults ReserveFails() { return {.failReserve = true}; }
+    static Faults ReadFailsAt(uint64_t byte) { return {.failReadAt = byte}; }
+    static Faults Unreadable(std::string path) { return {.failOpen = true, .onlyFile = std::move(path)}; }
     static Faults BadRanges(std::vector<std::pair<uint64_t, uint64_t>> ranges)
     {
-        Faults f;
-        f.badRanges = std::move(ranges);
-        return f;
+        return {.badRanges = std::move(ranges)};
     }
-    static Faults ListingFailsAfter(size_t names)
-    {
-        Faults f;
-        f.listFailsAfter = names;
-        return f;
-    }
+    static Faults ListingFailsAfter(size_t names) { return {.listFailsAfter = names}; }
 };
 
 class FaultyFileSystem final : public FileSystem {

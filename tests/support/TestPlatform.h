@@ -18,6 +18,10 @@ namespace tamberlin::test {
 // How the programs end a line in a pipe or a file: "\r\n" on Windows.
 extern const std::string_view kLineEnd;
 
+// A card reader's device as the platform names one: "/dev/sdz" on Linux,
+// "\\\\.\\Z:" on Windows.
+extern const std::string_view kCardDevice;
+
 // Whether a child's environment can move the user's data folder (Linux:
 // XDG_DATA_HOME); where it cannot, tests leave the default place alone.
 extern const bool kDataFolderFollowsEnvironment;
@@ -49,6 +53,9 @@ bool MakeSparseFile(const std::string& path, uint64_t size);
 // anything; Windows has no such mode bits), and the test then asks the
 // faulty file system for the same refusal.
 bool MakeUnreadable(const std::string& path);
+
+// The memory this process holds in RAM now, in bytes; 0 where unknown.
+uint64_t ResidentBytes();
 
 // The program built as built (its path at build time, or its name beside
 // the test program), as this process can start it.

@@ -40,7 +40,7 @@ protected:
         driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
             WaitForLists();
             if (!folder.empty()) {
-                ExDirForm->DirectoryListBox1->SetDirectory(folder);
+                app.batchWindow->folderList->SetDirectory(folder);
                 WaitForLists();
             }
             act();
@@ -49,7 +49,7 @@ protected:
             expect(driver);
         }
         driver.Expect("SuccessBox", PressOk(&summary));
-        Run(Form1->ExtractDirectory, driver);
+        Run(app.mainWindow->extractJpegsItem, driver);
         return summary;
     }
 };
@@ -65,32 +65,32 @@ TEST_F(ExDirFormTest, ExtractJpegsExtractsTheFolderAndSummarises)
     WriteFile(JoinPath(card, "notes.txt"), {1});
 
     const std::string summary = Browse(card, [&] {
-        ui::FileListBox& files = *ExDirForm->FileListBox1;
+        ui::FileListBox& files = *app.batchWindow->fileList;
         ASSERT_EQ(files.Count(), 4); // A, B, C, D in any case, sorted
         EXPECT_EQ(files.Name(1), "B.x3f");
         // Extract File on D first, then the whole folder.
         files.Select(Listed("D.X3F"));
-        EXPECT_EQ(ExDirForm->Caption(), JoinPath(card, "D.X3F"));
-        EXPECT_EQ(ExDirRecord.ListJpegPath, JoinPath(card, "D.JPG"));
-        ExDirForm->BitBtn1->Click();
-        EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "DONE");
-        ExDirForm->Button1->Click();
+        EXPECT_EQ(app.batchWindow->Caption(), JoinPath(card, "D.X3F"));
+        EXPECT_EQ(app.batch.ListJpegPath, JoinPath(card, "D.JPG"));
+        app.batchWindow->extractFileButton->Click();
+        EXPECT_EQ(app.batchWindow->extractFileButton->Caption(), "DONE");
+        app.batchWindow->extractDirectoryButton->Click();
     });
 
     // D by Extract File, A by Extract Directory; B had its JPEG, C is too
-    // short, and the summary says so under the count.
-    EXPECT_EQ(summary, "2 Jpeg files created\n1 is damaged");
+    // short, and the summary says so under the count, and names it.
+    EXPECT_EQ(summary, "2 Jpeg files created\n1 is damaged\nC.X3F: Zero Length File");
     EXPECT_EQ(ReadFile(JoinPath(card, "A.JPG")), kJpeg);
     EXPECT_EQ(ReadFile(JoinPath(card, "B.JPG")), Bytes{7});
     EXPECT_FALSE(Exists(JoinPath(card, "C.JPG")));
     // The failure stays on the button until the list changes again.
-    EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "Zero Length File");
-    EXPECT_EQ(ExDirRecord.JpegCount, 0);
+    EXPECT_EQ(app.batchWindow->extractFileButton->Caption(), "Zero Length File");
+    EXPECT_EQ(app.batch.JpegCount, 0);
 
     // The next showing starts from 0; its close box gives the summary too.
     const std::string next = Browse("", [] {
-        EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "Zero Length File");
-        ui::testing::PressCloseBox(*ExDirForm);
+        EXPECT_EQ(app.batchWindow->extractFileButton->Caption(), "Zero Length File");
+        ui::testing::PressCloseBox(*app.batchWindow);
     });
     EXPECT_EQ(next, "0 Jpeg files created");
 }
@@ -103,36 +103,36 @@ TEST_F(ExDirFormTest, TheHandlersKeepTheControlsInStep)
     WriteFile(JoinPath(folder, "noext"), SmallCameraFile(true));
 
     Browse(folder, [&] {
-        EXPECT_EQ(ExDirForm->FileListBox1->Directory(), folder);
+        EXPECT_EQ(app.batchWindow->fileList->Directory(), folder);
         // After a change of folder nothing is selected, and Extract File
         // has nothing to work on.
-        EXPECT_EQ(ExDirForm->Caption(), "");
-        EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "Extract File");
-        EXPECT_FALSE(ExDirForm->BitBtn1->Enabled());
-        EXPECT_TRUE(ExDirRecord.ListSourcePath.empty());
+        EXPECT_EQ(app.batchWindow->Caption(), "Extract Jpegs");
+        EXPECT_EQ(app.batchWindow->extractFileButton->Caption(), "Extract File");
+        EXPECT_FALSE(app.batchWindow->extractFileButton->Enabled());
+        EXPECT_TRUE(app.batch.ListSourcePath.empty());
 
         // A double-click on a name selects it, then extracts it.
-        ExDirForm->FileListBox1->DoubleClick(Listed("E.X3F"));
-        EXPECT_EQ(ExDirForm->Caption(), JoinPath(folder, "E.X3F"));
-        EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "DONE");
+        app.batchWindow->fileList->DoubleClick(Listed("E.X3F"));
+        EXPECT_EQ(app.batchWindow->Caption(), JoinPath(folder, "E.X3F"));
+        EXPECT_EQ(app.batchWindow->extractFileButton->Caption(), "DONE");
         EXPECT_EQ(ReadFile(JoinPath(folder, "E.JPG")), kJpeg);
 
         // Choosing the same drive again, by its change and its click,
         // changes nothing.
-        ExDirForm->DriveComboBox1->Choose(0);
+        app.batchWindow->driveBox->Choose(0);
         WaitForLists();
-        EXPECT_EQ(ExDirForm->DirectoryListBox1->Directory(), folder);
+        EXPECT_EQ(app.batchWindow->folderList->Directory(), folder);
 
         // Opening a folder in the list moves the file list with it.
-        const auto& lines = ExDirForm->DirectoryListBox1->Lines();
+        const auto& lines = app.batchWindow->folderList->Lines();
         const auto sub = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.text == "sub"; });
         ASSERT_NE(sub, lines.end());
         EXPECT_GT(sub->indent, 0);
-        ExDirForm->DirectoryListBox1->Open(static_cast<int>(sub - lines.begin()));
+        app.batchWindow->folderList->Open(static_cast<int>(sub - lines.begin()));
         WaitForLists();
-        EXPECT_EQ(ExDirForm->FileListBox1->Directory(), JoinPath(folder, "sub"));
-        EXPECT_EQ(ExDirForm->FileListBox1->Count(), 0);
-        ui::testing::PressCloseBox(*ExDirForm);
+        EXPECT_EQ(app.batchWindow->fileList->Directory(), JoinPath(folder, "sub"));
+        EXPECT_EQ(app.batchWindow->fileList->Count(), 0);
+        ui::testing::PressCloseBox(*app.batchWindow);
     });
 }
 
@@ -141,9 +141,9 @@ TEST_F(ExDirFormTest, TheFolderIsReadAgainAtEveryShowingAndEveryEntry)
     const std::string card = MakeFolder(dir_ / "card");
     WriteFile(JoinPath(card, "A.X3F"), SmallCameraFile(true));
     Browse(card, [] {
-        EXPECT_EQ(ExDirForm->FileListBox1->Count(), 1);
-        ExDirForm->FileListBox1->Select(0);
-        ui::testing::PressCloseBox(*ExDirForm);
+        EXPECT_EQ(app.batchWindow->fileList->Count(), 1);
+        app.batchWindow->fileList->Select(0);
+        ui::testing::PressCloseBox(*app.batchWindow);
     });
 
     // Copied in while the window was closed: listed on the next showing,
@@ -151,20 +151,20 @@ TEST_F(ExDirFormTest, TheFolderIsReadAgainAtEveryShowingAndEveryEntry)
     WriteFile(JoinPath(card, "B.X3F"), SmallCameraFile(true));
     const std::string summary = Browse("", [&] {
         WaitForLists();
-        EXPECT_EQ(ExDirForm->FileListBox1->Count(), 2);
-        EXPECT_EQ(ExDirForm->FileListBox1->FileName(), JoinPath(card, "A.X3F"));
-        EXPECT_EQ(ExDirRecord.ListSourcePath, JoinPath(card, "A.X3F"));
+        EXPECT_EQ(app.batchWindow->fileList->Count(), 2);
+        EXPECT_EQ(app.batchWindow->fileList->FileName(), JoinPath(card, "A.X3F"));
+        EXPECT_EQ(app.batch.ListSourcePath, JoinPath(card, "A.X3F"));
 
         // Copied in while the window is open: entering the folder again
         // (its own line in the folder list) reads it again.
         WriteFile(JoinPath(card, "C.X3F"), SmallCameraFile(true));
-        const auto& lines = ExDirForm->DirectoryListBox1->Lines();
+        const auto& lines = app.batchWindow->folderList->Lines();
         const auto self = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.text == "card"; });
         ASSERT_NE(self, lines.end());
-        ExDirForm->DirectoryListBox1->Open(static_cast<int>(self - lines.begin()));
+        app.batchWindow->folderList->Open(static_cast<int>(self - lines.begin()));
         WaitForLists();
-        EXPECT_EQ(ExDirForm->FileListBox1->Count(), 3);
-        ExDirForm->Button1->Click();
+        EXPECT_EQ(app.batchWindow->fileList->Count(), 3);
+        app.batchWindow->extractDirectoryButton->Click();
     });
     EXPECT_EQ(summary, "3 Jpeg files created");
 }
@@ -176,13 +176,13 @@ TEST_F(ExDirFormTest, ExtractFileAsksBeforeReplacingTheCamerasOwnJpeg)
     const Bytes cameras = {0xFF, 0xD8, 'c', 'a', 'm', 0xFF, 0xD9};
     WriteFile(JoinPath(card, "SDIM0001.JPG"), cameras);
     const auto act = [&] {
-        ExDirForm->FileListBox1->Select(Listed("SDIM0001.X3F"));
-        ExDirForm->BitBtn1->Click(); // kept: No is the default
-        EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "SDIM0001.JPG exists");
+        app.batchWindow->fileList->Select(Listed("SDIM0001.X3F"));
+        app.batchWindow->extractFileButton->Click(); // kept: No is the default
+        EXPECT_EQ(app.batchWindow->extractFileButton->Caption(), "SDIM0001.JPG exists");
         EXPECT_EQ(ReadFile(JoinPath(card, "SDIM0001.JPG")), cameras);
-        ExDirForm->BitBtn1->Click(); // replaced
-        EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "DONE");
-        ui::testing::PressCloseBox(*ExDirForm);
+        app.batchWindow->extractFileButton->Click(); // replaced
+        EXPECT_EQ(app.batchWindow->extractFileButton->Caption(), "DONE");
+        ui::testing::PressCloseBox(*app.batchWindow);
     };
     const auto questions = [](ModalDriver& driver) {
         for (const bool replace : {false, true}) {
@@ -214,11 +214,11 @@ TEST_F(ExDirFormTest, AWriteProtectedCardsPreviewsGoWhereTheUserSays)
     // The folder the user chooses takes them, under the same names; a
     // preview already there is kept, as beside its X3F file.
     std::string asked;
-    ExDirForm->OutputFolderDialog->SetChooser([&](const ui::FolderDialog& dialog) {
+    app.batchWindow->outputFolderDialog->SetChooser([&](const ui::FolderDialog& dialog) {
         asked = dialog.Title();
         return std::optional<std::string>(elsewhere);
     });
-    std::string summary = Browse(card, [] { ExDirForm->Button1->Click(); });
+    std::string summary = Browse(card, [] { app.batchWindow->extractDirectoryButton->Click(); });
     EXPECT_EQ(asked, "Choose a folder for the JPEG files: the disk is write-protected");
     EXPECT_EQ(summary, "2 Jpeg files created");
     EXPECT_EQ(NamesIn(elsewhere), (std::vector<std::string>{"A.JPG", "C.JPG", "b.jpg"}));
@@ -226,9 +226,10 @@ TEST_F(ExDirFormTest, AWriteProtectedCardsPreviewsGoWhereTheUserSays)
     EXPECT_EQ(ReadFile(JoinPath(elsewhere, "b.jpg")), Bytes{7});
 
     // With no folder chosen, each file says it could not be written, and why.
-    ExDirForm->OutputFolderDialog->SetChooser([](const ui::FolderDialog&) { return std::nullopt; });
-    summary = Browse(card, [] { ExDirForm->Button1->Click(); });
-    EXPECT_EQ(summary, "0 Jpeg files created\n3 could not be written (the disk is write-protected)");
+    app.batchWindow->outputFolderDialog->SetChooser([](const ui::FolderDialog&) { return std::nullopt; });
+    summary = Browse(card, [] { app.batchWindow->extractDirectoryButton->Click(); });
+    EXPECT_EQ(summary, "0 Jpeg files created\n3 could not be written (the disk is write-protected)\n"
+                       "A.X3F: Write Error\nB.X3F: Write Error\nC.X3F: Write Error");
     EXPECT_EQ(NamesIn(card), (std::vector<std::string>{"A.X3F", "B.X3F", "C.X3F"}));
 }
 
@@ -242,17 +243,17 @@ TEST_F(ExDirFormTest, TheHighlightedFileIsTheOneExtractFileUses)
     // Extract Directory leaves the last file it visited in the record, while
     // the list still highlights the one the user chose.
     Browse(card, [] {
-        ExDirForm->FileListBox1->Select(Listed("A.X3F"));
-        ExDirForm->Button1->Click();
+        app.batchWindow->fileList->Select(Listed("A.X3F"));
+        app.batchWindow->extractDirectoryButton->Click();
     });
-    EXPECT_EQ(ExDirRecord.ListSourcePath, JoinPath(card, "C.X3F"));
+    EXPECT_EQ(app.batch.ListSourcePath, JoinPath(card, "C.X3F"));
     Browse("", [&] {
         WaitForLists();
-        EXPECT_EQ(ExDirForm->FileListBox1->FileName(), JoinPath(card, "A.X3F"));
-        EXPECT_EQ(ExDirRecord.ListSourcePath, JoinPath(card, "A.X3F"));
-        EXPECT_EQ(ExDirForm->Caption(), JoinPath(card, "A.X3F"));
-        EXPECT_TRUE(ExDirForm->BitBtn1->Enabled());
-        ui::testing::PressCloseBox(*ExDirForm);
+        EXPECT_EQ(app.batchWindow->fileList->FileName(), JoinPath(card, "A.X3F"));
+        EXPECT_EQ(app.batch.ListSourcePath, JoinPath(card, "A.X3F"));
+        EXPECT_EQ(app.batchWindow->Caption(), JoinPath(card, "A.X3F"));
+        EXPECT_TRUE(app.batchWindow->extractFileButton->Enabled());
+        ui::testing::PressCloseBox(*app.batchWindow);
     });
 }
 
@@ -265,20 +266,20 @@ TEST_F(ExDirFormTest, TheListsAnswerTheKeyboard)
     WriteFile(JoinPath(folder, "F.X3F"), SmallCameraFile(true));
     Browse(folder, [&] {
         // The first Down selects the first file; Enter extracts it.
-        ui::testing::PressKey(*ExDirForm->FileListBox1, Key::Down);
-        EXPECT_EQ(ExDirForm->FileListBox1->ItemIndex(), 0);
-        EXPECT_EQ(ExDirForm->Caption(), JoinPath(folder, "E.X3F"));
-        ui::testing::PressKey(*ExDirForm->FileListBox1, Key::Enter);
-        EXPECT_EQ(ExDirForm->BitBtn1->Caption(), "DONE");
+        ui::testing::PressKey(*app.batchWindow->fileList, Key::Down);
+        EXPECT_EQ(app.batchWindow->fileList->ItemIndex(), 0);
+        EXPECT_EQ(app.batchWindow->Caption(), JoinPath(folder, "E.X3F"));
+        ui::testing::PressKey(*app.batchWindow->fileList, Key::Enter);
+        EXPECT_EQ(app.batchWindow->extractFileButton->Caption(), "DONE");
         EXPECT_TRUE(Exists(JoinPath(folder, "E.JPG")));
-        EXPECT_TRUE(ExDirForm->Showing()); // Enter does not close the window
+        EXPECT_TRUE(app.batchWindow->Showing()); // Enter does not close the window
 
         // Typing a folder's first letters finds it; Enter opens it.
-        ui::testing::TypeText(*ExDirForm->DirectoryListBox1, "su");
-        ui::testing::PressKey(*ExDirForm->DirectoryListBox1, Key::Enter);
+        ui::testing::TypeText(*app.batchWindow->folderList, "su");
+        ui::testing::PressKey(*app.batchWindow->folderList, Key::Enter);
         WaitForLists();
-        EXPECT_EQ(ExDirForm->DirectoryListBox1->Directory(), JoinPath(folder, "sub"));
-        ui::testing::PressCloseBox(*ExDirForm);
+        EXPECT_EQ(app.batchWindow->folderList->Directory(), JoinPath(folder, "sub"));
+        ui::testing::PressCloseBox(*app.batchWindow);
     });
 }
 
@@ -290,14 +291,14 @@ TEST_F(ExDirFormTest, LongNamesAreToldApartAndShownWholeInTheirHint)
     WriteFile(JoinPath(folder, first), SmallCameraFile(true));
     WriteFile(JoinPath(folder, second), SmallCameraFile(true));
     Browse(folder, [&] {
-        ui::FileListBox& files = *ExDirForm->FileListBox1;
+        ui::FileListBox& files = *app.batchWindow->fileList;
         const std::string a = ui::testing::ShownLine(files, Listed(first));
         const std::string b = ui::testing::ShownLine(files, Listed(second));
         EXPECT_NE(a, first); // shortened to fit the list
         EXPECT_NE(a, b);     // but their ends still differ
         EXPECT_EQ(a.substr(a.size() - 8), "0001.X3F");
         EXPECT_EQ(ui::testing::LineHint(files, Listed(first)), first);
-        ui::testing::PressCloseBox(*ExDirForm);
+        ui::testing::PressCloseBox(*app.batchWindow);
     });
 }
 
@@ -315,11 +316,11 @@ TEST_F(ExDirFormTest, TheDriveListOpensWideEnoughForItsLabels)
     };
     ui::UseFolderSource(std::make_shared<LongLabels>(dir_.Path()));
     Browse("", [] {
-        ui::DriveComboBox& combo = *ExDirForm->DriveComboBox1;
+        ui::DriveComboBox& combo = *app.batchWindow->driveBox;
         ASSERT_EQ(combo.Drives().size(), 2u);
         EXPECT_EQ(combo.Bounds().width, 121); // the box keeps its size
         EXPECT_GE(ui::testing::DropDownWidth(combo), ui::TextWidth(combo.GetFont(), combo.Drives()[1].label));
-        ui::testing::PressCloseBox(*ExDirForm);
+        ui::testing::PressCloseBox(*app.batchWindow);
     });
 }
 
@@ -369,22 +370,23 @@ TEST_F(ExDirFormTest, AFolderThatNeverAnswersLeavesTheWindowAlive)
         };
         EXPECT_TRUE(ui::testing::WaitFor(
             [&] {
-                return saysNotAnswering(ExDirForm->DirectoryListBox1->Lines()) &&
-                       saysNotAnswering(ExDirForm->FileListBox1->Lines());
+                return saysNotAnswering(app.batchWindow->folderList->Lines()) &&
+                       saysNotAnswering(app.batchWindow->fileList->Lines());
             },
             ui::kNotAnsweringMs + 2000));
-        EXPECT_EQ(ExDirForm->FileListBox1->Count(), 0);
-        EXPECT_FALSE(ExDirForm->Button1->Enabled()); // nothing to extract while the folder is unread
-        ui::testing::PressCloseBox(*ExDirForm);
+        EXPECT_EQ(app.batchWindow->fileList->Count(), 0);
+        EXPECT_FALSE(
+            app.batchWindow->extractDirectoryButton->Enabled()); // nothing to extract while the folder is unread
+        ui::testing::PressCloseBox(*app.batchWindow);
     });
     driver.Expect("SuccessBox", PressOk(&summary));
-    Run(Form1->ExtractDirectory, driver);
+    Run(app.mainWindow->extractJpegsItem, driver);
     EXPECT_EQ(summary, "0 Jpeg files created");
     // The card answers after the window has closed: the lists take it in.
     stalled->Release();
     files->Open();
     EXPECT_TRUE(ui::testing::WaitFor(
-        [] { return !ExDirForm->FileListBox1->Reading() && !ExDirForm->DirectoryListBox1->Reading(); }, 5000));
+        [] { return !app.batchWindow->fileList->Reading() && !app.batchWindow->folderList->Reading(); }, 5000));
 }
 
 TEST_F(ExDirFormTest, ClosingDuringExtractDirectoryAsksThenStopsAndKeepsWhatWasDone)
@@ -395,8 +397,8 @@ TEST_F(ExDirFormTest, ClosingDuringExtractDirectoryAsksThenStopsAndKeepsWhatWasD
     }
     // Escape is the window's close box, also while it works.
     const std::pair<const char*, std::function<void()>> ways[] = {
-        {"the close box", [] { ui::testing::PressCloseBox(*ExDirForm); }},
-        {"Escape", [] { ui::testing::PressKey(*ExDirForm, Key::Escape); }},
+        {"the close box", [] { ui::testing::PressCloseBox(*app.batchWindow); }},
+        {"Escape", [] { ui::testing::PressKey(*app.batchWindow, Key::Escape); }},
     };
     for (const auto& [way, close] : ways) {
         SCOPED_TRACE(way);
@@ -406,7 +408,7 @@ TEST_F(ExDirFormTest, ClosingDuringExtractDirectoryAsksThenStopsAndKeepsWhatWasD
         ModalDriver driver;
         driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
             WaitForLists();
-            ExDirForm->DirectoryListBox1->SetDirectory(card);
+            app.batchWindow->folderList->SetDirectory(card);
             WaitForLists();
             UseWindowsFileSystem(stalled); // the card stops answering now
             ui::Timer closer;
@@ -423,14 +425,14 @@ TEST_F(ExDirFormTest, ClosingDuringExtractDirectoryAsksThenStopsAndKeepsWhatWasD
                     }
                 },
                 true);
-            ExDirForm->Button1->Click();
+            app.batchWindow->extractDirectoryButton->Click();
         });
         driver.Expect("Tamberlin", [](ModalDriver::ModalWindow& box) {
             EXPECT_EQ(box.Text(), kStopQuestion);
             box.Answer(ModalResult::OK);
         });
         driver.Expect("SuccessBox", PressOk(&summary));
-        Run(Form1->ExtractDirectory, driver);
+        Run(app.mainWindow->extractJpegsItem, driver);
         EXPECT_EQ(summary, "0 Jpeg files created");
         EXPECT_EQ(NamesIn(card), (std::vector<std::string>{"A.X3F", "B.X3F"}));
     }

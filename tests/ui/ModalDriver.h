@@ -19,10 +19,11 @@ public:
     using ModalWindow = ui::testing::ModalWindow;
     using Answer = std::function<void(ModalWindow& window)>;
 
-    ModalDriver()
+    // Gives up on windows still up after patienceMs.
+    explicit ModalDriver(int patienceMs = kPatienceMs)
     {
         ui::testing::SetModalWatcher([this](ModalWindow& window) { Arrived(window); });
-        watchdog_.Start(kPatienceMs, [this] { GiveUp(); });
+        watchdog_.Start(patienceMs, [this] { GiveUp(); });
     }
     ~ModalDriver() { ui::testing::SetModalWatcher(nullptr); }
     ModalDriver(const ModalDriver&) = delete;
@@ -69,7 +70,13 @@ private:
 
     void GiveUp()
     {
-        while (ModalWindow* window = ui::testing::ActiveModal()) {
+        // A window that does not close when answered (its handler is still
+        // running) is left after a few tries, not asked forever.
+        for (int tries = 0; tries < 10; ++tries) {
+            ModalWindow* window = ui::testing::ActiveModal();
+            if (window == nullptr) {
+                return;
+            }
             problems_ += "gave up waiting; closing " + window->Name() + "; ";
             window->Answer(ui::ModalResult::Cancel);
             ui::testing::ProcessEvents();

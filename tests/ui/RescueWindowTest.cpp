@@ -2,6 +2,7 @@
 // list of readers chosen, a folder chosen, the rescue run from the main
 // window and its summary; a folder on the card refused, the user stopping
 // part-way, and a card the user may not read.
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -18,7 +19,8 @@ using ui::ModalResult;
 
 namespace {
 
-const RemovableCard kReader{"/dev/sdz", "EOS_DIGITAL", 7'948'206'080, {"/media/ann/EOS_DIGITAL"}};
+const std::string kDevice(kCardDevice);
+const RemovableCard kReader{kDevice, "EOS_DIGITAL", 7'948'206'080, {"/media/ann/EOS_DIGITAL"}};
 
 class RescueWindowTest : public WindowTest {
 protected:
@@ -33,19 +35,20 @@ protected:
     static ModalDriver::Answer Choose(const std::string& image, const std::string& folder, int row = -1)
     {
         return [image, folder, row](ModalDriver::ModalWindow&) {
-            RescueForm->OpenDialog1->SetChooser([image](const ui::OpenDialog&) { return image; });
-            RescueForm->FolderDialog1->SetChooser([folder](const ui::FolderDialog&) { return folder; });
+            app.rescueWindow->imageDialog->SetChooser([image](const ui::OpenDialog&) { return image; });
+            app.rescueWindow->folderDialog->SetChooser([folder](const ui::FolderDialog&) { return folder; });
             if (row < 0) {
-                RescueForm->ImageButton->Click();
+                app.rescueWindow->imageButton->Click();
             } else {
                 // With the keyboard, as a user may: each Down moves one row on.
                 for (int i = 0; i <= row; ++i) {
-                    ui::testing::PressKey(*RescueForm->CardList, ui::testing::Key::Down);
+                    ui::testing::PressKey(*app.rescueWindow->cardList, ui::testing::Key::Down);
                 }
-                EXPECT_EQ(RescueForm->CardList->ItemIndex(), row);
+                EXPECT_EQ(app.rescueWindow->cardList->ItemIndex(), row);
             }
-            RescueForm->FolderButton->Click();
-            RescueForm->RescueButton->Click();
+            app.rescueWindow->folderButton->Click();
+            // Enter on the focused button presses it.
+            ui::testing::PressKey(*app.rescueWindow->rescueButton, ui::testing::Key::Enter);
         };
     }
 
@@ -53,7 +56,7 @@ protected:
     static ModalDriver::Answer NoteMessage(std::string* message)
     {
         return [message](ModalDriver::ModalWindow& window) {
-            *message = RescueForm->MessageText->Caption();
+            *message = app.rescueWindow->messageText->Caption();
             window.Answer(ModalResult::Cancel);
         };
     }
@@ -62,8 +65,8 @@ protected:
     static ModalDriver::Answer NoteSummary(std::vector<ui::ListView::Row>* rows, std::string* text)
     {
         return [rows, text](ModalDriver::ModalWindow& window) {
-            *rows = RescueSummary->FileList->Rows();
-            *text = RescueSummary->SummaryText->Caption();
+            *rows = app.rescueSummary->fileList->Rows();
+            *text = app.rescueSummary->summaryText->Caption();
             window.Answer(ModalResult::OK);
         };
     }
@@ -77,7 +80,7 @@ TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatW
     WriteFile(dir_ / "card.img", AroundAHeadlessPhoto(before, headless, after).Get());
     const std::string out = dir_ / "rescued photos";
     std::string opened;
-    ui::testing::SetFolderOpener([&](const std::string& folder) {
+    ui::testing::SetFolderOpener([&](const std::string& folder, const std::string&) {
         opened = folder;
         return true;
     });
@@ -85,22 +88,23 @@ TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatW
     ModalDriver driver;
     driver.Expect("RescueForm", [&](ModalDriver::ModalWindow& window) {
         // The reader is listed with its label and size before any image.
-        ASSERT_EQ(RescueForm->CardList->Count(), 1);
-        EXPECT_EQ(RescueForm->CardList->Rows()[0],
-                  (ui::ListView::Row{"EOS_DIGITAL", "7.9 GB", "/dev/sdz", "/media/ann/EOS_DIGITAL"}));
+        ASSERT_EQ(app.rescueWindow->cardList->Count(), 1);
+        EXPECT_EQ(app.rescueWindow->cardList->Rows()[0],
+                  (ui::ListView::Row{"EOS_DIGITAL", "7.9 GB", kDevice, "/media/ann/EOS_DIGITAL"}));
         Choose(dir_ / "card.img", out + "/")(window);
     });
     std::vector<ui::ListView::Row> rows;
     std::string summary;
     driver.Expect("RescueSummary", [&](ModalDriver::ModalWindow& window) {
-        RescueSummary->OpenButton->Click();
+        app.rescueSummary->openFolderButton->Click();
         NoteSummary(&rows, &summary)(window);
     });
-    Run(Form1->RescueItem, driver);
+    Run(app.mainWindow->rescueCardItem, driver);
 
-    EXPECT_EQ(rows,
-              (std::vector<ui::ListView::Row>{
-                  {"rescued-0001.X3F", "whole"}, {"rescued-0002.X3F", "header lost"}, {"rescued-0003.X3F", "whole"}}));
+    EXPECT_EQ(rows, (std::vector<ui::ListView::Row>{
+                        {"rescued-0001.X3F", "whole"},
+                        {"rescued-0002.X3F", "header lost: rescue again with a good photo from the same camera"},
+                        {"rescued-0003.X3F", "whole"}}));
     EXPECT_EQ(summary, "3 files rescued.");
     EXPECT_EQ(opened, out);
     EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"rescued-0001.X3F", "rescued-0002.X3F", "rescued-0003.X3F"}));
@@ -108,16 +112,18 @@ TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatW
     // Written as found, for a rescue with a good photo's header.
     EXPECT_EQ(ReadFile(out + "/rescued-0002.X3F").size(), headless.bytes.size());
     EXPECT_EQ(ReadFile(out + "/rescued-0003.X3F"), after.bytes);
-    EXPECT_FALSE(Form1->BarPanel->Visible());
-    EXPECT_TRUE(Form1->RescueItem->Enabled());
+    EXPECT_FALSE(app.mainWindow->progressPanel->Visible());
+    EXPECT_TRUE(app.mainWindow->rescueCardItem->Enabled());
 
     // Again into the same folder: every file is there already, and listed.
     driver.Expect("RescueForm", Choose(dir_ / "card.img", out));
     driver.Expect("RescueSummary", NoteSummary(&rows, &summary));
-    Run(Form1->RescueItem, driver);
-    EXPECT_EQ(rows, (std::vector<ui::ListView::Row>{{"rescued-0001.X3F", "whole, already in the folder"},
-                                                    {"rescued-0002.X3F", "header lost, already in the folder"},
-                                                    {"rescued-0003.X3F", "whole, already in the folder"}}));
+    Run(app.mainWindow->rescueCardItem, driver);
+    EXPECT_EQ(rows,
+              (std::vector<ui::ListView::Row>{{"rescued-0001.X3F", "whole, already in the folder"},
+                                              {"rescued-0002.X3F", "header lost, already in the folder: rescue "
+                                                                   "again with a good photo from the same camera"},
+                                              {"rescued-0003.X3F", "whole, already in the folder"}}));
     EXPECT_EQ(summary, "3 files found: 3 already in the folder.");
     EXPECT_EQ(NamesIn(out).size(), 3u);
 }
@@ -131,18 +137,18 @@ TEST_F(RescueWindowTest, AGoodPhotoFromTheSameCameraGivesItsHeaderToAPhotoThatLo
     const std::string out = dir_ / "out";
     ModalDriver driver;
     driver.Expect("RescueForm", [&](ModalDriver::ModalWindow& window) {
-        EXPECT_EQ(RescueForm->LikeText->Caption(), "None");
-        EXPECT_FALSE(RescueForm->LikeClearButton->Enabled());
-        RescueForm->LikeDialog->SetChooser([&](const ui::OpenDialog&) { return dir_ / "SDIM0001.X3F"; });
-        RescueForm->LikeButton->Click();
-        EXPECT_EQ(RescueForm->LikeText->Caption(), dir_ / "SDIM0001.X3F");
-        EXPECT_TRUE(RescueForm->LikeClearButton->Enabled());
+        EXPECT_EQ(app.rescueWindow->likeText->Caption(), "None");
+        EXPECT_FALSE(app.rescueWindow->likeClearButton->Enabled());
+        app.rescueWindow->likeDialog->SetChooser([&](const ui::OpenDialog&) { return dir_ / "SDIM0001.X3F"; });
+        app.rescueWindow->likeButton->Click();
+        EXPECT_EQ(app.rescueWindow->likeText->Caption(), dir_ / "SDIM0001.X3F");
+        EXPECT_TRUE(app.rescueWindow->likeClearButton->Enabled());
         Choose(dir_ / "card.img", out)(window);
     });
     std::vector<ui::ListView::Row> rows;
     std::string summary;
     driver.Expect("RescueSummary", NoteSummary(&rows, &summary));
-    Run(Form1->RescueItem, driver);
+    Run(app.mainWindow->rescueCardItem, driver);
 
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1], (ui::ListView::Row{"rescued-0002.X3F", "header taken"}));
@@ -150,12 +156,12 @@ TEST_F(RescueWindowTest, AGoodPhotoFromTheSameCameraGivesItsHeaderToAPhotoThatLo
 
     // None again: the next rescue takes no header.
     driver.Expect("RescueForm", [&](ModalDriver::ModalWindow& window) {
-        RescueForm->LikeClearButton->Click();
-        EXPECT_EQ(RescueForm->LikeText->Caption(), "None");
+        app.rescueWindow->likeClearButton->Click();
+        EXPECT_EQ(app.rescueWindow->likeText->Caption(), "None");
         window.Answer(ModalResult::Cancel);
     });
-    Run(Form1->RescueItem, driver);
-    EXPECT_TRUE(RescueForm->LikeFile().empty());
+    Run(app.mainWindow->rescueCardItem, driver);
+    EXPECT_TRUE(app.rescueWindow->LikeFile().empty());
 }
 
 TEST_F(RescueWindowTest, AFolderOnTheCardOrWriteProtectedIsRefusedWithTheReasonAndNothingIsMadeThere)
@@ -179,7 +185,7 @@ TEST_F(RescueWindowTest, AFolderOnTheCardOrWriteProtectedIsRefusedWithTheReasonA
         driver.Expect("RescueForm", Choose("/card.img", c.folder));
         std::string message;
         driver.Expect("RescueForm", NoteMessage(&message));
-        Run(Form1->RescueItem, driver);
+        Run(app.mainWindow->rescueCardItem, driver);
 
         // The message is broken into the window's lines.
         std::replace(message.begin(), message.end(), '\n', ' ');
@@ -215,14 +221,14 @@ protected:
             [&] {
                 if (gated_.Waiting()) {
                     stopper.Stop();
-                    EXPECT_TRUE(Form1->StopButton->Showing());
-                    EXPECT_FALSE(Form1->FileMenu->Enabled()) << "a second rescue could start";
+                    EXPECT_TRUE(app.mainWindow->stopButton->Showing());
+                    EXPECT_FALSE(app.mainWindow->fileMenu->Enabled()) << "a second rescue could start";
                     stop();
                     gated_.Open();
                 }
             },
             true);
-        Run(Form1->RescueItem, driver);
+        Run(app.mainWindow->rescueCardItem, driver);
         EXPECT_EQ(NamesIn(out_), (std::vector<std::string>{"rescued-0001.X3F"}));
         EXPECT_EQ(ReadFile(out_ + "/rescued-0001.X3F"), first_.bytes);
     }
@@ -239,11 +245,11 @@ TEST_F(StoppedRescueTest, TheStopButtonKeepsTheFilesWrittenAndLeavesNothingHalfW
     std::vector<ui::ListView::Row> rows;
     std::string summary;
     driver.Expect("RescueSummary", NoteSummary(&rows, &summary));
-    RunStoppedBy([] { Form1->StopButton->Click(); }, driver);
+    RunStoppedBy([] { app.mainWindow->stopButton->Click(); }, driver);
 
     EXPECT_EQ(rows, (std::vector<ui::ListView::Row>{{"rescued-0001.X3F", "whole"}}));
     EXPECT_NE(summary.find("Stopped"), std::string::npos) << summary;
-    EXPECT_FALSE(Form1->StopButton->Showing());
+    EXPECT_FALSE(app.mainWindow->stopButton->Showing());
 }
 
 TEST_F(StoppedRescueTest, ClosingTheMainWindowAsksThenStopsLikewise)
@@ -255,8 +261,8 @@ TEST_F(StoppedRescueTest, ClosingTheMainWindowAsksThenStopsLikewise)
         box.Answer(ModalResult::OK);
     });
     // Returns once the question is answered.
-    RunStoppedBy([] { ui::testing::PressCloseBox(*Form1); }, driver);
-    EXPECT_FALSE(Form1->Showing());
+    RunStoppedBy([] { ui::testing::PressCloseBox(*app.mainWindow); }, driver);
+    EXPECT_FALSE(app.mainWindow->Showing());
 }
 
 TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplained)
@@ -270,12 +276,12 @@ TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplaine
         std::string expected; // in the message, or in the summary
     };
     const Case cases[] = {
-        {"no service", "/dev/sdz", DiskServiceFailure::NoService, "", true,
+        {"no service", kDevice, DiskServiceFailure::NoService, "", true,
          "there is no disk service here to ask for access. To rescue it, " +
-             HowToReadAsAdministrator("/dev/sdz", "/photos") + ", or make an image of the card first (ddrescue)"},
-        {"refused", "/dev/sdz", DiskServiceFailure::Refused, "Not authorized to perform operation", false,
-         "Reading /dev/sdz was not allowed: Not authorized to perform operation."},
-        {"given", "/dev/sdz", std::nullopt, "", false, "1 file rescued."},
+             HowToReadAsAdministrator(kDevice, "/photos") + ", or make an image of the card first (ddrescue)"},
+        {"refused", kDevice, DiskServiceFailure::Refused, "Not authorized to perform operation", false,
+         "Reading " + kDevice + " was not allowed: Not authorized to perform operation."},
+        {"given", kDevice, std::nullopt, "", false, "1 file rescued."},
         // The service hands out devices, not the user's own files.
         {"an image", "/cards/card.img", DiskServiceFailure::Failed, "", false,
          "You may not read /cards/card.img. To rescue it, " + HowToReadAsAdministrator("/cards/card.img", "/photos") +
@@ -315,7 +321,7 @@ TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplaine
         } else {
             driver.Expect("RescueSummary", NoteSummary(&rows, &summary));
         }
-        Run(Form1->RescueItem, driver);
+        Run(app.mainWindow->rescueCardItem, driver);
 
         EXPECT_EQ(asked, c.system || !device ? "" : c.card);
         // The message is broken into the window's lines.
@@ -353,8 +359,10 @@ TEST(RescueOutcome, TheSummarySaysWhatWasFoundWhatBecameOfItAndHowTheRescueEnded
         {totals(2, 0, 1, 0), "3 files found: 2 rescued, 1 already in the folder."},
         {totals(0, 0, 3, 0), "3 files found: 3 already in the folder."},
         {totals(3, 0, 0, 4), "7 files found: 3 rescued, 4 could not be written.\n"
-                             "The rescue stopped there: the disk is full."},
-        {totals(0, 0, 0, 1), "1 file found: 1 could not be written.\nThe rescue stopped there: the disk is full."},
+                             "The rescue stopped there: the disk is full. "
+                             "Make room, or choose another folder, and rescue again."},
+        {totals(0, 0, 0, 1), "1 file found: 1 could not be written.\nThe rescue stopped there: the disk is full. "
+                             "Make room, or choose another folder, and rescue again."},
         {stopped, "1 file rescued.\nStopped: the files listed are complete; nothing half-written was left."},
         {unreadable, "1 file rescued.\nOn the card, 4.1 KB in 3 places could not be read."},
     };
@@ -384,3 +392,32 @@ TEST(RescueProgress, ThePanelSaysWhatWasReadWhatWasFoundAndHowLongIsLeft)
 }
 
 } // namespace
+
+TEST_F(RescueWindowTest, TheHintFollowsTheChoiceAndACardImageShowsItsSize)
+{
+    WriteFile(dir_ / "card.img", Bytes(1'500'000, 0));
+    // The message as one line, wherever the window broke it.
+    const auto message = [] {
+        std::string text = app.rescueWindow->messageText->Caption();
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    };
+    ModalDriver driver;
+    driver.Expect("RescueForm", [&](ModalDriver::ModalWindow& window) {
+        app.rescueWindow->rescueButton->Click();
+        EXPECT_EQ(message(), "Choose the card to rescue, or an image of it with Card Image File.");
+        app.rescueWindow->imageDialog->SetChooser(
+            [&](const ui::OpenDialog&) { return std::string(dir_ / "card.img"); });
+        app.rescueWindow->imageButton->Click();
+        EXPECT_EQ(message(), "Choose the folder the photos are saved in.");
+        // The image's size, read off the window's thread.
+        EXPECT_TRUE(ui::testing::WaitFor([] { return app.rescueWindow->cardList->Rows()[0][1] == "1.5 MB"; }, 5000));
+        EXPECT_EQ(app.rescueWindow->cardList->Rows()[0][0], "card.img (image)");
+        EXPECT_EQ(app.rescueWindow->CardPath(), dir_ / "card.img");
+        app.rescueWindow->folderDialog->SetChooser([&](const ui::FolderDialog&) { return std::string(dir_ / "out"); });
+        app.rescueWindow->folderButton->Click();
+        EXPECT_EQ(message(), "");
+        window.Answer(ModalResult::Cancel);
+    });
+    Run(app.mainWindow->rescueCardItem, driver);
+}

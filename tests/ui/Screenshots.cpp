@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "core/Paths.h"
+#include "support/CameraFile.h"
+#include "support/JpegImage.h"
 #include "support/TempDir.h"
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
@@ -21,6 +23,18 @@ using namespace tamberlin;
 using namespace tamberlin::test;
 
 namespace {
+
+// The windows pictured, made as start-up makes them.
+AppState app;
+
+// A photo whose preview is a picture of the pattern seed turns.
+Bytes Photo(uint32_t seed)
+{
+    CameraFileOptions options;
+    options.model = "SIGMA SD14";
+    options.preview = MakeJpeg(1536, 1024, seed);
+    return MakeCameraFile(options).bytes;
+}
 
 void Save(ui::Window& window, const std::string& folder, const std::string& name)
 {
@@ -64,75 +78,104 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(FsPath(out));
 
     TempDir card;
+    uint32_t seed = 0;
     for (const char* name : {"SDIM0041.X3F", "SDIM0042.X3F", "SDIM0043.X3F", "SDIM0044.X3F", "SDIM0045.X3F"}) {
-        WriteFile(card / name, {1});
+        WriteFile(card / name, Photo(++seed));
     }
     NewFolder(card / "DCIM");
     Card source(card.Path());
     ui::UseFolderSource(&source);
 
-    CreateForms();
-    Save(*Form1, out, "main-window");
-    Form1->ShowProgressPanel();
-    Form1->SetProgressCaption("Copying file segments");
-    Form1->SetProgress(42);
-    Save(*Form1, out, "main-window-restoring");
-    Form1->HideProgressPanel();
+    CreateForms(app);
+    Save(*app.mainWindow, out, "main-window");
+    app.mainWindow->ShowProgressPanel();
+    app.mainWindow->SetProgressCaption("Copying file segments");
+    app.mainWindow->SetProgress(42);
+    Save(*app.mainWindow, out, "main-window-restoring");
+    app.mainWindow->HideProgressPanel();
 
-    SuccessBox->SetResultText("SDIM0042_restored.X3F created");
-    Save(*SuccessBox, out, "result-dialog");
-    SuccessBox->Hide();
-    FailBox->SetProblem({CameraInfoProblem::Kind::Missing, "SIGMA SD14", {}});
-    Save(*FailBox, out, "failure-dialog");
-    FailBox->Hide();
+    app.resultDialog->SetResultText("SDIM0042_restored.X3F created");
+    Save(*app.resultDialog, out, "result-dialog");
+    app.resultDialog->Hide();
+    app.failureDialog->SetProblem({CameraInfoProblem::Kind::Missing, "SIGMA SD14", {}});
+    Save(*app.failureDialog, out, "failure-dialog");
+    app.failureDialog->Hide();
 
-    ExDirForm->Show();
-    ui::testing::WaitFor([] { return !ExDirForm->FileListBox1->Reading(); }, 5000);
-    ExDirForm->FileListBox1->Select(1);
-    Save(*ExDirForm, out, "batch-window");
-    ExDirForm->Hide();
+    app.batchWindow->Show();
+    ui::testing::WaitFor([] { return !app.batchWindow->fileList->Reading(); }, 5000);
+    app.batchWindow->fileList->Select(1);
+    ui::testing::WaitFor([] { return app.batchWindow->previewPane->Picture() != nullptr; }, 5000);
+    Save(*app.batchWindow, out, "batch-window");
+    app.batchWindow->Hide();
 
     // File > Rescue Card: a card in its reader and the folder chosen, the
     // rescue under way, and what it found.
-    UseCardLister([] {
-        return std::vector<RemovableCard>{
-            {"/dev/sdb", "EOS_DIGITAL", 7'948'206'080, {"/media/photographer/EOS_DIGITAL"}},
-            {"/dev/mmcblk0", "SD card", 31'914'983'424, {}}};
-    });
-    RescueForm->FolderDialog1->SetChooser([](const ui::FolderDialog&) { return "/home/photographer/Rescued"; });
-    RescueForm->FolderButtonClick();
-    RescueForm->LikeDialog->SetChooser(
-        [](const ui::OpenDialog&) { return "/home/photographer/Pictures/SDIM0001.X3F"; });
-    RescueForm->LikeButtonClick();
-    RescueForm->Show();
-    RescueForm->CardList->Select(0);
-    Save(*RescueForm, out, "rescue-window");
-    RescueForm->Hide();
+    // The cards and the folder as each platform names them.
+#ifdef _WIN32
+    const std::vector<RemovableCard> cards = {{"\\\\.\\E:", "EOS_DIGITAL", 7'948'206'080, {"E:\\"}},
+                                              {"\\\\.\\F:", "SD card", 31'914'983'424, {"F:\\"}}};
+    const std::string rescuedTo = "C:\\Users\\photographer\\Pictures\\Rescued";
+    const std::string good = "C:\\Users\\photographer\\Pictures\\SDIM0001.X3F";
+#else
+    const std::vector<RemovableCard> cards = {
+        {"/dev/sdb", "EOS_DIGITAL", 7'948'206'080, {"/media/photographer/EOS_DIGITAL"}},
+        {"/dev/mmcblk0", "SD card", 31'914'983'424, {}}};
+    const std::string rescuedTo = "/home/photographer/Rescued";
+    const std::string good = "/home/photographer/Pictures/SDIM0001.X3F";
+#endif
+    UseCardLister([cards] { return cards; });
+    app.rescueWindow->folderDialog->SetChooser([rescuedTo](const ui::FolderDialog&) { return rescuedTo; });
+    app.rescueWindow->FolderButtonClick();
+    app.rescueWindow->likeDialog->SetChooser([good](const ui::OpenDialog&) { return good; });
+    app.rescueWindow->LikeButtonClick();
+    app.rescueWindow->Show();
+    app.rescueWindow->cardList->Select(0);
+    Save(*app.rescueWindow, out, "rescue-window");
+    app.rescueWindow->Hide();
 
-    Form1->ShowProgressPanel();
-    Form1->StopButton->SetVisible(true);
-    Form1->SetProgressCaption(RescueProgressText(3'210'000'000, 7'948'206'080, 41, std::chrono::seconds(170)));
-    Form1->SetProgress(40);
-    Save(*Form1, out, "main-window-rescuing");
-    Form1->StopButton->SetVisible(false);
-    Form1->HideProgressPanel();
+    app.mainWindow->ShowProgressPanel();
+    app.mainWindow->stopButton->SetVisible(true);
+    app.mainWindow->SetProgressCaption(RescueProgressText(3'210'000'000, 7'948'206'080, 41, std::chrono::seconds(170)));
+    app.mainWindow->SetProgress(40);
+    Save(*app.mainWindow, out, "main-window-rescuing");
+    app.mainWindow->stopButton->SetVisible(false);
+    app.mainWindow->HideProgressPanel();
 
+    // The summary's rows with the previews of the files written: one whose
+    // preview is damaged, one only a preview.
+    TempDir rescued;
     std::vector<RescuedFile> files;
-    const RescueKind kinds[] = {RescueKind::Whole, RescueKind::Whole,       RescueKind::Restored,
-                                RescueKind::Whole, RescueKind::PreviewOnly, RescueKind::Whole};
+    const RescueKind kinds[] = {RescueKind::Whole,       RescueKind::Whole, RescueKind::HeaderLost, RescueKind::Whole,
+                                RescueKind::PreviewOnly, RescueKind::Whole, RescueKind::NotRestored};
     for (size_t i = 0; i < std::size(kinds); ++i) {
         const bool preview = kinds[i] == RescueKind::PreviewOnly;
-        files.push_back({0, "rescued-000" + std::to_string(i + 1) + (preview ? ".JPG" : ".X3F"), kinds[i], 0});
+        const std::string name = "rescued-000" + std::to_string(i + 1) + (preview ? ".JPG" : ".X3F");
+        files.push_back({0, name, kinds[i], 0});
+        const Bytes jpeg = MakeJpeg(1536, 1024, ++seed);
+        WriteFile(rescued / name, preview ? jpeg : i == 3 ? Bytes{'F', 'O', 'V', 'b'} : Photo(seed));
     }
     RescueTotals totals;
     totals.written[RescueKind::Whole] = 4;
-    totals.written[RescueKind::Restored] = 1;
+    totals.written[RescueKind::HeaderLost] = 1;
     totals.written[RescueKind::PreviewOnly] = 1;
-    RescueSummary->SetResult(files, totals, "/home/photographer/Rescued");
-    Save(*RescueSummary, out, "rescue-summary");
-    RescueSummary->Hide();
+    totals.written[RescueKind::NotRestored] = 1;
+    app.rescueSummary->SetResult(files, totals, rescued.Path());
+    app.rescueSummary->Show();
+    ui::testing::WaitFor(
+        [] {
+            for (int row = 0; row < 6; ++row) {
+                const ui::RowPicture picture = app.rescueSummary->fileList->PictureOf(row);
+                if (picture.image == nullptr && picture.text.empty()) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        5000);
+    Save(*app.rescueSummary, out, "rescue-summary");
+    app.rescueSummary->Hide();
 
-    delete Form1;
+    delete app.mainWindow;
     ui::UseFolderSource(nullptr);
     return 0;
 }

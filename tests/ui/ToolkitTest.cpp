@@ -1,16 +1,19 @@
 // The parts of the toolkit that decide something of their own: the queue of
 // calls from workers, the typed name's extension, the drive of a path.
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/JpegImage.h"
 #include "support/TempDir.h"
 #include "ui/toolkit/Background.h"
 #include "ui/toolkit/FileControls.h"
 #include "ui/toolkit/OpenDialog.h"
 #include "ui/toolkit/Testing.h"
+#include "ui/toolkit/Thumbnails.h"
 
 using namespace tamberlin;
 using namespace tamberlin::ui;
@@ -106,4 +109,56 @@ TEST(FileControls, APathLiesOnTheDriveWithTheLongestRootThatHoldsIt)
     EXPECT_EQ(DriveOf(drives, "/media/card2/x"), "/media/card2");
     EXPECT_EQ(DriveOf(drives, "/media/cardboard"), "/");
     EXPECT_EQ(DriveOf(drives, "/home"), "/");
+}
+
+TEST(Thumbnails, PicturesAreKeptWithinTheBudgetTheNewestFirstAndDroppedWithTheList)
+{
+    // Each picture 40 by 40: 6,400 bytes; the budget holds three.
+    std::atomic<int> reads = 0;
+    Thumbnails thumbnails({40, 40}, 3 * 6400, [&](const std::string& path) {
+        ++reads;
+        return path == "none" ? std::vector<uint8_t>{} : test::MakeJpeg(80, 80, static_cast<uint32_t>(path.size()));
+    });
+    int ready = 0;
+    for (const char* path : {"a", "bb", "ccc", "dddd", "eeeee", "none"}) {
+        EXPECT_EQ(thumbnails.Get(path, [&] { ++ready; }).state, Thumbnails::State::Loading);
+    }
+    ASSERT_TRUE(ui::testing::WaitFor([&] { return ready == 6; }, 10000));
+    EXPECT_LE(thumbnails.CachedBytes(), 3u * 6400);
+    EXPECT_EQ(thumbnails.Peek("none")->state, Thumbnails::State::None);
+    // Asked for again, a kept one is there at once, without reading.
+    const int readsBefore = reads;
+    const auto kept = thumbnails.Get("eeeee", {});
+    const auto alsoKept = thumbnails.Peek("dddd");
+    EXPECT_EQ(kept.state, Thumbnails::State::Shown);
+    EXPECT_EQ(kept.picture->width, 40);
+    EXPECT_TRUE(alsoKept && alsoKept->state == Thumbnails::State::Shown);
+    EXPECT_FALSE(thumbnails.Peek("a").has_value()) << "the oldest went first";
+    EXPECT_EQ(reads, readsBefore);
+
+    // A reading that ends after the list changed is not kept.
+    thumbnails.Get("late", [&] { ADD_FAILURE() << "a dropped reading came back"; });
+    thumbnails.Clear();
+    EXPECT_EQ(thumbnails.CachedBytes(), 0u);
+    ui::testing::WaitFor([] { return false; }, 300);
+    EXPECT_FALSE(thumbnails.Peek("late").has_value());
+}
+
+TEST(Thumbnails, AReadingThatNeverEndsHoldsNeitherTheWindowNorTheOthers)
+{
+    std::atomic<bool> release = false;
+    {
+        Thumbnails thumbnails({40, 40}, 1 << 20, [&](const std::string& path) {
+            while (path == "stalled" && !release) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return test::MakeJpeg(80, 80);
+        });
+        thumbnails.Get("stalled", {});
+        bool shown = false;
+        thumbnails.Get("fine", [&] { shown = true; });
+        EXPECT_TRUE(ui::testing::WaitFor([&] { return shown; }, 10000));
+    } // gone while the stalled reading goes on
+    release = true;
+    ui::testing::WaitFor([] { return false; }, 100);
 }

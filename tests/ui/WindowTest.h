@@ -27,6 +27,9 @@
 
 namespace tamberlin::test {
 
+// The windows under test, made anew by each test as start-up makes them.
+inline AppState app;
+
 // A camera file of an SD14 with camera information, or without, and with a
 // JPEG preview, or an image of another format in its place.
 inline CameraFile SmallCamera(bool withCamf, bool withPreview = true)
@@ -75,26 +78,18 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Job = {};
-        SkipResult = false;
-        ExDirRecord = {};
-        CamfFile = data_ / "tamberlin/X3F.CMF";
+        app = {.camfFile = data_ / "tamberlin/X3F.CMF"};
         ui::UseFolderSource(folders_);
         UseWindowsFileSystem(nullptr);
-        CreateForms();
-        Form1->Show();
+        CreateForms(app);
+        app.mainWindow->Show();
         ui::testing::ProcessEvents();
     }
 
     void TearDown() override
     {
-        delete Form1;
-        Form1 = nullptr;
-        ExDirForm = nullptr;
-        SuccessBox = nullptr;
-        FailBox = nullptr;
-        RescueForm = nullptr;
-        RescueSummary = nullptr;
+        delete app.mainWindow;
+        app = {};
         UseCardLister(nullptr);
         UseDiskService(nullptr);
         ui::testing::SetFolderOpener(nullptr);
@@ -105,7 +100,7 @@ protected:
     // The chooser answers the open dialog with this name, or cancels.
     void Choose(std::optional<std::string> name)
     {
-        Form1->OpenDialog1->SetChooser([name](const ui::OpenDialog&) { return name; });
+        app.mainWindow->openDialog->SetChooser([name](const ui::OpenDialog&) { return name; });
     }
 
     // Chooses a menu item with the driver answering; fails on any problem.
@@ -119,7 +114,7 @@ protected:
     static ModalDriver::Answer PressOk(std::string* text)
     {
         return [text](ModalDriver::ModalWindow& window) {
-            *text = SuccessBox->SuccessText->Caption();
+            *text = app.resultDialog->resultText->Caption();
             window.Answer(ui::ModalResult::OK);
         };
     }
@@ -128,13 +123,13 @@ protected:
     static void WaitForLists()
     {
         ASSERT_TRUE(ui::testing::WaitFor(
-            [] { return !ExDirForm->FileListBox1->Reading() && !ExDirForm->DirectoryListBox1->Reading(); }, 5000));
+            [] { return !app.batchWindow->fileList->Reading() && !app.batchWindow->folderList->Reading(); }, 5000));
     }
 
     static int Listed(const std::string& name)
     {
-        for (int i = 0; i < ExDirForm->FileListBox1->Count(); ++i) {
-            if (ExDirForm->FileListBox1->Name(i) == name) {
+        for (int i = 0; i < app.batchWindow->fileList->Count(); ++i) {
+            if (app.batchWindow->fileList->Name(i) == name) {
                 return i;
             }
         }

@@ -31,7 +31,8 @@ struct Layout {
 
 ui::Window* WindowNamed(const std::string& name)
 {
-    for (ui::Window* window : std::initializer_list<ui::Window*>{Form1, ExDirForm, SuccessBox, FailBox}) {
+    for (ui::Window* window :
+         std::initializer_list<ui::Window*>{app.mainWindow, app.batchWindow, app.resultDialog, app.failureDialog}) {
         if (window->Name() == name) {
             return window;
         }
@@ -46,6 +47,9 @@ std::string TextOf(ui::Control* control)
     }
     if (auto* button = dynamic_cast<ui::Button*>(control)) {
         return button->Caption();
+    }
+    if (auto* picture = dynamic_cast<ui::PictureView*>(control)) {
+        return picture->Text();
     }
     return {};
 }
@@ -73,6 +77,8 @@ TEST_F(WindowTest, ControlsStandWhereTheyWereDesigned)
         {"ExDirForm", "FileListBox1", {416, 32, 145, 217}, "", {11, false}},
         {"ExDirForm", "Button1", {152, 280, 241, 49}, "Extract Directory", {11, false}},
         {"ExDirForm", "BitBtn1", {416, 280, 145, 49}, "Extract File", {11, false}},
+        // Beside the designed controls: the window grows by it.
+        {"ExDirForm", "PreviewPane", {577, 32, 256, 217}, "", {11, false}},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(std::string(layout.window) + "." + layout.control);
@@ -100,36 +106,38 @@ TEST_F(WindowTest, WindowsHaveTheirSizesCaptionsAndFrames)
 {
     // The outer size, frame included, once each window has been shown.
     const std::pair<ui::Window*, ui::Size> outer[] = {
-        {Form1, {543, 311}}, {ExDirForm, {609, 382}}, {FailBox, {512, 225}}};
+        {app.mainWindow, {543, 311}}, {app.batchWindow, {609 + 272, 382}}, {app.failureDialog, {512, 225}}};
     for (const auto& [window, size] : outer) {
         window->Show();
         EXPECT_TRUE(ui::testing::WaitFor([&] { return window->OuterSize() == size; }, 2000)) << window->Name();
-        if (window != Form1) {
+        if (window != app.mainWindow) {
             window->Hide();
         }
     }
-    EXPECT_EQ(Form1->Caption(), "Tamberlin");
-    EXPECT_EQ(Form1->GetFont(), (Font{11, false}));
-    EXPECT_EQ(SuccessBox->Caption(), "Result");
-    EXPECT_EQ(FailBox->Caption(), "Failed");
+    EXPECT_EQ(app.mainWindow->Caption(), "Tamberlin");
+    EXPECT_EQ(app.mainWindow->GetFont(), (Font{11, false}));
+    EXPECT_EQ(app.resultDialog->Caption(), "Result");
+    EXPECT_EQ(app.failureDialog->Caption(), "Failed");
+    // Named from its first showing, until a file is highlighted.
+    EXPECT_EQ(app.batchWindow->Caption(), "Extract Jpegs");
     // The result dialog is sized by its client area and offers nothing on
     // its frame; the failure dialog can be resized, minimised and closed;
     // the batch window, a dialog of the main window, only closed.
-    EXPECT_EQ(SuccessBox->ClientSize(), (ui::Size{298, 106}));
-    EXPECT_EQ(SuccessBox->Frame(), ui::kDialogFrame);
-    EXPECT_EQ(FailBox->Frame(), ui::kSizeableFrame);
-    EXPECT_EQ(ExDirForm->Frame(), ui::kSizeableDialogFrame);
-    EXPECT_TRUE(SuccessBox->BitBtn1->IsDefault());
-    EXPECT_FALSE(Form1->BarPanel->Showing());
-    EXPECT_EQ(Form1->BarText->GetAlignment(), ui::Alignment::Center);
-    EXPECT_EQ(SuccessBox->SuccessText->GetAlignment(), ui::Alignment::Center);
-    EXPECT_EQ(Form1->Bar1->Position(), 0);
+    EXPECT_EQ(app.resultDialog->ClientSize(), (ui::Size{298, 106}));
+    EXPECT_EQ(app.resultDialog->Frame(), ui::kDialogFrame);
+    EXPECT_EQ(app.failureDialog->Frame(), ui::kSizeableFrame);
+    EXPECT_EQ(app.batchWindow->Frame(), ui::kSizeableDialogFrame);
+    EXPECT_TRUE(app.resultDialog->okButton->IsDefault());
+    EXPECT_FALSE(app.mainWindow->progressPanel->Showing());
+    EXPECT_EQ(app.mainWindow->progressText->GetAlignment(), ui::Alignment::Center);
+    EXPECT_EQ(app.resultDialog->resultText->GetAlignment(), ui::Alignment::Center);
+    EXPECT_EQ(app.mainWindow->progressBar->Position(), 0);
 }
 
 TEST_F(WindowTest, TheMenuHasItsItemsInOrder)
 {
     std::vector<std::string> seen;
-    for (const auto& menu : Form1->MainMenu1->Items()) {
+    for (const auto& menu : app.mainWindow->menu->Items()) {
         seen.push_back(menu->Caption() + ":");
         for (const auto& item : menu->Items()) {
             seen.push_back(item->Caption());
@@ -137,11 +145,11 @@ TEST_F(WindowTest, TheMenuHasItsItemsInOrder)
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"File:", "Restore", "Extract Jpeg", "Rescue Card...", "-", "Exit",
                                               "Directory:", "Extract Jpegs", "Acquire:", "Camera info"}));
-    EXPECT_FALSE(Form1->Sep->Enabled());
-    EXPECT_TRUE(Form1->Sep->IsSeparator());
-    EXPECT_EQ(Form1->OpenDialog1->Description(), "Raw files");
-    EXPECT_EQ(Form1->OpenDialog1->DefaultExtension(), "X3F");
-    const auto& patterns = Form1->OpenDialog1->Patterns();
+    EXPECT_FALSE(app.mainWindow->separator->Enabled());
+    EXPECT_TRUE(app.mainWindow->separator->IsSeparator());
+    EXPECT_EQ(app.mainWindow->openDialog->Description(), "Raw files");
+    EXPECT_EQ(app.mainWindow->openDialog->DefaultExtension(), "X3F");
+    const auto& patterns = app.mainWindow->openDialog->Patterns();
     EXPECT_NE(std::find(patterns.begin(), patterns.end(), "*.X3F"), patterns.end());
     EXPECT_NE(std::find(patterns.begin(), patterns.end(), "*.x3f"), patterns.end());
 }
@@ -153,20 +161,24 @@ TEST_F(WindowTest, AltAndAMenusLetterOpenItAndAnItemsLetterChoosesIt)
         ui::MenuItem* opens;
     };
     const Case cases[] = {
-        {'f', Form1->FileMenu}, {'D', Form1->DirectoryMenu}, {'a', Form1->AcquireMenu}, {'r', nullptr}, {'q', nullptr},
+        {'f', app.mainWindow->fileMenu},
+        {'D', app.mainWindow->directoryMenu},
+        {'a', app.mainWindow->acquireMenu},
+        {'r', nullptr},
+        {'q', nullptr},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ui::testing::PressMnemonics(*Form1, c.letter), c.opens) << c.letter;
+        EXPECT_EQ(ui::testing::PressMnemonics(*app.mainWindow, c.letter), c.opens) << c.letter;
     }
 
     // An ampersand of the text itself is shown, never taken for the mark.
-    ui::MenuItem* both = Form1->AcquireMenu->Add("Both", "Save && &Quit");
+    ui::MenuItem* both = app.mainWindow->acquireMenu->Add("Both", "Save && &Quit");
     EXPECT_EQ(both->Caption(), "Save & Quit");
     EXPECT_EQ(both->Mnemonic(), "Q");
     // In the open menu each item's letter chooses that item, and no other.
     std::vector<std::string> chosen;
     std::vector<std::string> items;
-    for (const auto& menu : Form1->MainMenu1->Items()) {
+    for (const auto& menu : app.mainWindow->menu->Items()) {
         for (const auto& item : menu->Items()) {
             if (!item->IsSeparator()) {
                 item->OnClick = [&chosen, name = item->Name()] { chosen.push_back(name); };
@@ -174,29 +186,30 @@ TEST_F(WindowTest, AltAndAMenusLetterOpenItAndAnItemsLetterChoosesIt)
             }
         }
     }
-    for (const auto& menu : Form1->MainMenu1->Items()) {
+    for (const auto& menu : app.mainWindow->menu->Items()) {
         for (const auto& item : menu->Items()) {
             if (!item->IsSeparator()) {
                 ASSERT_EQ(item->Mnemonic().size(), 1u) << item->Name();
-                EXPECT_EQ(ui::testing::PressMnemonics(*Form1, menu->Mnemonic()[0], item->Mnemonic()), menu.get());
+                EXPECT_EQ(ui::testing::PressMnemonics(*app.mainWindow, menu->Mnemonic()[0], item->Mnemonic()),
+                          menu.get());
             }
         }
     }
     EXPECT_EQ(chosen, items);
-    EXPECT_TRUE(Form1->Showing());
+    EXPECT_TRUE(app.mainWindow->Showing());
 }
 
 TEST_F(WindowTest, CancellingTheOpenDialogShowsNothingAndChangesNothing)
 {
-    Job.StatusText = "kept";
-    SuccessBox->SuccessText->SetCaption("kept too");
+    app.job.StatusText = "kept";
+    app.resultDialog->resultText->SetCaption("kept too");
     Choose(std::nullopt);
-    for (ui::MenuItem* item : {Form1->RestoreFile, Form1->ExtractFile, Form1->AcquireCAMF}) {
+    for (ui::MenuItem* item :
+         {app.mainWindow->restoreItem, app.mainWindow->extractJpegItem, app.mainWindow->cameraInfoItem}) {
         ModalDriver driver; // expects no window at all
         Run(item, driver);
-        EXPECT_EQ(Job.StatusText, "kept");
-        EXPECT_EQ(SuccessBox->SuccessText->Caption(), "kept too");
-        EXPECT_FALSE(SkipResult);
+        EXPECT_EQ(app.job.StatusText, "kept");
+        EXPECT_EQ(app.resultDialog->resultText->Caption(), "kept too");
     }
 }
 
@@ -204,7 +217,7 @@ TEST_F(WindowTest, RestoreWithoutCameraInfoShowsOnlyTheFailureDialogThenWorksOnc
 {
     WriteFile(dir_ / "LOST.X3F", SmallCameraFile(false));
     WriteFile(dir_ / "GOOD.X3F", SmallCameraFile(true));
-    Job.StatusText = "earlier";
+    app.job.StatusText = "earlier";
 
     Choose(dir_ / "LOST.X3F");
     {
@@ -212,43 +225,43 @@ TEST_F(WindowTest, RestoreWithoutCameraInfoShowsOnlyTheFailureDialogThenWorksOnc
         driver.Expect("FailBox", [](ModalDriver::ModalWindow& window) {
             // The panel is gone before the dialog shows, which says whose
             // camera information to acquire.
-            EXPECT_FALSE(Form1->BarPanel->Showing());
-            EXPECT_EQ(FailBox->Label1->Caption(), "File restore failed. - No Camera info for the SIGMA SD14.");
-            EXPECT_EQ(FailBox->Label2->Caption(),
+            EXPECT_FALSE(app.mainWindow->progressPanel->Showing());
+            EXPECT_EQ(app.failureDialog->headlineLabel->Caption(),
+                      "File restore failed. - No Camera info for the SIGMA SD14.");
+            EXPECT_EQ(app.failureDialog->adviceLabel->Caption(),
                       "Use \"Acquire | Camera info\" on a known good file from a SIGMA SD14, then retry.");
             (void)window;
-            FailBox->BitBtn1->Click();
+            app.failureDialog->cancelButton->Click();
         });
-        Run(Form1->RestoreFile, driver);
+        Run(app.mainWindow->restoreItem, driver);
     }
     EXPECT_FALSE(Exists(dir_ / "LOST_restored.X3F"));
-    EXPECT_EQ(Job.StatusText, "earlier");
-    EXPECT_FALSE(SkipResult);
+    EXPECT_EQ(app.job.StatusText, "earlier");
 
     std::string text;
     Choose(dir_ / "GOOD.X3F");
     {
         ModalDriver driver;
         driver.Expect("SuccessBox", PressOk(&text));
-        Run(Form1->AcquireCAMF, driver);
+        Run(app.mainWindow->cameraInfoItem, driver);
     }
     EXPECT_EQ(text, "Camera info extracted\nSIGMA SD14");
-    EXPECT_EQ(ReadFile(CamfFile), SmallCamera(true).Camf());
+    EXPECT_EQ(ReadFile(app.camfFile), SmallCamera(true).Camf());
 
     Choose(dir_ / "LOST.X3F");
     {
         ModalDriver driver;
         driver.Expect("SuccessBox", PressOk(&text));
-        Run(Form1->RestoreFile, driver);
+        Run(app.mainWindow->restoreItem, driver);
     }
     EXPECT_EQ(text, "LOST_restored.X3F created");
-    EXPECT_EQ(ReadFile(dir_ / "LOST_restored.X3F"), *ModelRestore(SmallCameraFile(false), ReadFile(CamfFile)));
-    EXPECT_FALSE(Form1->BarPanel->Showing());
-    EXPECT_EQ(Form1->BarText->Caption(), "Copying file segments");
+    EXPECT_EQ(ReadFile(dir_ / "LOST_restored.X3F"), *ModelRestore(SmallCameraFile(false), ReadFile(app.camfFile)));
+    EXPECT_FALSE(app.mainWindow->progressPanel->Showing());
+    EXPECT_EQ(app.mainWindow->progressText->Caption(), "Copying file segments");
     // Left where the copy's last byte put it: (N - 1) * 100 / N of the N
     // bytes kept, those before the directory.
     const uint64_t kept = SmallCamera(false).directory;
-    EXPECT_EQ(Form1->Bar1->Position(), ProgressMeter::Percent(kept - 1, kept));
+    EXPECT_EQ(app.mainWindow->progressBar->Position(), ProgressMeter::Percent(kept - 1, kept));
 }
 
 TEST_F(WindowTest, EachCommandShowsItsOutcome)
@@ -268,26 +281,26 @@ TEST_F(WindowTest, EachCommandShowsItsOutcome)
         const char* outcome;
     };
     const Case cases[] = {
-        {&TForm1::ExtractFile, "GOOD.X3F", "GOOD.JPG created"},
-        {&TForm1::ExtractFile, "low.x3f", "low.JPG created"},
-        {&TForm1::ExtractFile, "NOPREVIEW.X3F", "Jpeg Not Found"},
-        {&TForm1::ExtractFile, "MISSING.X3F", "File Not Found"},
-        {&TForm1::ExtractFile, "SHORT.X3F", "Zero Length File"},
-        {&TForm1::ExtractFile, "CORRUPT.X3F", "Corrupt File"},
-        {&TForm1::RestoreFile, "GOOD.X3F", "GOOD_restored.X3F created"},
-        {&TForm1::RestoreFile, "SHORT.X3F", "Zero Length File"},
-        {&TForm1::RestoreFile, "MISSING.X3F", "File Not Found"},
-        {&TForm1::AcquireCAMF, "LOST.X3F", "Camf Not Found"},
-        {&TForm1::AcquireCAMF, "CORRUPT.X3F", "Corrupt File"},
+        {&TForm1::extractJpegItem, "GOOD.X3F", "GOOD.JPG created"},
+        {&TForm1::extractJpegItem, "low.x3f", "low.JPG created"},
+        {&TForm1::extractJpegItem, "NOPREVIEW.X3F", "Jpeg Not Found"},
+        {&TForm1::extractJpegItem, "MISSING.X3F", "File Not Found"},
+        {&TForm1::extractJpegItem, "SHORT.X3F", "Zero Length File"},
+        {&TForm1::extractJpegItem, "CORRUPT.X3F", "Corrupt File"},
+        {&TForm1::restoreItem, "GOOD.X3F", "GOOD_restored.X3F created"},
+        {&TForm1::restoreItem, "SHORT.X3F", "Zero Length File"},
+        {&TForm1::restoreItem, "MISSING.X3F", "File Not Found"},
+        {&TForm1::cameraInfoItem, "LOST.X3F", "Camf Not Found"},
+        {&TForm1::cameraInfoItem, "CORRUPT.X3F", "Corrupt File"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        Job.StatusText = "an earlier outcome";
+        app.job.StatusText = "an earlier outcome";
         Choose(dir_ / c.file);
         std::string text;
         ModalDriver driver;
         driver.Expect("SuccessBox", PressOk(&text));
-        Run(Form1->*c.command, driver);
+        Run(app.mainWindow->*c.command, driver);
         EXPECT_EQ(text, c.outcome);
     }
     EXPECT_EQ(ReadFile(dir_ / "GOOD.JPG"), kJpeg);
@@ -301,8 +314,8 @@ TEST_F(WindowTest, AFileThereIsReplacedOnlyWhenTheUserSaysSo)
     WriteFile(dir_ / "SDIM0001.jpg", cameras);
     WriteFile(dir_ / "sdim0001_restored.x3f", {1, 2, 3});
 
-    for (ui::MenuItem* TForm1::*command : {&TForm1::ExtractFile, &TForm1::RestoreFile}) {
-        const bool extract = command == &TForm1::ExtractFile;
+    for (ui::MenuItem* TForm1::*command : {&TForm1::extractJpegItem, &TForm1::restoreItem}) {
+        const bool extract = command == &TForm1::extractJpegItem;
         const std::string there = extract ? "SDIM0001.jpg" : "sdim0001_restored.x3f";
         const Bytes before = ReadFile(dir_ / there);
         SCOPED_TRACE(there);
@@ -315,7 +328,7 @@ TEST_F(WindowTest, AFileThereIsReplacedOnlyWhenTheUserSaysSo)
                 EXPECT_EQ(box.DefaultAnswer(), ModalResult::Cancel);
                 box.PressKey(ui::testing::Key::Enter);
             });
-            Run(Form1->*command, driver);
+            Run(app.mainWindow->*command, driver);
         }
         EXPECT_EQ(ReadFile(dir_ / there), before);
 
@@ -324,7 +337,7 @@ TEST_F(WindowTest, AFileThereIsReplacedOnlyWhenTheUserSaysSo)
             ModalDriver driver;
             driver.Expect("Tamberlin", ModalDriver::Press(ModalResult::OK));
             driver.Expect("SuccessBox", PressOk(&text));
-            Run(Form1->*command, driver);
+            Run(app.mainWindow->*command, driver);
         }
         EXPECT_EQ(text, there + " created");
         EXPECT_NE(ReadFile(dir_ / there), before);
@@ -344,14 +357,14 @@ TEST_F(WindowTest, AWriteProtectedFolderAsksForAnotherAndAWriteErrorSaysWhy)
 
     std::optional<std::string> chosen = elsewhere;
     std::string title;
-    Form1->OutputFolderDialog->SetChooser([&](const ui::FolderDialog& dialog) {
+    app.mainWindow->outputFolderDialog->SetChooser([&](const ui::FolderDialog& dialog) {
         title = dialog.Title();
         return chosen;
     });
     const struct {
         ui::MenuItem* TForm1::*command;
         const char* name;
-    } commands[] = {{&TForm1::ExtractFile, "SDIM0001.JPG"}, {&TForm1::RestoreFile, "SDIM0001_restored.X3F"}};
+    } commands[] = {{&TForm1::extractJpegItem, "SDIM0001.JPG"}, {&TForm1::restoreItem, "SDIM0001_restored.X3F"}};
     for (const auto& c : commands) {
         SCOPED_TRACE(c.name);
         std::string text;
@@ -360,7 +373,7 @@ TEST_F(WindowTest, AWriteProtectedFolderAsksForAnotherAndAWriteErrorSaysWhy)
         {
             ModalDriver driver;
             driver.Expect("SuccessBox", PressOk(&text));
-            Run(Form1->*c.command, driver);
+            Run(app.mainWindow->*c.command, driver);
         }
         EXPECT_EQ(title, "Choose a folder for " + std::string(c.name) + ": the disk is write-protected");
         EXPECT_EQ(text, std::string(c.name) + " created");
@@ -371,7 +384,7 @@ TEST_F(WindowTest, AWriteProtectedFolderAsksForAnotherAndAWriteErrorSaysWhy)
         {
             ModalDriver driver;
             driver.Expect("SuccessBox", PressOk(&text));
-            Run(Form1->*c.command, driver);
+            Run(app.mainWindow->*c.command, driver);
         }
         EXPECT_EQ(text, "Write Error\nThe disk is write-protected.");
     }
@@ -387,11 +400,11 @@ TEST_F(WindowTest, TheResultTextStaysBetweenShowings)
     {
         ModalDriver driver;
         driver.Expect("SuccessBox", PressOk(&first));
-        Run(Form1->ExtractFile, driver);
+        Run(app.mainWindow->extractJpegItem, driver);
     }
     ModalDriver driver;
     driver.Expect("SuccessBox", PressOk(&second));
-    SuccessBox->ShowModal();
+    app.resultDialog->ShowModal();
     EXPECT_EQ(second, "GOOD.JPG created");
     EXPECT_EQ(second, first);
     EXPECT_EQ(driver.Problems(), "");
@@ -405,11 +418,11 @@ TEST_F(WindowTest, ATypedNameFindsTheFileWhateverTheCaseOfItsExtension)
     std::string text;
     ModalDriver driver;
     driver.Expect("SuccessBox", PressOk(&text));
-    Run(Form1->ExtractFile, driver);
+    Run(app.mainWindow->extractJpegItem, driver);
     EXPECT_EQ(text, "SigmaDP2.JPG created");
     // Where names ignore case, the name as chosen names the file already.
     const bool namesIgnoreCase = Exists(dir_ / "SIGMADP2.x3f");
-    EXPECT_EQ(Form1->OpenDialog1->FileName(), dir_ / (namesIgnoreCase ? "SigmaDP2.X3F" : "SigmaDP2.x3f"));
+    EXPECT_EQ(app.mainWindow->openDialog->FileName(), dir_ / (namesIgnoreCase ? "SigmaDP2.X3F" : "SigmaDP2.x3f"));
 }
 
 TEST_F(WindowTest, TheWindowLivesWhileAnOperationWaitsOnTheDisk)
@@ -429,7 +442,7 @@ TEST_F(WindowTest, TheWindowLivesWhileAnOperationWaitsOnTheDisk)
         [&] {
             ++ticks;
             if (stalled.Waiting()) {
-                menuGreyed = !Form1->FileMenu->Enabled();
+                menuGreyed = !app.mainWindow->fileMenu->Enabled();
                 if (ticks > 20) {
                     stalled.Open();
                 }
@@ -439,10 +452,10 @@ TEST_F(WindowTest, TheWindowLivesWhileAnOperationWaitsOnTheDisk)
     std::string text;
     ModalDriver driver;
     driver.Expect("SuccessBox", PressOk(&text));
-    Run(Form1->RestoreFile, driver);
+    Run(app.mainWindow->restoreItem, driver);
     EXPECT_GT(ticks, 20);
     EXPECT_TRUE(menuGreyed);
-    EXPECT_TRUE(Form1->FileMenu->Enabled());
+    EXPECT_TRUE(app.mainWindow->fileMenu->Enabled());
     EXPECT_EQ(text, "GOOD_restored.X3F created");
 }
 
@@ -462,7 +475,7 @@ TEST_F(WindowTest, ClosingWhileAnOperationRunsAsksAndStoppingLeavesNothingBehind
             if (stalled.Waiting() && ui::testing::ActiveModal() == nullptr && asked < 2) {
                 ++asked;
                 // Returns once the question is answered.
-                ui::testing::PressCloseBox(*Form1);
+                ui::testing::PressCloseBox(*app.mainWindow);
                 if (asked == 2) {
                     stalled.Open(); // the card answers again; the work sees the stop
                 }
@@ -475,10 +488,10 @@ TEST_F(WindowTest, ClosingWhileAnOperationRunsAsksAndStoppingLeavesNothingBehind
         box.Answer(ModalResult::Cancel);
     });
     driver.Expect("Tamberlin", ModalDriver::Press(ModalResult::OK));
-    Run(Form1->RestoreFile, driver);
+    Run(app.mainWindow->restoreItem, driver);
     closer.Stop();
     EXPECT_EQ(asked, 2);
-    EXPECT_FALSE(Form1->Showing());
+    EXPECT_FALSE(app.mainWindow->Showing());
     EXPECT_EQ(dir_.Names(), std::vector<std::string>{"GOOD.X3F"});
 }
 
@@ -500,8 +513,9 @@ TEST_F(WindowTest, TheBarShowsThePhasesInOrderWithFewRepaints)
     sampler.Start(
         1,
         [&] {
-            if (Form1->BarPanel->Showing()) {
-                const std::pair<std::string, int> now{Form1->BarText->Caption(), Form1->Bar1->Position()};
+            if (app.mainWindow->progressPanel->Showing()) {
+                const std::pair<std::string, int> now{app.mainWindow->progressText->Caption(),
+                                                      app.mainWindow->progressBar->Position()};
                 if (shown.empty() || shown.back() != now) {
                     shown.push_back(now);
                 }
@@ -511,7 +525,7 @@ TEST_F(WindowTest, TheBarShowsThePhasesInOrderWithFewRepaints)
     std::string text;
     ModalDriver driver;
     driver.Expect("SuccessBox", PressOk(&text));
-    Run(Form1->RestoreFile, driver);
+    Run(app.mainWindow->restoreItem, driver);
     EXPECT_EQ(text, "BIG_restored.X3F created");
     // Never a copying position before a scanning one, never backwards
     // within a phase, and the last position reported is the one shown.
@@ -526,30 +540,30 @@ TEST_F(WindowTest, TheBarShowsThePhasesInOrderWithFewRepaints)
         EXPECT_GE(position, last);
         last = position;
     }
-    EXPECT_EQ(Form1->Bar1->Position(), 99);
+    EXPECT_EQ(app.mainWindow->progressBar->Position(), 99);
 }
 
 TEST_F(WindowTest, TheProgressPanelAppearsTogetherWithItsCaption)
 {
     // The last run's caption is still on the hidden panel; the event loop
     // runs the calls queued between the operation's first two hooks.
-    Form1->SetProgressCaption("Copying file segments");
+    app.mainWindow->SetProgressCaption("Copying file segments");
     bool shownBeforeCaption = true;
     bool shownAfterHide = true;
     ui::RunInBackground([&] {
-        WindowHooks hooks;
+        WindowHooks hooks(app);
         hooks.ShowProgressPanel();
-        ui::CallOnGui([&] { shownBeforeCaption = Form1->BarPanel->Showing(); });
+        ui::CallOnGui([&] { shownBeforeCaption = app.mainWindow->progressPanel->Showing(); });
         hooks.SetProgressCaption("Scanning File");
         ui::CallOnGui([] {
-            EXPECT_TRUE(Form1->BarPanel->Showing());
-            EXPECT_EQ(Form1->BarText->Caption(), "Scanning File");
+            EXPECT_TRUE(app.mainWindow->progressPanel->Showing());
+            EXPECT_EQ(app.mainWindow->progressText->Caption(), "Scanning File");
         });
         // Shown and hidden at once: never on screen.
         hooks.HideProgressPanel();
         hooks.ShowProgressPanel();
         hooks.HideProgressPanel();
-        ui::CallOnGui([&] { shownAfterHide = Form1->BarPanel->Showing(); });
+        ui::CallOnGui([&] { shownAfterHide = app.mainWindow->progressPanel->Showing(); });
     });
     EXPECT_FALSE(shownBeforeCaption);
     EXPECT_FALSE(shownAfterHide);
@@ -565,19 +579,19 @@ TEST_F(WindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn)
         shown = box.Text();
         box.Answer(ModalResult::OK);
     });
-    Form1->FileExit->OnClick = [] { throw std::runtime_error("the disk went away"); };
-    Form1->FileExit->Click();
+    app.mainWindow->exitItem->OnClick = [] { throw std::runtime_error("the disk went away"); };
+    app.mainWindow->exitItem->Click();
     EXPECT_EQ(driver.Problems(), "");
     EXPECT_EQ(title, "Tamberlin");
     EXPECT_EQ(shown, "the disk went away.");
-    EXPECT_TRUE(Form1->Showing());
+    EXPECT_TRUE(app.mainWindow->Showing());
 }
 
 TEST_F(WindowTest, ExitClosesTheMainWindow)
 {
     ModalDriver driver;
-    Run(Form1->FileExit, driver);
-    EXPECT_FALSE(Form1->Showing());
+    Run(app.mainWindow->exitItem, driver);
+    EXPECT_FALSE(app.mainWindow->Showing());
 }
 
 TEST_F(WindowTest, AResultTooWideForItsLineIsReadWhole)
@@ -596,38 +610,38 @@ TEST_F(WindowTest, AResultTooWideForItsLineIsReadWhole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
-        SuccessBox->SetResultText(c.text);
+        app.resultDialog->SetResultText(c.text);
         ModalDriver driver;
         ui::Size client;
         Rect line;
         std::string shown;
         std::string hint;
         driver.Expect("SuccessBox", [&](ModalDriver::ModalWindow& window) {
-            client = SuccessBox->ClientSize();
-            line = SuccessBox->SuccessText->Bounds();
-            shown = SuccessBox->SuccessText->Shown();
-            hint = SuccessBox->SuccessText->Hint();
+            client = app.resultDialog->ClientSize();
+            line = app.resultDialog->resultText->Bounds();
+            shown = app.resultDialog->resultText->Shown();
+            hint = app.resultDialog->resultText->Hint();
             window.Answer(ModalResult::OK);
         });
-        SuccessBox->ShowModal();
+        app.resultDialog->ShowModal();
         EXPECT_EQ(client.width > 298, c.wider);
         EXPECT_EQ(client.height > 106, c.taller);
-        EXPECT_EQ(SuccessBox->SuccessText->Caption(), c.text); // the result text itself stays whole
+        EXPECT_EQ(app.resultDialog->resultText->Caption(), c.text); // the result text itself stays whole
         if (c.shortened) {
             EXPECT_NE(shown, c.text);
             EXPECT_EQ(shown.substr(0, 5), c.text.substr(0, 5));
             EXPECT_EQ(shown.substr(shown.size() - 7), "created");
             EXPECT_EQ(hint, c.text);
-            EXPECT_LE(client.width, SuccessBox->WorkArea().width);
+            EXPECT_LE(client.width, app.resultDialog->WorkArea().width);
         } else {
             EXPECT_EQ(shown, c.text);
-            EXPECT_LE(ui::TextWidth(SuccessBox->SuccessText->GetFont(), c.text.substr(0, c.text.find('\n'))),
+            EXPECT_LE(ui::TextWidth(app.resultDialog->resultText->GetFont(), c.text.substr(0, c.text.find('\n'))),
                       line.width);
         }
         if (!c.wider && !c.taller) {
             EXPECT_EQ(client, (ui::Size{298, 106}));
             EXPECT_EQ(line, (Rect{24, 24, 249, 20}));
-            EXPECT_EQ(SuccessBox->BitBtn1->Bounds(), (Rect{104, 64, 75, 25}));
+            EXPECT_EQ(app.resultDialog->okButton->Bounds(), (Rect{104, 64, 75, 25}));
         }
     }
 }
@@ -642,21 +656,23 @@ TEST_F(WindowTest, EscLeavesEachDialogAsItsOwnWayOutDoes)
         ui::Control* focus;
         ModalResult result;
     };
-    RescueSummary->SetResult({RescuedFile{0, "rescued-0001.X3F"}}, {}, dir_.Path());
+    app.rescueSummary->SetResult({RescuedFile{0, "rescued-0001.X3F"}}, {}, dir_.Path());
     const Case cases[] = {
-        {"the failure dialog's Cancel", FailBox, FailBox, ModalResult::Cancel},
-        {"the result dialog's lone OK", SuccessBox, SuccessBox, ModalResult::OK},
-        {"the rescue summary's close box", RescueSummary, RescueSummary->FileList, ModalResult::Cancel},
-        {"the batch window's close box, from its files", ExDirForm, ExDirForm->FileListBox1, ModalResult::Cancel},
-        {"the batch window's close box, from its folders", ExDirForm, ExDirForm->DirectoryListBox1,
+        {"the failure dialog's Cancel", app.failureDialog, app.failureDialog, ModalResult::Cancel},
+        {"the result dialog's lone OK", app.resultDialog, app.resultDialog, ModalResult::OK},
+        {"the rescue summary's close box", app.rescueSummary, app.rescueSummary->fileList, ModalResult::Cancel},
+        {"the batch window's close box, from its files", app.batchWindow, app.batchWindow->fileList,
          ModalResult::Cancel},
-        {"the batch window's close box, from its drives", ExDirForm, ExDirForm->DriveComboBox1, ModalResult::Cancel},
+        {"the batch window's close box, from its folders", app.batchWindow, app.batchWindow->folderList,
+         ModalResult::Cancel},
+        {"the batch window's close box, from its drives", app.batchWindow, app.batchWindow->driveBox,
+         ModalResult::Cancel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ModalDriver driver;
         driver.Expect(c.form->Name(), [&](ModalDriver::ModalWindow& window) {
-            if (c.form == ExDirForm) {
+            if (c.form == app.batchWindow) {
                 WaitForLists();
             }
             ui::testing::PressKey(*c.focus, ui::testing::Key::Escape);
@@ -668,8 +684,8 @@ TEST_F(WindowTest, EscLeavesEachDialogAsItsOwnWayOutDoes)
         EXPECT_EQ(driver.Problems(), "");
     }
     // The main window stays: Escape never ends the program.
-    ui::testing::PressKey(*Form1, ui::testing::Key::Escape);
-    EXPECT_TRUE(Form1->Showing());
+    ui::testing::PressKey(*app.mainWindow, ui::testing::Key::Escape);
+    EXPECT_TRUE(app.mainWindow->Showing());
 }
 
 TEST_F(WindowTest, AQuestionTakesEnterAsItsDefaultAnswerAndEscapeAsNo)

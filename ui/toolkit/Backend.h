@@ -9,14 +9,18 @@
 // Every function is called on the GUI thread, but WakeGui.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "ui/toolkit/FileControls.h"
 #include "ui/toolkit/Forms.h"
 #include "ui/toolkit/ListView.h"
+#include "ui/toolkit/Picture.h"
 #include "ui/toolkit/Testing.h"
 #include "ui/toolkit/Types.h"
 
@@ -39,6 +43,7 @@ enum class Kind {
     DirectoryList,
     FileList,
     ListView, // rows under titled columns
+    Picture,  // a picture, or a text in its place, in a sunken box
 };
 
 // The platform reports what the user did through these; the toolkit's
@@ -53,6 +58,8 @@ struct Notify {
     static void Enter(Window& window);                 // Enter, not taken by the focused control
     static void Escape(Window& window);                // Escape, not taken by an open drop-down list
     static void MenuChosen(MenuItem& item);
+    // What a list view's row shows before its first text, as it is drawn.
+    static RowPicture PictureOf(Control& listView, int row);
 };
 
 // Controls
@@ -73,6 +80,17 @@ void SetLines(Widget* list, const std::vector<ListLine>& lines, int selected, in
 void SelectLine(Widget* list, int selected);
 void SetColumns(Widget* listView, const std::vector<ListColumn>& columns);
 void SetRows(Widget* listView, const std::vector<ListView::Row>& rows, int selected);
+// List views' pictures: every row gets a place of size before its first
+// text, filled by Notify::PictureOf as the row is drawn.
+void SetRowPictureSize(Widget* listView, Size size);
+void RedrawRow(Widget* listView, int row);
+// The first row on the screen and how many are, whole or in part.
+std::pair<int, int> VisibleRows(Widget* listView);
+// A picture control's picture; nullptr shows its text instead.
+void SetPicture(Widget* picture, const Image* image);
+// On any thread: the image decoded, scaled while decoding to fit in fit;
+// nullptr when it cannot be.
+std::shared_ptr<const Image> DecodeImage(const std::vector<uint8_t>& encoded, Size fit);
 int TextWidth(Font font, const std::string& text);
 std::string ElideMiddle(Font font, const std::string& text, int width);
 
@@ -121,9 +139,10 @@ std::optional<std::string> ChooseFile(Widget* owner, const std::string& descript
 // The platform's dialog for choosing a folder, starting in start (when
 // given); nullopt for a cancel.
 std::optional<std::string> ChooseFolder(Widget* owner, const std::string& title, const std::string& start);
-// Shows a folder in the system's file manager, without waiting for it;
-// false when none could be started.
-bool OpenFolder(const std::string& folder);
+// Shows a folder in the system's file manager, with selected (a file in
+// it, or empty) selected where the file manager can, without waiting for
+// it; false when none could be started.
+bool OpenFolder(const std::string& folder, const std::string& selected);
 
 // Threads and time
 bool OnGuiThread();

@@ -150,8 +150,6 @@ void StaticText::ShowShortened(const std::string& shown)
     SetHint(shown == caption_ ? std::string() : caption_);
 }
 
-int StaticText::CaptionWidth() const { return TextWidth(GetFont(), caption_); }
-
 void StaticText::FitFontToWidth()
 {
     constexpr int kSmallestReadable = 9;

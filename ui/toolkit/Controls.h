@@ -131,8 +131,6 @@ public:
     void SetCaption(const std::string& caption);
     const std::string& Caption() const { return caption_; }
     Alignment GetAlignment() const { return alignment_; }
-    // The width the caption needs in the font in effect, in designed pixels.
-    int CaptionWidth() const;
     // For a fixed text designed for a narrower font than this platform's:
     // makes its own font just small enough for the text to fit the width.
     void FitFontToWidth();

@@ -6,6 +6,7 @@
 
 #include "core/Drives.h"
 #include "core/Paths.h"
+#include "core/Platform.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Backend.h"
 #include "ui/toolkit/PathNames.h"
@@ -45,8 +46,8 @@ std::string Parent(const std::string& path) { return FromPath(ToPath(path).paren
 
 std::string LastName(const std::string& path) { return FromPath(ToPath(path).filename()); }
 
-// A backslash (a slash here) between them, unless the folder already ends
-// in one, as the file list has always given the selected file's path.
+// One separator between them, never two: a drive's root ends in one
+// already, and the selected file's path is what Extract File works on.
 std::string Joined(const std::string& folder, const std::string& name)
 {
     return !folder.empty() && IsPathSeparator(folder.back()) ? folder + name : folder + kPathSeparator + name;
@@ -92,8 +93,13 @@ public:
         return result;
     }
 
+    // The user's photos, rather than the folder the program was started
+    // in: from the Start menu, that is the program's own.
     std::string StartFolder() override
     {
+        if (std::string pictures = UserPicturesFolder(); !pictures.empty()) {
+            return pictures;
+        }
         std::error_code error;
         const fs::path current = fs::current_path(error);
         return error ? std::string(1, kPathSeparator) : FromPath(current);
@@ -432,12 +438,12 @@ void FileListBox::Arrived(FolderNames names, bool keepSelection, const std::stri
     readingNotice_.Stop();
     silentNotice_.Stop();
     reading_ = false;
-    incomplete_ = !names.complete;
+    const bool incomplete = !names.complete;
     names_ = std::move(names.names);
     const auto kept = std::find(names_.begin(), names_.end(), selectedBefore);
     selected_ =
         keepSelection && !selectedBefore.empty() && kept != names_.end() ? static_cast<int>(kept - names_.begin()) : -1;
-    notice_ = incomplete_ && names_.empty() ? 3 : 0;
+    notice_ = incomplete && names_.empty() ? 3 : 0;
     ShowLines();
     if (!keepSelection || (!selectedBefore.empty() && selected_ < 0)) {
         Changed();

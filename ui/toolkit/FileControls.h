@@ -46,7 +46,8 @@ public:
     // The folders in folder, sorted as the user expects; may block, and
     // runs on a thread of its own.
     virtual FolderNames Subfolders(const std::string& folder) = 0;
-    // The folder the program was started in.
+    // The folder the batch window opens first: the user's Pictures folder
+    // where there is one, else the folder the program was started in.
     virtual std::string StartFolder() = 0;
 };
 
@@ -173,8 +174,6 @@ public:
     // True while the folder is being read: after SetDirectory the list is
     // empty then, after Refresh it holds the names read before.
     bool Reading() const { return reading_; }
-    // The folder could not be read, or only in part.
-    bool Incomplete() const { return incomplete_; }
     int Count() const { return static_cast<int>(names_.size()); }
     // A listed name as the file system holds it, byte for byte.
     const std::string& Name(int index) const { return names_.at(static_cast<size_t>(index)); }
@@ -208,7 +207,6 @@ private:
     int selected_ = -1;
     int itemHeight_;
     bool reading_ = false;
-    bool incomplete_ = false;
     int notice_ = 0;
     Reader reader_;
     std::shared_ptr<int> generation_;

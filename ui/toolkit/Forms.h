@@ -105,7 +105,6 @@ public:
     // Shows the window and returns when it is closed, with its modal result.
     ModalResult ShowModal();
     void Close(ModalResult result = ModalResult::Cancel);
-    bool IsModal() const { return modal_; }
 
 private:
     bool modal_ = false;

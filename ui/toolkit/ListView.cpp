@@ -25,6 +25,39 @@ void ListView::Select(int index)
     NativeSelect(index);
 }
 
+void ListView::SetPictures(Size size, PictureSource source)
+{
+    pictures_ = std::move(source);
+    backend::SetRowPictureSize(Native(), size);
+}
+
+void ListView::Redraw(int row)
+{
+    if (row >= 0 && row < Count()) {
+        backend::RedrawRow(Native(), row);
+    }
+}
+
+RowPicture ListView::PictureOf(int row) const
+{
+    return pictures_ && row >= 0 && row < Count() ? pictures_(row) : RowPicture{};
+}
+
+std::pair<int, int> ListView::VisibleRows() const { return backend::VisibleRows(Native()); }
+
+void ListView::Activate(int index)
+{
+    Select(index);
+    NativeActivate(index);
+}
+
+void ListView::NativeActivate(int index)
+{
+    if (index >= 0 && index < Count()) {
+        CallHandler(OnActivate);
+    }
+}
+
 void ListView::NativeSelect(int index)
 {
     const int now = index >= 0 && index < Count() ? index : -1;
@@ -33,6 +66,12 @@ void ListView::NativeSelect(int index)
     }
     selected_ = now;
     CallHandler(OnChange);
+}
+
+RowPicture backend::Notify::PictureOf(Control& listView, int row)
+{
+    const auto* view = dynamic_cast<const ListView*>(&listView);
+    return view != nullptr ? view->PictureOf(row) : RowPicture{};
 }
 
 } // namespace tamberlin::ui

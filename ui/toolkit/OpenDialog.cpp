@@ -109,12 +109,12 @@ bool FolderDialog::Execute()
     return true;
 }
 
-bool OpenFolderInFileManager(const std::string& folder)
+bool OpenFolderInFileManager(const std::string& folder, const std::string& selected)
 {
     if (const auto& opener = testing::detail::TheFolderOpener()) {
-        return opener(folder);
+        return opener(folder, selected);
     }
-    return backend::OpenFolder(folder);
+    return backend::OpenFolder(folder, selected);
 }
 
 } // namespace tamberlin::ui

@@ -51,8 +51,6 @@ public:
     // Asks for a folder; true when one was chosen, which FolderName then holds.
     bool Execute();
     const std::string& FolderName() const { return folderName_; }
-    // Where the dialog starts next time.
-    void SetFolderName(std::string folder) { folderName_ = std::move(folder); }
 
     const std::string& Name() const { return name_; }
     const std::string& Title() const { return title_; }
@@ -72,10 +70,11 @@ private:
 };
 
 // Shows a folder in the system's file manager (on Linux whichever the
-// desktop has chosen, on Windows Explorer) and returns without waiting for
-// it; false when none could be started. Tests catch it with
-// testing::SetFolderOpener.
-bool OpenFolderInFileManager(const std::string& folder);
+// desktop has chosen, on Windows Explorer), with the file selected in it
+// where one is given and the file manager can select one, and returns
+// without waiting for it; false when none could be started. Tests catch it
+// with testing::SetFolderOpener.
+bool OpenFolderInFileManager(const std::string& folder, const std::string& selected = {});
 
 // "*.X3F" gives "*.x3f", "*.x3F", ... "*.X3F": every case of the letters.
 std::vector<std::string> AnyCasePatterns(const std::string& pattern);

@@ -72,9 +72,9 @@ std::string LineHint(Control& list, int index);
 int DropDownWidth(Control& combo);
 
 // Takes the place of the file manager that OpenFolderInFileManager starts:
-// opener gets the folder and answers whether it opened; nullptr puts the
-// system's back.
-using FolderOpener = std::function<bool(const std::string& folder)>;
+// opener gets the folder and the file to select in it (or nothing) and
+// answers whether it opened; nullptr puts the system's back.
+using FolderOpener = std::function<bool(const std::string& folder, const std::string& selected)>;
 void SetFolderOpener(FolderOpener opener);
 
 // Writes a picture of the window, as on the screen, to a PNG file.

@@ -3,6 +3,7 @@
 #include "support/TestPlatform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@ extern char** environ;
 namespace tamberlin::test {
 
 const std::string_view kLineEnd = "\n";
+const std::string_view kCardDevice = "/dev/sdz";
 const bool kDataFolderFollowsEnvironment = true;
 
 std::filesystem::path FsPath(const std::string& path) { return std::filesystem::path(path); }
@@ -57,6 +59,20 @@ bool MakeSparseFile(const std::string& path, uint64_t size)
     const bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
     ::close(fd);
     return sized;
+}
+
+uint64_t ResidentBytes()
+{
+    // statm's second field: the pages resident.
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) {
+        return 0;
+    }
+    unsigned long long size = 0;
+    unsigned long long resident = 0;
+    const bool read = std::fscanf(statm, "%llu %llu", &size, &resident) == 2;
+    std::fclose(statm);
+    return read ? resident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
 bool MakeUnreadable(const std::string& path) { return ::chmod(path.c_str(), 0) == 0 && ::geteuid() != 0; }

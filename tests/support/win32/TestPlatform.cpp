@@ -4,6 +4,7 @@
 
 #include "core/win32/Windows.h"
 
+#include <psapi.h>
 #include <winioctl.h>
 
 #include <random>
@@ -14,6 +15,7 @@
 namespace tamberlin::test {
 
 const std::string_view kLineEnd = "\r\n";
+const std::string_view kCardDevice = "\\\\.\\Z:";
 const bool kDataFolderFollowsEnvironment = false;
 
 namespace {
@@ -152,6 +154,13 @@ bool MakeSparseFile(const std::string& path, uint64_t size)
     const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
     CloseHandle(file);
     return sized;
+}
+
+uint64_t ResidentBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
 }
 
 bool MakeUnreadable(const std::string&) { return false; }

@@ -1,6 +1,9 @@
-// The Win32 backend as a user meets it: windows of their designed sizes
-// and frames, modal runs over a disabled owner, message boxes the tests can
-// answer, keys, lists, the drive list, timers, and pictures of windows.
+// The Win32 backend as a user meets it, through the program's own windows:
+// their designed sizes and frames, modal runs over a disabled owner,
+// message boxes the tests can answer, keys, lists, the drive list, timers,
+// and pictures of windows, checked against what Windows itself holds
+// (styles, handles, the list box's selection).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,10 +14,14 @@
 
 #include <gtest/gtest.h>
 
-#include "DemoForms.h"
 #include "ModalDriver.h"
 #include "core/Drives.h"
 #include "support/TempDir.h"
+#include "ui/ExDirForm.h"
+#include "ui/FailBox.h"
+#include "ui/Form1.h"
+#include "ui/StartUp.h"
+#include "ui/SuccessBox.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Background.h"
 #include "ui/toolkit/ListView.h"
@@ -37,6 +44,25 @@ int Selected(const ui::Control& list) { return static_cast<int>(SendMessageW(Han
 
 void MakeFolder(const std::string& path) { std::filesystem::create_directory(ui::ToPath(path)); }
 
+// Drives as given, the system's folders, and a start folder.
+class CardFolders : public ui::FolderSource {
+public:
+    CardFolders(std::string start, std::vector<ui::DriveInfo> drives)
+        : start_(std::move(start)), drives_(std::move(drives))
+    {
+    }
+    std::vector<ui::DriveInfo> Drives() override { return drives_; }
+    ui::FolderNames Subfolders(const std::string& folder) override
+    {
+        return ui::SystemFolderSource().Subfolders(folder);
+    }
+    std::string StartFolder() override { return start_; }
+
+private:
+    std::string start_;
+    std::vector<ui::DriveInfo> drives_;
+};
+
 class Win32Test : public ::testing::Test {
 protected:
     void SetUp() override
@@ -47,14 +73,17 @@ protected:
         MakeFolder(card_ / "DCIM");
         MakeFolder(card_ / "MISC");
         ui::UseFolderSource(&folders_);
-        forms_ = std::make_unique<DemoForms>();
-        forms_->main->Show();
+        UseWindowsFileSystem(nullptr);
+        app_ = {.camfFile = data_ / "X3F.CMF"};
+        CreateForms(app_);
+        app_.mainWindow->Show();
         ui::testing::ProcessEvents();
     }
 
     void TearDown() override
     {
-        forms_.reset();
+        delete app_.mainWindow; // and the windows it owns
+        app_ = {};
         ui::UseFolderSource(nullptr);
     }
 
@@ -64,18 +93,19 @@ protected:
     {
         ModalDriver driver;
         driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
-            ASSERT_TRUE(ui::testing::WaitFor([&] { return !Batch().FileListBox1->Reading(); }, 5000));
+            ASSERT_TRUE(ui::testing::WaitFor([&] { return !Batch().fileList->Reading(); }, 5000));
             act();
         });
         Batch().ShowModal();
         EXPECT_EQ(driver.Problems(), "");
     }
 
-    DemoBatch& Batch() { return *forms_->batch; }
+    TExDirForm& Batch() { return *app_.batchWindow; }
 
     TempDir card_;
-    DemoFolders folders_{card_.Path(), {{card_.Path(), "EOS_DIGITAL (E:)", true}}};
-    std::unique_ptr<DemoForms> forms_;
+    TempDir data_;
+    CardFolders folders_{card_.Path(), {{card_.Path(), "EOS_DIGITAL (E:)", true}}};
+    AppState app_;
 };
 
 } // namespace
@@ -83,17 +113,17 @@ protected:
 TEST_F(Win32Test, WindowsHaveTheirDesignedSizesFramesAndOwner)
 {
     const std::pair<ui::Window*, ui::Size> outer[] = {
-        {forms_->main, {543, 311}}, {forms_->batch, {609, 382}}, {forms_->fail, {512, 225}}};
+        {app_.mainWindow, {543, 311}}, {app_.batchWindow, {609 + 272, 382}}, {app_.failureDialog, {512, 225}}};
     for (const auto& [window, size] : outer) {
         window->Show();
         EXPECT_TRUE(ui::testing::WaitFor([&] { return window->OuterSize() == size; }, 2000)) << window->Name();
     }
-    EXPECT_EQ(forms_->success->ClientSize(), (ui::Size{298, 106}));
+    EXPECT_EQ(app_.resultDialog->ClientSize(), (ui::Size{298, 106}));
 
     // Centred on the screen when first shown.
     RECT place;
-    GetWindowRect(Handle(*forms_->fail), &place);
-    const ui::Size area = forms_->fail->WorkArea();
+    GetWindowRect(Handle(*app_.failureDialog), &place);
+    const ui::Size area = app_.failureDialog->WorkArea();
     EXPECT_NEAR(place.left, (area.width - 512) / 2, 2);
 
     struct Frame {
@@ -102,20 +132,20 @@ TEST_F(Win32Test, WindowsHaveTheirDesignedSizesFramesAndOwner)
         LONG_PTR absent;
     };
     const Frame frames[] = {
-        {forms_->success, WS_CAPTION, WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX},
-        {forms_->fail, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0},
-        {forms_->batch, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, WS_MINIMIZEBOX | WS_MAXIMIZEBOX},
+        {app_.resultDialog, WS_CAPTION, WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX},
+        {app_.failureDialog, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0},
+        {app_.batchWindow, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, WS_MINIMIZEBOX | WS_MAXIMIZEBOX},
     };
     for (const Frame& frame : frames) {
         SCOPED_TRACE(frame.window->Name());
         EXPECT_EQ(Style(*frame.window) & frame.present, frame.present);
         EXPECT_EQ(Style(*frame.window) & frame.absent, 0);
         // Owned by the main window: above it, and no taskbar button of its own.
-        EXPECT_EQ(GetWindow(Handle(*frame.window), GW_OWNER), Handle(*forms_->main));
+        EXPECT_EQ(GetWindow(Handle(*frame.window), GW_OWNER), Handle(*app_.mainWindow));
         EXPECT_EQ(GetWindowLongPtrW(Handle(*frame.window), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
     }
     // The OK button is the default one.
-    EXPECT_EQ(Style(*forms_->success->BitBtn1) & BS_DEFPUSHBUTTON, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(Style(*app_.resultDialog->okButton) & BS_DEFPUSHBUTTON, BS_DEFPUSHBUTTON);
 }
 
 TEST_F(Win32Test, ADialogRunsModallyOverItsDisabledOwner)
@@ -124,20 +154,20 @@ TEST_F(Win32Test, ADialogRunsModallyOverItsDisabledOwner)
     bool shown = false;
     ModalDriver driver;
     driver.Expect("SuccessBox", [&](ModalDriver::ModalWindow& window) {
-        ownerEnabled = IsWindowEnabled(Handle(*forms_->main)) != FALSE;
-        shown = forms_->success->Showing();
+        ownerEnabled = IsWindowEnabled(Handle(*app_.mainWindow)) != FALSE;
+        shown = app_.resultDialog->Showing();
         EXPECT_EQ(ui::testing::ActiveModal(), &window);
-        ui::testing::PressKey(*forms_->success, Key::Enter);
+        ui::testing::PressKey(*app_.resultDialog, Key::Enter);
         // Gone at once; the run ends when this returns.
-        EXPECT_FALSE(forms_->success->Showing());
+        EXPECT_FALSE(app_.resultDialog->Showing());
         EXPECT_EQ(ui::testing::ActiveModal(), nullptr);
     });
-    EXPECT_EQ(forms_->success->ShowModal(), ModalResult::OK);
+    EXPECT_EQ(app_.resultDialog->ShowModal(), ModalResult::OK);
     EXPECT_EQ(driver.Problems(), "");
     EXPECT_FALSE(ownerEnabled);
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(IsWindowEnabled(Handle(*forms_->main)));
-    EXPECT_FALSE(forms_->success->Showing());
+    EXPECT_TRUE(IsWindowEnabled(Handle(*app_.mainWindow)));
+    EXPECT_FALSE(app_.resultDialog->Showing());
 }
 
 TEST_F(Win32Test, KeysAndTheCloseBoxGoThroughTheForm)
@@ -150,16 +180,16 @@ TEST_F(Win32Test, KeysAndTheCloseBoxGoThroughTheForm)
         ModalResult result;
     };
     const Case cases[] = {
-        {"Esc cancels the failure dialog", [&] { return forms_->fail; },
+        {"Esc cancels the failure dialog", [&] { return app_.failureDialog; },
          [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, true, ModalResult::Cancel},
-        {"Esc in the result dialog is its lone OK", [&] { return forms_->success; },
+        {"Esc in the result dialog is its lone OK", [&] { return app_.resultDialog; },
          [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, true, ModalResult::OK},
-        {"Esc in the batch window is its close box", [&] { return forms_->batch; },
+        {"Esc in the batch window is its close box", [&] { return app_.batchWindow; },
          [](ui::Form& form) { ui::testing::PressKey(form, Key::Escape); }, true, ModalResult::Cancel},
-        {"Enter on a focused Cancel button is the window's Enter", [&] { return forms_->fail; },
-         [](ui::Form& form) { ui::testing::PressKey(*static_cast<TFailBox&>(form).BitBtn1, Key::Enter); }, false,
-         ModalResult::None},
-        {"the close box cancels", [&] { return forms_->fail; },
+        {"Enter on a focused Cancel button presses it", [&] { return app_.failureDialog; },
+         [](ui::Form& form) { ui::testing::PressKey(*static_cast<TFailBox&>(form).cancelButton, Key::Enter); }, true,
+         ModalResult::Cancel},
+        {"the close box cancels", [&] { return app_.failureDialog; },
          [](ui::Form& form) { ui::testing::PressCloseBox(form); }, true, ModalResult::Cancel},
     };
     for (const Case& c : cases) {
@@ -218,39 +248,42 @@ TEST_F(Win32Test, MessageBoxesAreReportedAndAnswered)
 
 TEST_F(Win32Test, MenusShowTheirMnemonicsToWindows)
 {
-    ui::MenuItem* both = forms_->main->FileMenu->Add("Both", "Copy && &Paste");
+    ui::MenuItem* both = app_.mainWindow->fileMenu->Add("Both", "Copy && &Paste");
     const auto text = [](HMENU menu, UINT position) {
         wchar_t buffer[64] = {};
         GetMenuStringW(menu, position, buffer, 64, MF_BYPOSITION);
         return std::wstring(buffer);
     };
-    const HMENU bar = GetMenu(Handle(*forms_->main));
+    const HMENU bar = GetMenu(Handle(*app_.mainWindow));
     EXPECT_EQ(text(bar, 0), L"&File");
     EXPECT_EQ(text(bar, 1), L"&Directory");
     EXPECT_EQ(text(bar, 2), L"&Acquire");
     const HMENU file = GetSubMenu(bar, 0);
     EXPECT_EQ(text(file, 0), L"&Restore");
     EXPECT_EQ(text(file, 1), L"&Extract Jpeg");
-    EXPECT_EQ(text(file, 3), L"E&xit");
-    EXPECT_EQ(text(file, 4), L"Copy && &Paste");
+    EXPECT_EQ(text(file, 2), L"Rescue &Card...");
+    EXPECT_EQ(text(file, 4), L"E&xit");
+    EXPECT_EQ(text(file, 5), L"Copy && &Paste");
     EXPECT_EQ(both->Caption(), "Copy & Paste");
-    EXPECT_EQ(forms_->main->FileMenu->Caption(), "File");
+    EXPECT_EQ(app_.mainWindow->fileMenu->Caption(), "File");
 
     // Alt and the letter, through Windows' own menu loop.
     bool restored = false;
-    forms_->main->RestoreFile->OnClick = [&] { restored = true; };
-    EXPECT_EQ(ui::testing::PressMnemonics(*forms_->main, 'f', "r"), forms_->main->FileMenu);
+    app_.mainWindow->restoreItem->OnClick = [&] { restored = true; };
+    EXPECT_EQ(ui::testing::PressMnemonics(*app_.mainWindow, 'f', "r"), app_.mainWindow->fileMenu);
     EXPECT_TRUE(restored);
 }
 
 TEST_F(Win32Test, AHandlerThatThrowsFromAClickIsShownAndTheWindowGoesOn)
 {
-    Batch().Button1->OnClick = [] { throw std::runtime_error("card removed"); };
+    Batch().extractDirectoryButton->OnClick = [] { throw std::runtime_error("card removed"); };
     std::string shown;
     ModalDriver driver;
     driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
-        // The button as the mouse presses it: through the system's control.
-        SendMessageW(Handle(*Batch().Button1), BM_CLICK, 0, 0);
+        // The button as the mouse presses it, once the folder is read: through
+        // the system's control.
+        ASSERT_TRUE(ui::testing::WaitFor([&] { return Batch().extractDirectoryButton->Enabled(); }, 5000));
+        SendMessageW(Handle(*Batch().extractDirectoryButton), BM_CLICK, 0, 0);
         EXPECT_TRUE(Batch().Showing());
         ui::testing::PressCloseBox(Batch());
     });
@@ -266,7 +299,7 @@ TEST_F(Win32Test, AHandlerThatThrowsFromAClickIsShownAndTheWindowGoesOn)
 TEST_F(Win32Test, TheListsAnswerTheKeyboard)
 {
     Browse([&] {
-        ui::FileListBox& files = *Batch().FileListBox1;
+        ui::FileListBox& files = *Batch().fileList;
         ASSERT_EQ(files.Count(), 2);
         // The first Down selects the first name, as the user sees it.
         ui::testing::PressKey(files, Key::Down);
@@ -275,15 +308,16 @@ TEST_F(Win32Test, TheListsAnswerTheKeyboard)
         EXPECT_EQ(Batch().Caption(), card_ / "IMG_0001.X3F");
         ui::testing::PressKey(files, Key::Down);
         EXPECT_EQ(files.ItemIndex(), 1);
-        // Enter opens the name and leaves the window up.
+        // Enter extracts the name's preview and leaves the window up.
         ui::testing::PressKey(files, Key::Enter);
-        EXPECT_EQ(Batch().events.back(), "open " + (card_ / "IMG_0002.x3f"));
+        EXPECT_EQ(Batch().Caption(), card_ / "IMG_0002.x3f");
+        EXPECT_EQ(Batch().extractFileButton->Caption(), "Zero Length File");
         EXPECT_TRUE(Batch().Showing());
 
         // Typed letters find a folder, in any case; Enter opens it.
-        ui::testing::TypeText(*Batch().DirectoryListBox1, "mi");
-        ui::testing::PressKey(*Batch().DirectoryListBox1, Key::Enter);
-        EXPECT_EQ(Batch().DirectoryListBox1->Directory(), card_ / "MISC");
+        ui::testing::TypeText(*Batch().folderList, "mi");
+        ui::testing::PressKey(*Batch().folderList, Key::Enter);
+        EXPECT_EQ(Batch().folderList->Directory(), card_ / "MISC");
         // Esc in a list is the window's close box: it has no Cancel button.
         ui::testing::PressKey(files, Key::Escape);
         EXPECT_FALSE(Batch().Showing());
@@ -297,7 +331,7 @@ TEST_F(Win32Test, LongNamesAreShortenedInTheMiddleAndWholeInTheirHint)
     WriteFile(card_ / first, {1});
     WriteFile(card_ / second, {1});
     Browse([&] {
-        ui::FileListBox& files = *Batch().FileListBox1;
+        ui::FileListBox& files = *Batch().fileList;
         const auto index = [&](const std::string& name) {
             for (int i = 0; i < files.Count(); ++i) {
                 if (files.Name(i) == name) {
@@ -322,8 +356,8 @@ TEST_F(Win32Test, LongNamesAreShortenedInTheMiddleAndWholeInTheirHint)
 TEST_F(Win32Test, ANoteAboutTheReadingCannotBeSelected)
 {
     // A card that stopped answering: its folders never come.
-    struct Stalled final : DemoFolders {
-        using DemoFolders::DemoFolders;
+    struct Stalled final : CardFolders {
+        using CardFolders::CardFolders;
         ui::FolderNames Subfolders(const std::string&) override
         {
             std::unique_lock lock(mutex);
@@ -337,7 +371,7 @@ TEST_F(Win32Test, ANoteAboutTheReadingCannotBeSelected)
     auto stalled = std::make_shared<Stalled>(card_.Path(), std::vector<ui::DriveInfo>{{card_.Path(), "E:", true}});
     ui::UseFolderSource(stalled.get());
     Browse([&] {
-        ui::DirectoryListBox& folders = *Batch().DirectoryListBox1;
+        ui::DirectoryListBox& folders = *Batch().folderList;
         ASSERT_TRUE(
             ui::testing::WaitFor([&] { return folders.Lines().back().kind == ui::ListLine::Kind::Notice; }, 2000));
         const int notice = static_cast<int>(folders.Lines().size()) - 1;
@@ -357,12 +391,12 @@ TEST_F(Win32Test, ANoteAboutTheReadingCannotBeSelected)
 
 TEST_F(Win32Test, TheDriveListOpensWideAndRefillsAsItOpens)
 {
-    struct Counting final : DemoFolders {
-        using DemoFolders::DemoFolders;
+    struct Counting final : CardFolders {
+        using CardFolders::CardFolders;
         std::vector<ui::DriveInfo> Drives() override
         {
             ++asked;
-            return DemoFolders::Drives();
+            return CardFolders::Drives();
         }
         int asked = 0;
     };
@@ -371,7 +405,7 @@ TEST_F(Win32Test, TheDriveListOpensWideAndRefillsAsItOpens)
                                    {other.Path(), "NIKON_D70_BACKUP_CARD_OF_THE_WEEKEND (F:)", true}});
     ui::UseFolderSource(&drives);
     Browse([&] {
-        ui::DriveComboBox& combo = *Batch().DriveComboBox1;
+        ui::DriveComboBox& combo = *Batch().driveBox;
         const HWND box = Handle(combo);
         EXPECT_EQ(combo.Bounds().width, 121);
         EXPECT_GE(ui::testing::DropDownWidth(combo), ui::TextWidth(combo.GetFont(), combo.Drives()[1].label));
@@ -384,13 +418,11 @@ TEST_F(Win32Test, TheDriveListOpensWideAndRefillsAsItOpens)
         SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
 
         // A drive picked from the list is chosen.
-        Batch().events.clear();
         SendMessageW(box, CB_SETCURSEL, 1, 0);
         SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), CBN_SELENDOK),
                      reinterpret_cast<LPARAM>(box));
         EXPECT_EQ(combo.Drive(), other.Path());
-        ASSERT_FALSE(Batch().events.empty());
-        EXPECT_EQ(Batch().events.front(), "drive");
+        EXPECT_EQ(Batch().folderList->Drive(), other.Path()) << "the folders follow the drive";
         // And one picked with the arrow keys while the list is closed.
         ui::testing::PressKey(combo, Key::Up);
         EXPECT_EQ(combo.Drive(), card_.Path());
@@ -457,7 +489,7 @@ TEST_F(Win32Test, APictureOfAWindowIsAPngOfItsSize)
 {
     TempDir pictures;
     const std::string path = pictures / "main.png";
-    ASSERT_TRUE(ui::testing::SaveImage(*forms_->main, path));
+    ASSERT_TRUE(ui::testing::SaveImage(*app_.mainWindow, path));
     std::ifstream in(ui::ToPath(path), std::ios::binary);
     std::vector<unsigned char> head(24);
     in.read(reinterpret_cast<char*>(head.data()), 24);
@@ -467,7 +499,7 @@ TEST_F(Win32Test, APictureOfAWindowIsAPngOfItsSize)
         return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
     };
     RECT place;
-    GetWindowRect(Handle(*forms_->main), &place);
+    GetWindowRect(Handle(*app_.mainWindow), &place);
     EXPECT_EQ(number(16), place.right - place.left);
     EXPECT_EQ(number(20), place.bottom - place.top);
 }
@@ -485,7 +517,8 @@ TEST(Win32Dpi, DesignedSizesSurviveTheWayToTheScreenAndBack)
 
 TEST_F(Win32Test, AListViewShowsItsRowsUnderItsColumnsAndTellsTheUsersChoice)
 {
-    ui::Form form(*forms_->main, "Rows", "Rows", {300, 200}, ui::SizeOf::Client, ui::kDialogFrame, ui::Font{11, false});
+    ui::Form form(*app_.mainWindow, "Rows", "Rows", {300, 200}, ui::SizeOf::Client, ui::kDialogFrame,
+                  ui::Font{11, false});
     auto* list = new ui::ListView(form, "List", {{"Card", 120}, {"Size", 60}});
     list->SetBounds({8, 8, 284, 184});
     int changes = 0;
@@ -515,4 +548,84 @@ TEST_F(Win32Test, AListViewShowsItsRowsUnderItsColumnsAndTellsTheUsersChoice)
     EXPECT_EQ(list->ItemIndex(), 0);
     EXPECT_GE(changes, 1);
     form.Hide();
+}
+
+TEST_F(Win32Test, RowsWithPicturesAreAsHighAsThePicturesWhichAreAskedForAsTheRowsAreDrawn)
+{
+    ui::Form form(*app_.mainWindow, "Rows", "Rows", {300, 200}, ui::SizeOf::Client, ui::kDialogFrame,
+                  ui::Font{11, false});
+    auto* list = new ui::ListView(form, "List", {{"File", 160}, {"What it is", 100}});
+    list->SetBounds({8, 8, 284, 184});
+    ui::Image red;
+    red.width = 8;
+    red.height = 6;
+    red.pixels.assign(48, 0xFFFF0000u);
+    std::vector<int> asked;
+    list->SetPictures({84, 56}, [&](int row) {
+        asked.push_back(row);
+        return row == 0 ? ui::RowPicture{&red, ""} : ui::RowPicture{nullptr, "No preview"};
+    });
+    std::vector<ui::ListView::Row> rows;
+    for (int i = 0; i < 40; ++i) {
+        rows.push_back({"SDIM" + std::to_string(i) + ".X3F", "whole"});
+    }
+    list->SetRows(rows);
+    form.Show();
+    RedrawWindow(Handle(form), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ui::testing::ProcessEvents();
+
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    SendMessageW(Handle(*list), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    EXPECT_GE(row.bottom - row.top, ui::win32::Scale(56, ui::win32::DpiOf(Handle(*list))));
+    // Only the rows on the screen were asked for: a few of the forty.
+    ASSERT_FALSE(asked.empty());
+    EXPECT_LT(*std::max_element(asked.begin(), asked.end()), 10);
+    const auto [first, count] = list->VisibleRows();
+    EXPECT_EQ(first, 0);
+    EXPECT_GE(count, 2);
+    EXPECT_LE(count, 4);
+    // The picture is where the row's icon goes, in its colours.
+    RECT icon{};
+    icon.left = LVIR_ICON;
+    SendMessageW(Handle(*list), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon));
+    const HDC dc = GetDC(Handle(*list));
+    const COLORREF middle = GetPixel(dc, (icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2);
+    ReleaseDC(Handle(*list), dc);
+    EXPECT_EQ(middle, RGB(255, 0, 0));
+    form.Hide();
+}
+
+TEST_F(Win32Test, EnterPressesTheButtonWithTheFocus)
+{
+    ui::Form form(*app_.mainWindow, "Keys", "Keys", {300, 100}, ui::SizeOf::Client, ui::kDialogFrame,
+                  ui::Font{11, false});
+    auto* plain = new ui::Button(form, "Plain", "Rescue");
+    plain->SetBounds({8, 8, 90, 25});
+    auto* ok = new ui::BitBtn(form, "Ok", ui::BitBtn::Kind::OK);
+    ok->SetBounds({108, 8, 90, 25});
+    int pressed = 0;
+    plain->OnClick = [&] { ++pressed; };
+    ModalDriver driver;
+    driver.Expect("Keys", [&](ModalDriver::ModalWindow& window) {
+        ui::testing::PressKey(*plain, Key::Enter);
+        EXPECT_EQ(pressed, 1);
+        EXPECT_TRUE(form.Showing()) << "Enter went to the button with the focus, not to OK";
+        window.Answer(ModalResult::OK);
+    });
+    form.ShowModal();
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST(Win32Text, ANameWithAnUnpairedSurrogateComesBackAsItWas)
+{
+    // As a file chosen in the open dialog: its UTF-16 name to the library's
+    // UTF-8 and back to Windows, unchanged, so that it opens.
+    const std::wstring name = L"SDIM\xD800"
+                              L"0001.X3F";
+    const std::string held = ui::win32::Narrow(name);
+    EXPECT_EQ(held, "SDIM\xED\xA0\x80"
+                    "0001.X3F");
+    EXPECT_EQ(ui::win32::Wide(held), name);
+    EXPECT_EQ(ui::win32::Wide("bad \xFF byte"), L"bad \xFFFD byte");
 }

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
@@ -247,7 +250,24 @@ std::optional<std::string> ChooseFolder(Widget* owner, const std::string& title,
     return Held(chosen);
 }
 
-bool OpenFolder(const std::string& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Shown(folder))); }
+bool OpenFolder(const std::string& folder, const std::string& selected)
+{
+    // File managers that select a file offer the desktop's common interface
+    // for it; where none does, the folder alone is opened.
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!selected.empty() && bus.isConnected() && bus.interface() != nullptr &&
+        (bus.interface()->isServiceRegistered(service).value() ||
+         bus.interface()->activatableServiceNames().value().contains(service))) {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                           service, QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(Shown(selected)).toString()} << QString();
+        if (bus.send(call)) {
+            return true;
+        }
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Shown(folder)));
+}
 
 bool OnGuiThread() { return application != nullptr && QThread::currentThread() == application->thread(); }
 

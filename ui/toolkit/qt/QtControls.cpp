@@ -12,7 +12,10 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QBuffer>
 #include <QHeaderView>
+#include <QImageReader>
+#include <QPainter>
 #include <QTreeWidget>
 
 #include "ui/toolkit/qt/QtBackend.h"
@@ -109,23 +112,137 @@ private:
     Control& owner_;
 };
 
+QImage AsQImage(const Image& image)
+{
+    return QImage(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height, image.width * 4,
+                  QImage::Format_ARGB32_Premultiplied);
+}
+
+// A picture centred in place, fitted into it; or, without one, its text.
+void DrawPicture(QPainter* painter, const QRect& place, const Image* image, const QString& text,
+                 const QPalette& palette, bool enabled)
+{
+    if (image != nullptr && image->width > 0 && image->height > 0) {
+        const Size fitted = FittedSize({image->width, image->height}, {place.width(), place.height()});
+        const QRect target(place.left() + (place.width() - fitted.width) / 2,
+                           place.top() + (place.height() - fitted.height) / 2, fitted.width, fitted.height);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(target, AsQImage(*image));
+        return;
+    }
+    painter->save();
+    painter->setPen(palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::PlaceholderText));
+    painter->drawText(place, Qt::AlignCenter | Qt::TextWordWrap, text);
+    painter->restore();
+}
+
+class RowList;
+
+// The first column of a list with pictures: the picture, then the text.
+class PictureDelegate final : public QStyledItemDelegate {
+public:
+    PictureDelegate(QTreeWidget* view, Control& owner) : QStyledItemDelegate(view), owner_(owner) {}
+    QSize picture;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (picture.isEmpty() || index.column() != 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem whole = option;
+        initStyleOption(&whole, index);
+        const QWidget* view = option.widget;
+        view->style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &whole, painter, view);
+        const QRect place(option.rect.left() + kMargin,
+                          option.rect.top() + (option.rect.height() - picture.height()) / 2, picture.width(),
+                          picture.height());
+        const RowPicture shown = Notify::PictureOf(owner_, index.row());
+        DrawPicture(painter, place, shown.image, Shown(shown.text), option.palette,
+                    (option.state & QStyle::State_Enabled) != 0);
+        QStyleOptionViewItem rest = option;
+        rest.rect.setLeft(place.right() + 1 + kMargin);
+        QStyledItemDelegate::paint(painter, rest, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (!picture.isEmpty()) {
+            size.setHeight(std::max(size.height(), picture.height() + 2 * kMargin));
+            if (index.column() == 0) {
+                size.setWidth(size.width() + picture.width() + 2 * kMargin);
+            }
+        }
+        return size;
+    }
+
+private:
+    static constexpr int kMargin = 3;
+    Control& owner_;
+};
+
 class RowList final : public QTreeWidget {
 public:
-    RowList(QWidget* parent, Control& owner) : QTreeWidget(parent), owner_(owner)
+    RowList(QWidget* parent, Control& owner) : QTreeWidget(parent), delegate_(new PictureDelegate(this, owner))
     {
         setRootIsDecorated(false);
         setUniformRowHeights(true);
         setSelectionMode(QAbstractItemView::SingleSelection);
         setTextElideMode(Qt::ElideMiddle);
+        setItemDelegate(delegate_);
         header()->setStretchLastSection(true);
-        connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
+        connect(this, &QTreeWidget::itemSelectionChanged, this, [this, &owner] {
             const auto selected = selectedItems();
-            Notify::Select(owner_, selected.isEmpty() ? -1 : indexOfTopLevelItem(selected.first()));
+            Notify::Select(owner, selected.isEmpty() ? -1 : indexOfTopLevelItem(selected.first()));
         });
+        // A double-click, or Enter on the current row.
+        connect(this, &QTreeWidget::itemActivated, this,
+                [this, &owner](QTreeWidgetItem* item) { Notify::Activate(owner, indexOfTopLevelItem(item)); });
+    }
+
+    void SetPictureSize(QSize size)
+    {
+        delegate_->picture = size;
+        scheduleDelayedItemsLayout();
+    }
+
+protected:
+    // Enter on a row opens it, and goes no further: the window's OK would
+    // close the window under it.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem() != nullptr) {
+            emit itemActivated(currentItem(), 0);
+            event->accept();
+            return;
+        }
+        QTreeWidget::keyPressEvent(event);
     }
 
 private:
-    Control& owner_;
+    PictureDelegate* delegate_;
+};
+
+// A picture in a sunken box, or a text in its place.
+class PictureBox final : public QFrame {
+public:
+    explicit PictureBox(QWidget* parent) : QFrame(parent)
+    {
+        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        setBackgroundRole(QPalette::Base);
+        setAutoFillBackground(true);
+    }
+    const Image* image = nullptr;
+    QString text;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        DrawPicture(&painter, contentsRect().adjusted(2, 2, -2, -2), image, text, palette(), isEnabled());
+    }
 };
 
 class DriveList final : public QComboBox {
@@ -146,9 +263,27 @@ private:
     Control& owner_;
 };
 
+// Enter presses the button with the focus, as Space does, before the
+// window's OK can take it.
+class PushButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            click();
+            event->accept();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
 QPushButton* MakeButton(QWidget* parent, Control& owner, Kind kind)
 {
-    auto* button = new QPushButton(parent);
+    auto* button = new PushButton(parent);
     button->setAutoDefault(false);
     if (kind == Kind::OKButton) {
         button->setIcon(button->style()->standardIcon(QStyle::SP_DialogOkButton));
@@ -201,6 +336,8 @@ QWidget* MakeWidget(Kind kind, QWidget* parent, Control& owner)
         return new List(parent, owner);
     case Kind::ListView:
         return new RowList(parent, owner);
+    case Kind::Picture:
+        return new PictureBox(parent);
     case Kind::FileList: {
         auto* list = new List(parent, owner);
         // Two long names that share their start are told apart by their end.
@@ -287,6 +424,9 @@ void SetText(Widget* widget, const std::string& text)
         label->setText(Shown(text));
     } else if (auto* button = As<QPushButton>(widget)) {
         button->setText(Shown(text));
+    } else if (auto* box = dynamic_cast<PictureBox*>(widget ? widget->widget.data() : nullptr)) {
+        box->text = Shown(text);
+        box->update();
     }
 }
 
@@ -414,6 +554,75 @@ void SetRows(Widget* listView, const std::vector<ListView::Row>& rows, int selec
         }
     }
     SelectLine(listView, selected);
+}
+
+void SetRowPictureSize(Widget* listView, Size size)
+{
+    if (auto* rows = dynamic_cast<RowList*>(listView ? listView->widget.data() : nullptr)) {
+        rows->SetPictureSize({size.width, size.height});
+    }
+}
+
+void RedrawRow(Widget* listView, int row)
+{
+    if (auto* rows = As<QTreeWidget>(listView)) {
+        if (QTreeWidgetItem* item = rows->topLevelItem(row)) {
+            rows->viewport()->update(rows->visualItemRect(item));
+        }
+    }
+}
+
+std::pair<int, int> VisibleRows(Widget* listView)
+{
+    auto* rows = As<QTreeWidget>(listView);
+    if (rows == nullptr || rows->topLevelItemCount() == 0) {
+        return {0, 0};
+    }
+    const QModelIndex first = rows->indexAt(QPoint(1, 1));
+    const QModelIndex last = rows->indexAt(QPoint(1, rows->viewport()->height() - 1));
+    const int top = first.isValid() ? first.row() : 0;
+    const int bottom = last.isValid() ? last.row() : rows->topLevelItemCount() - 1;
+    return {top, bottom - top + 1};
+}
+
+void SetPicture(Widget* picture, const Image* image)
+{
+    if (auto* box = dynamic_cast<PictureBox*>(picture ? picture->widget.data() : nullptr)) {
+        box->image = image;
+        box->update();
+    }
+}
+
+std::shared_ptr<const Image> DecodeImage(const std::vector<uint8_t>& encoded, Size fit)
+{
+    QByteArray data =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    if (!full.isValid() || full.isEmpty() ||
+        static_cast<uint64_t>(full.width()) * static_cast<uint64_t>(full.height()) > kLargestDecodedPixels) {
+        return nullptr;
+    }
+    // The JPEG decoder scales by its DCT while decoding, to an eighth at
+    // most, before it smooths to the size asked for.
+    const Size fitted = FittedSize({full.width(), full.height()}, fit);
+    reader.setScaledSize(QSize(fitted.width, fitted.height));
+    const QImage decoded = reader.read();
+    if (decoded.isNull()) {
+        return nullptr;
+    }
+    const QImage pixels = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    auto image = std::make_shared<Image>();
+    image->width = pixels.width();
+    image->height = pixels.height();
+    image->pixels.resize(static_cast<size_t>(image->width) * static_cast<size_t>(image->height));
+    for (int y = 0; y < image->height; ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(pixels.constScanLine(y));
+        std::copy(line, line + image->width, image->pixels.begin() + static_cast<ptrdiff_t>(y) * image->width);
+    }
+    return image;
 }
 
 int TextWidth(Font font, const std::string& text)

@@ -10,6 +10,7 @@
 #include "ui/toolkit/win32/Win32Backend.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -385,11 +386,18 @@ bool PreTranslate(MSG& message)
             return false;
         }
         // A list takes Enter, to open the line it is on.
-        if (target != nullptr && (target->kind == Kind::DirectoryList || target->kind == Kind::FileList) &&
+        if (target != nullptr &&
+            (target->kind == Kind::DirectoryList || target->kind == Kind::FileList || target->kind == Kind::ListView) &&
             message.wParam == VK_RETURN) {
             return false;
         }
         const bool enter = message.wParam == VK_RETURN;
+        // Enter presses the button that has the focus, as Space does.
+        if (enter && target != nullptr &&
+            (target->kind == Kind::Button || target->kind == Kind::OKButton || target->kind == Kind::CancelButton)) {
+            SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+            return true;
+        }
         Guarded([form = window->form, enter] {
             if (enter) {
                 backend::Notify::Enter(*form);
@@ -588,8 +596,17 @@ std::optional<std::string> ChooseFolder(Widget* owner, const std::string& title,
     return ShowForPath(dialog, owner);
 }
 
-bool OpenFolder(const std::string& folder)
+bool OpenFolder(const std::string& folder, const std::string& selected)
 {
+    if (!selected.empty()) {
+        if (PIDLIST_ABSOLUTE item = ILCreateFromPathW(ToPath(selected).c_str())) {
+            const HRESULT shown = SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
+            ILFree(item);
+            if (SUCCEEDED(shown)) {
+                return true;
+            }
+        }
+    }
     // Explorer opens on the folder; ShellExecute's answer above 32 is success.
     const auto answer = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"explore", ToPath(folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL));

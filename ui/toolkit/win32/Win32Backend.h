@@ -72,6 +72,13 @@ struct Widget {
     // the program (no notification then).
     std::vector<ListColumn> columns;
     bool quiet = false;
+    // Rows with a picture before their first text: its size in designed
+    // pixels, and the blank image list that gives the rows their height.
+    Size rowPicture;
+    HIMAGELIST pictureRows = nullptr;
+
+    // A picture control's picture; its text shows when there is none.
+    const Image* picture = nullptr;
 };
 
 struct Menu {
@@ -102,8 +109,9 @@ inline constexpr const wchar_t* kPanelClass = L"TamberlinPanel";
 inline constexpr const wchar_t* kBevelClass = L"TamberlinBevel";
 inline constexpr const wchar_t* kTextClass = L"TamberlinText";
 
-// Text as the toolkit holds it (UTF-8) and as Windows takes it (UTF-16).
-// Bytes that are no UTF-8 show as replacement characters.
+// Text as the toolkit holds it (UTF-8) and as Windows takes it (UTF-16),
+// by the library's one conversion: a name with an unpaired surrogate comes
+// back as it was. Bytes that are no UTF-8 show as replacement characters.
 std::wstring Wide(const std::string& text);
 std::string Narrow(const std::wstring& text);
 

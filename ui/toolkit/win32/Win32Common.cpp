@@ -2,6 +2,7 @@
 #include <map>
 #include <tuple>
 
+#include "core/win32/WideText.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/win32/Win32Backend.h"
 
@@ -43,29 +44,9 @@ std::wstring MessageFace()
 
 } // namespace
 
-std::wstring Wide(const std::string& text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-    return wide;
-}
+std::wstring Wide(const std::string& text) { return tamberlin::win32::ShownWide(text); }
 
-std::string Narrow(const std::wstring& text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
-    return narrow;
-}
+std::string Narrow(const std::wstring& text) { return tamberlin::win32::Utf8(text); }
 
 Widget* WidgetOf(HWND hwnd)
 {

@@ -10,6 +10,7 @@
 #include <shellapi.h>
 #include <objidl.h>
 #include <gdiplus.h>
+#include <wincodec.h>
 
 namespace tamberlin::ui::win32 {
 
@@ -178,7 +179,13 @@ void DrawLine(const Widget* list, const DRAWITEMSTRUCT& item)
     const ListLine& line = list->lines[static_cast<size_t>(index)];
     const bool notice = line.kind == ListLine::Kind::Notice;
     const bool selected = (item.itemState & ODS_SELECTED) != 0 && !notice;
-    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    // The list with the focus shows its selection in the highlight colour,
+    // the other in grey: which list the keys move is never in doubt.
+    const bool focused = GetFocus() == list->hwnd;
+    FillRect(item.hDC, &item.rcItem,
+             GetSysColorBrush(!selected ? COLOR_WINDOW
+                              : focused ? COLOR_HIGHLIGHT
+                                        : COLOR_BTNFACE));
     const HGDIOBJ oldFont = SelectObject(item.hDC, LineFont(list, index, dpi));
     LineLayout layout = LayOutLine(list, item.hDC, index, item.rcItem, dpi);
     if (layout.hasIcon) {
@@ -191,13 +198,29 @@ void DrawLine(const Widget* list, const DRAWITEMSTRUCT& item)
     }
     SetBkMode(item.hDC, TRANSPARENT);
     const bool grey = notice || !IsWindowEnabled(list->hwnd);
-    SetTextColor(item.hDC, GetSysColor(grey ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetTextColor(item.hDC, GetSysColor(grey                  ? COLOR_GRAYTEXT
+                                       : selected && focused ? COLOR_HIGHLIGHTTEXT
+                                                             : COLOR_WINDOWTEXT));
     DrawTextW(item.hDC, layout.shown.c_str(), static_cast<int>(layout.shown.size()), &layout.text,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
+    // Drawn also before the user has touched a key: a new user finds the
+    // focus by looking, not by pressing Tab.
+    if ((item.itemState & ODS_FOCUS) != 0 && focused) {
         DrawFocusRect(item.hDC, &item.rcItem);
     }
     SelectObject(item.hDC, oldFont);
+}
+
+// "EOS_DIGITAL (E:)" too wide for room: the name is shortened, never the
+// drive's letter, which is what tells two cards apart.
+std::wstring DriveLabelToFit(HDC dc, const std::wstring& label, int room)
+{
+    const size_t letter = label.rfind(L" (");
+    if (TextExtent(dc, label) <= room || letter == std::wstring::npos || letter == 0 || label.back() != L')') {
+        return Elide(dc, label, room, false);
+    }
+    const std::wstring suffix = label.substr(letter);
+    return Elide(dc, label.substr(0, letter), std::max(0, room - TextExtent(dc, suffix)), false) + suffix;
 }
 
 void DrawDrive(const Widget* combo, const DRAWITEMSTRUCT& item)
@@ -222,9 +245,9 @@ void DrawDrive(const Widget* combo, const DRAWITEMSTRUCT& item)
     SetBkMode(item.hDC, TRANSPARENT);
     const bool grey = !IsWindowEnabled(combo->hwnd);
     SetTextColor(item.hDC, GetSysColor(grey ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    const std::wstring label = Wide(drive.label);
+    const std::wstring label = DriveLabelToFit(item.hDC, Wide(drive.label), text.right - text.left);
     DrawTextW(item.hDC, label.c_str(), static_cast<int>(label.size()), &text,
-              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(item.hDC, oldFont);
     if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
         DrawFocusRect(item.hDC, &item.rcItem);
@@ -271,6 +294,96 @@ HIMAGELIST MakeGlyph(Kind kind, UINT dpi)
     ImageList_Add(list, bitmap, nullptr);
     DeleteObject(bitmap);
     return list;
+}
+
+// A picture centred in place, fitted into it; or, without one, its text.
+void DrawPicture(HDC dc, RECT place, const Image* image, const std::wstring& text, Font font, UINT dpi)
+{
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    if (image != nullptr && image->width > 0 && image->height > 0) {
+        const Size fitted = FittedSize({image->width, image->height}, {width, height});
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = image->width;
+        info.bmiHeader.biHeight = -image->height; // rows from the top
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        SetStretchBltMode(dc, HALFTONE);
+        SetBrushOrgEx(dc, 0, 0, nullptr);
+        StretchDIBits(dc, place.left + (width - fitted.width) / 2, place.top + (height - fitted.height) / 2,
+                      fitted.width, fitted.height, 0, 0, image->width, image->height, image->pixels.data(), &info,
+                      DIB_RGB_COLORS, SRCCOPY);
+        return;
+    }
+    if (text.empty()) {
+        return;
+    }
+    const HGDIOBJ oldFont = SelectObject(dc, FontFor(font, dpi, true));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    // Centred in both directions: measured first, then placed.
+    RECT measured = place;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
+              DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    RECT shown = place;
+    shown.top += std::max(0L, (height - (measured.bottom - measured.top)) / 2);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &shown, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+}
+
+// A list view's row: its picture drawn over the blank one the list left.
+LRESULT DrawRowPicture(const Widget* listView, const NMLVCUSTOMDRAW& draw)
+{
+    switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+        return CDRF_NOTIFYPOSTPAINT;
+    case CDDS_ITEMPOSTPAINT: {
+        const int row = static_cast<int>(draw.nmcd.dwItemSpec);
+        RECT place{};
+        place.left = LVIR_ICON;
+        if (SendMessageW(listView->hwnd, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&place)) ==
+            FALSE) {
+            return CDRF_DODEFAULT;
+        }
+        const UINT dpi = DpiOf(listView->hwnd);
+        RowPicture picture;
+        Guarded([&] { picture = Notify::PictureOf(*listView->owner, row); });
+        // Over the blank picture the list drew, which is black where a
+        // picture leaves room or there is none.
+        FillRect(draw.nmcd.hdc, &place, GetSysColorBrush(COLOR_WINDOW));
+        const RECT inside{place.left + Scale(1, dpi), place.top + Scale(1, dpi), place.right - Scale(1, dpi),
+                          place.bottom - Scale(1, dpi)};
+        DrawPicture(draw.nmcd.hdc, inside, picture.image, Wide(picture.text), listView->font, dpi);
+        return CDRF_DODEFAULT;
+    }
+    default:
+        return CDRF_DODEFAULT;
+    }
+}
+
+// The blank pictures that make a list view's rows as high as its pictures.
+void MakePictureRows(Widget* listView)
+{
+    if (listView->rowPicture.width <= 0 || listView->rowPicture.height <= 0) {
+        return;
+    }
+    const UINT dpi = DpiOf(listView->hwnd);
+    const int width = Scale(listView->rowPicture.width + 2, dpi);
+    const int height = Scale(listView->rowPicture.height + 2, dpi);
+    const HIMAGELIST blank = ImageList_Create(width, height, ILC_COLOR32, 1, 0);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    const HBITMAP bitmap = CreateBitmap(width, height, 1, 32, pixels.data());
+    ImageList_Add(blank, bitmap, nullptr);
+    DeleteObject(bitmap);
+    SendMessageW(listView->hwnd, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(blank));
+    if (listView->pictureRows != nullptr) {
+        ImageList_Destroy(listView->pictureRows);
+    }
+    listView->pictureRows = blank;
 }
 
 // The user moved a list's selection; a note about the reading cannot be
@@ -426,6 +539,11 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_MOUSELEAVE:
         widget->tipLine = -1;
         break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        // The selection's colour tells whether the list has the focus.
+        InvalidateRect(hwnd, nullptr, TRUE);
+        break;
     case WM_SIZE:
         // The room for names changes with the scroll bar: shorten them anew.
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -490,8 +608,20 @@ bool ChildNotification(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_NOTIFY: {
         const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
         Widget* child = WidgetOf(header.hwndFrom);
-        if (child == nullptr || child->kind != Kind::ListView || child->owner == nullptr || child->quiet ||
-            header.code != LVN_ITEMCHANGED) {
+        if (child == nullptr || child->kind != Kind::ListView || child->owner == nullptr) {
+            return false;
+        }
+        if (header.code == NM_CUSTOMDRAW && child->pictureRows != nullptr) {
+            result = DrawRowPicture(child, *reinterpret_cast<const NMLVCUSTOMDRAW*>(lParam));
+            return true;
+        }
+        if (header.code == LVN_ITEMACTIVATE) {
+            const int row = reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem;
+            Guarded([&] { Notify::Activate(*child->owner, row); });
+            result = 0;
+            return true;
+        }
+        if (child->quiet || header.code != LVN_ITEMCHANGED) {
             return false;
         }
         const auto& change = *reinterpret_cast<const NMLISTVIEW*>(lParam);
@@ -545,6 +675,15 @@ void PaintOwn(Widget* widget, HDC dc)
     case Kind::Bevel:
         DrawEdge(dc, &area, BDR_SUNKENOUTER, BF_RECT);
         break;
+    case Kind::Picture: {
+        FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW));
+        DrawEdge(dc, &area, EDGE_SUNKEN, BF_RECT);
+        const UINT dpi = DpiOf(widget->hwnd);
+        const RECT inside{area.left + Scale(4, dpi), area.top + Scale(4, dpi), area.right - Scale(4, dpi),
+                          area.bottom - Scale(4, dpi)};
+        DrawPicture(dc, inside, widget->picture, widget->text, widget->font, dpi);
+        break;
+    }
     case Kind::StaticText:
     case Kind::CentredText: {
         const HGDIOBJ oldFont = SelectObject(dc, FontFor(widget->font, DpiOf(widget->hwnd)));
@@ -603,6 +742,7 @@ void Layout(Widget* widget)
         break;
     case Kind::ListView:
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        MakePictureRows(widget);
         for (size_t i = 0; i < widget->columns.size(); ++i) {
             SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, i, Scale(widget->columns[i].width, dpi));
         }
@@ -682,6 +822,7 @@ Widget* CreateControl(Kind kind, Widget* parent, Control& owner)
         break;
     case Kind::StaticText:
     case Kind::CentredText:
+    case Kind::Picture:
         windowClass = kTextClass;
         break;
     case Kind::ProgressBar:
@@ -752,6 +893,9 @@ void Destroy(Widget* widget)
     if (widget->glyph != nullptr) {
         ImageList_Destroy(widget->glyph);
     }
+    if (widget->pictureRows != nullptr) {
+        ImageList_Destroy(widget->pictureRows);
+    }
     delete widget;
 }
 
@@ -796,7 +940,7 @@ void SetText(Widget* widget, const std::string& text)
     if (widget == nullptr || widget->hwnd == nullptr) {
         return;
     }
-    if (widget->kind == Kind::StaticText || widget->kind == Kind::CentredText) {
+    if (widget->kind == Kind::StaticText || widget->kind == Kind::CentredText || widget->kind == Kind::Picture) {
         widget->text = Wide(text);
         InvalidateRect(widget->hwnd, nullptr, TRUE);
     } else if (IsButton(widget)) {
@@ -915,10 +1059,11 @@ void SetRows(Widget* listView, const std::vector<ListView::Row>& rows, int selec
         for (size_t c = 0; c < rows[r].size() && c < listView->columns.size(); ++c) {
             std::wstring text = Wide(rows[r][c]);
             LVITEMW item{};
-            item.mask = LVIF_TEXT;
+            item.mask = LVIF_TEXT | (c == 0 && listView->pictureRows != nullptr ? LVIF_IMAGE : 0u);
             item.iItem = static_cast<int>(r);
             item.iSubItem = static_cast<int>(c);
             item.pszText = text.data();
+            item.iImage = 0; // the blank picture: the row's own is drawn over it
             SendMessageW(hwnd, c == 0 ? LVM_INSERTITEMW : LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
         }
     }
@@ -926,6 +1071,168 @@ void SetRows(Widget* listView, const std::vector<ListView::Row>& rows, int selec
     SelectLine(listView, selected);
     SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void SetRowPictureSize(Widget* listView, Size size)
+{
+    if (listView == nullptr || listView->kind != Kind::ListView) {
+        return;
+    }
+    listView->rowPicture = size;
+    MakePictureRows(listView);
+}
+
+void RedrawRow(Widget* listView, int row)
+{
+    if (listView != nullptr && listView->kind == Kind::ListView) {
+        SendMessageW(listView->hwnd, LVM_REDRAWITEMS, static_cast<WPARAM>(row), static_cast<LPARAM>(row));
+    }
+}
+
+std::pair<int, int> VisibleRows(Widget* listView)
+{
+    if (listView == nullptr || listView->kind != Kind::ListView) {
+        return {0, 0};
+    }
+    const auto count = static_cast<int>(SendMessageW(listView->hwnd, LVM_GETITEMCOUNT, 0, 0));
+    const auto top = static_cast<int>(SendMessageW(listView->hwnd, LVM_GETTOPINDEX, 0, 0));
+    // Whole rows, and the one cut by the bottom edge.
+    const auto page = static_cast<int>(SendMessageW(listView->hwnd, LVM_GETCOUNTPERPAGE, 0, 0)) + 1;
+    return {top, std::max(0, std::min(page, count - top))};
+}
+
+void SetPicture(Widget* picture, const Image* image)
+{
+    if (picture != nullptr && picture->kind == Kind::Picture) {
+        picture->picture = image;
+        InvalidateRect(picture->hwnd, nullptr, TRUE);
+    }
+}
+
+namespace {
+
+// Releases a COM object as it goes out of scope.
+template <typename T> struct Held {
+    T* p = nullptr;
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held()
+    {
+        if (p != nullptr) {
+            p->Release();
+        }
+    }
+    T** operator&() { return &p; }
+    T* operator->() const { return p; }
+};
+
+// How a decoder scales while it decodes (a JPEG decoder by its DCT), as
+// Windows declares it; MinGW-w64's headers leave it out.
+const IID kSourceTransform = {0x3B16811B, 0x6A43, 0x4EC9, {0xB7, 0x13, 0x3D, 0x5A, 0x0C, 0x13, 0xB9, 0x40}};
+struct SourceTransform : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT width, UINT height,
+                                                 WICPixelFormatGUID* format, WICBitmapTransformOptions transform,
+                                                 UINT stride, UINT size, BYTE* pixels) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetClosestSize(UINT* width, UINT* height) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetClosestPixelFormat(WICPixelFormatGUID* format) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DoesSupportTransform(WICBitmapTransformOptions transform, BOOL* supported) = 0;
+};
+
+// COM for the thread in hand, as long as the decoding takes.
+class ComForThread {
+public:
+    ComForThread() : started_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
+    ~ComForThread()
+    {
+        if (started_) {
+            CoUninitialize();
+        }
+    }
+    ComForThread(const ComForThread&) = delete;
+    ComForThread& operator=(const ComForThread&) = delete;
+
+private:
+    bool started_;
+};
+
+std::shared_ptr<const Image> DecodeWithImagingComponent(const std::vector<uint8_t>& encoded, Size fit)
+{
+    Held<IWICImagingFactory> factory;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                reinterpret_cast<void**>(&factory)))) {
+        return nullptr;
+    }
+    Held<IWICStream> stream;
+    if (FAILED(factory->CreateStream(&stream)) ||
+        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(encoded.data()), static_cast<DWORD>(encoded.size())))) {
+        return nullptr;
+    }
+    Held<IWICBitmapDecoder> decoder;
+    Held<IWICBitmapFrameDecode> frame;
+    UINT width = 0;
+    UINT height = 0;
+    if (FAILED(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) ||
+        FAILED(decoder->GetFrame(0, &frame)) || FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0 ||
+        uint64_t{width} * height > kLargestDecodedPixels) {
+        return nullptr;
+    }
+    const Size fitted = FittedSize({static_cast<int>(width), static_cast<int>(height)}, fit);
+    // The JPEG decoder scales by its DCT while decoding, where it offers
+    // to: to the nearest size it can at or above the one asked for, which
+    // the scaler below then brings down to it.
+    IWICBitmapSource* source = frame.p;
+    Held<SourceTransform> transform;
+    Held<IWICBitmap> reduced;
+    if (SUCCEEDED(frame->QueryInterface(kSourceTransform, reinterpret_cast<void**>(&transform)))) {
+        UINT reducedWidth = static_cast<UINT>(fitted.width);
+        UINT reducedHeight = static_cast<UINT>(fitted.height);
+        WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+        if (SUCCEEDED(transform->GetClosestSize(&reducedWidth, &reducedHeight)) &&
+            SUCCEEDED(transform->GetClosestPixelFormat(&format)) && reducedWidth < width &&
+            IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
+            const UINT stride = (reducedWidth * 3 + 3) & ~3u;
+            std::vector<BYTE> pixels(static_cast<size_t>(stride) * reducedHeight);
+            if (SUCCEEDED(transform->CopyPixels(nullptr, reducedWidth, reducedHeight, &format,
+                                                WICBitmapTransformRotate0, stride, static_cast<UINT>(pixels.size()),
+                                                pixels.data())) &&
+                SUCCEEDED(factory->CreateBitmapFromMemory(reducedWidth, reducedHeight, format, stride,
+                                                          static_cast<UINT>(pixels.size()), pixels.data(), &reduced))) {
+                source = reduced.p;
+            }
+        }
+    }
+    Held<IWICBitmapScaler> scaler;
+    Held<IWICFormatConverter> converter;
+    if (FAILED(factory->CreateBitmapScaler(&scaler)) ||
+        FAILED(scaler->Initialize(source, static_cast<UINT>(fitted.width), static_cast<UINT>(fitted.height),
+                                  WICBitmapInterpolationModeFant)) ||
+        FAILED(factory->CreateFormatConverter(&converter)) ||
+        FAILED(converter->Initialize(scaler.p, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom))) {
+        return nullptr;
+    }
+    auto image = std::make_shared<Image>();
+    image->width = fitted.width;
+    image->height = fitted.height;
+    image->pixels.resize(static_cast<size_t>(fitted.width) * static_cast<size_t>(fitted.height));
+    if (FAILED(converter->CopyPixels(nullptr, static_cast<UINT>(fitted.width) * 4,
+                                     static_cast<UINT>(image->pixels.size() * 4),
+                                     reinterpret_cast<BYTE*>(image->pixels.data())))) {
+        return nullptr;
+    }
+    return image;
+}
+
+} // namespace
+
+std::shared_ptr<const Image> DecodeImage(const std::vector<uint8_t>& encoded, Size fit)
+{
+    if (encoded.size() > UINT32_MAX) {
+        return nullptr;
+    }
+    const ComForThread com;
+    return DecodeWithImagingComponent(encoded, fit);
 }
 
 int TextWidth(Font font, const std::string& text)
