@@ -18,12 +18,12 @@ class TRescueSummary;
 
 struct AppState {
     // Fixed at start-up, before any window exists.
-    std::string camfFile;
+    std::string camfFile{};
     // The record the main window's commands fill and the operations answer in.
-    tamberlin::JobRecord job;
+    tamberlin::JobRecord job{};
     // The batch window's own record: the paths it works on, the last outcome
     // and the count of JPEG files created since it was last closed.
-    tamberlin::BatchRecord batch;
+    tamberlin::BatchRecord batch{};
 
     // The main window owns the others: deleting it deletes them all.
     TForm1* mainWindow = nullptr;
