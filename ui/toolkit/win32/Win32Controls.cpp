@@ -858,13 +858,18 @@ Widget* CreateControl(Kind kind, Widget* parent, Control& owner)
         SetWindowSubclass(widget->hwnd, ControlProc, kSubclassId, reinterpret_cast<DWORD_PTR>(widget));
     }
     // A bevel lies beneath the controls it frames, also those made after it,
-    // which come below it otherwise.
-    for (HWND sibling = GetWindow(widget->hwnd, GW_HWNDFIRST); sibling != nullptr;) {
-        const HWND next = GetWindow(sibling, GW_HWNDNEXT);
+    // which come below it otherwise. The bevels are gathered first: moved
+    // while the siblings are walked, two of them would pass each other at
+    // the bottom for ever.
+    std::vector<HWND> bevels;
+    for (HWND sibling = GetWindow(widget->hwnd, GW_HWNDFIRST); sibling != nullptr;
+         sibling = GetWindow(sibling, GW_HWNDNEXT)) {
         if (const Widget* other = WidgetOf(sibling); other != nullptr && other->kind == Kind::Bevel) {
-            SetWindowPos(sibling, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            bevels.push_back(sibling);
         }
-        sibling = next;
+    }
+    for (const HWND bevel : bevels) {
+        SetWindowPos(bevel, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     if (kind == Kind::ProgressBar) {
         SendMessageW(widget->hwnd, PBM_SETRANGE32, 0, 100);
