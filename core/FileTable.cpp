@@ -17,8 +17,6 @@ constexpr size_t kMostNameBytes = size_t{2} << 20;
 constexpr size_t kMostFolders = 4096;
 // A folder holds at most so many entries: its clusters past those are not read.
 constexpr uint64_t kLongestFolder = kMostFolderEntries * kFolderEntrySize;
-// The most clusters followed in a live file's chain: a photo's.
-constexpr uint64_t kLongestChainedFile = uint64_t{1} << 32;
 
 bool IsPhotoName(const std::string& name)
 {
