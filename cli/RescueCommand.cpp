@@ -1,0 +1,305 @@
+#include "cli/RescueCommand.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "cli/Cli.h"
+#include "cli/Printing.h"
+#include "core/CameraInfoLocation.h"
+#include "core/Outcome.h"
+#include "core/Paths.h"
+#include "core/Platform.h"
+#include "operations/CardAccess.h"
+#include "operations/RescueCard.h"
+#include "operations/RescueWords.h"
+
+namespace tamberlin::cli {
+
+const char* const kRescueHelp =
+    "For a card whose files were deleted, that was formatted, or that no longer mounts.\n"
+    "SOURCE is read once from start to end and never written. Each X3F file found is\n"
+    "written into OUTDIR under the name the card's file table still gives it (a\n"
+    "deleted name's lost first letter taken from its neighbours, or \"_\"), else as\n"
+    "rescued-NNNN.X3F in card order, with one line: its position on the card and how\n"
+    "it was got:\n"
+    "  whole         exactly as the camera wrote it, found by its directory\n"
+    "  rebuilt from N pieces\n"
+    "                it lay in pieces around other files; joined as its directory says,\n"
+    "                every cluster free of the files the card's table still lists\n"
+    "  rebuilt, unsure\n"
+    "                the same, but the table could not tell whose some clusters are: check it\n"
+    "  restored      its end was lost: restored as \"restore\" does, camera information\n"
+    "                saved for its camera (or --camf) where it has none\n"
+    "  not restored  the same without a camera-info file: run \"acquire\", then \"restore\"\n"
+    "  header taken from GOOD.X3F\n"
+    "                its header was lost; it has the header of the photo given with --like,\n"
+    "                which must be from the same camera (model and image size)\n"
+    "  header lost   the same without --like: rescue again with \"--like GOOD.X3F\", a good\n"
+    "                photo from the same camera, to give it one\n"
+    "  preview only  only its JPEG preview could be found (rescued-NNNN.JPG)\n"
+    "Unreadable sectors are skipped and zero-filled, and the line counts them.\n"
+    "Names in OUTDIR are never overwritten: a taken name gets a number added. A file\n"
+    "that OUTDIR holds already byte for byte (a rescue run again) is not written again:\n"
+    "its line says \"already in OUTDIR as NAME\".\n"
+    "Exit status: 0 when something was found and nothing failed (every sector read,\n"
+    "every file whole or restored), 1 otherwise, 2 for a usage error.\n"
+    "\n";
+
+namespace {
+
+// The lines of a rescue: one per file written, and on a terminal a progress
+// line on standard error, rewritten in place a few times a second.
+class PrintingRescue final : public RescueListener {
+public:
+    // givenFolder is OUTDIR as the user gave it, outFolder the one written to.
+    PrintingRescue(std::string givenFolder, std::string outFolder, std::string likeFile, bool progress)
+        : givenFolder_(std::move(givenFolder)), outFolder_(std::move(outFolder)), likeFile_(std::move(likeFile)),
+          progress_(progress)
+    {
+    }
+
+    void Rescued(const RescuedFile& file) override
+    {
+        ClearProgress();
+        std::string how;
+        switch (file.kind) {
+        case RescueKind::Whole:
+            how = "whole";
+            break;
+        case RescueKind::Rebuilt:
+            how = "rebuilt from " + std::to_string(file.pieces) + " pieces";
+            break;
+        case RescueKind::RebuiltUnsure:
+            how = "rebuilt, unsure: " + std::to_string(file.unsureClusters) +
+                  (file.unsureClusters == 1 ? " cluster" : " clusters") + " of its " + std::to_string(file.pieces) +
+                  " pieces may belong to other files";
+            break;
+        case RescueKind::Restored:
+            how = "restored";
+            break;
+        case RescueKind::PreviewOnly:
+            how = "preview only";
+            break;
+        case RescueKind::HeaderTaken:
+            how = "header taken from " + ShownPath(likeFile_);
+            break;
+        case RescueKind::HeaderLost:
+            how = !file.headerDidNotFit
+                      ? "header lost: rescue again with \"--like GOOD.X3F\", a good photo from the same camera, to "
+                        "give it one"
+                      : "header lost, and " + ShownPath(likeFile_) + " is not from its camera (it is from " +
+                            file.likeCamera + ", the photo from " + file.camera +
+                            "): rescue again with \"--like GOOD.X3F\", a good photo from " + file.camera;
+            break;
+        case RescueKind::NotRestored:
+            how = "not restored, no camera information" + (file.camera.empty() ? "" : " for the " + file.camera) +
+                  ": run \"tamberlin-cli acquire GOOD.X3F\" on a good file from " +
+                  (file.camera.empty() ? "the same camera" : "a " + file.camera) + ", then \"tamberlin-cli restore " +
+                  ShownPath(JoinPath(outFolder_, file.name)) + "\"";
+            break;
+        }
+        if (file.wipedAfterHeader != 0) {
+            how += ", the " + ShortSize(file.wipedAfterHeader) +
+                   " after the header wiped or overwritten on the card with it (its preview may not open)";
+        }
+        if (file.piecesAmbiguous) {
+            how += " (its directory was found further on, but its pieces can be joined in more than one way)";
+        }
+        if (file.unreadable != 0) {
+            how += ", " + UnreadableInFileText(file.unreadable);
+        }
+        if (file.alreadyThere) {
+            Print(Position(file.position) + ": already in " + ShownPath(givenFolder_) + " as " + ShownPath(file.name) +
+                  ", " + how + '\n');
+        } else {
+            Print(Position(file.position) + ": " + ShownPath(file.name) + ' ' + how + '\n');
+        }
+    }
+
+    void NotJoined(uint64_t position, size_t fits) override
+    {
+        ClearProgress();
+        Print(Position(position) + ": the directory of a photo in pieces; " +
+              (fits == 0 ? std::string("no way of joining its pieces fits")
+                         : std::to_string(fits) + " ways of joining its pieces fit") +
+              ", so nothing was made of it\n");
+    }
+
+    void WriteFailed(uint64_t position, const IoFailure&) override
+    {
+        ClearProgress();
+        Print(Position(position) + ": " + std::string(OutcomeText(Outcome::WriteError)) + '\n');
+    }
+
+    void Progress(uint64_t read, uint64_t size, size_t files) override
+    {
+        if (!progress_) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (drawn_ && now - lastDrawn_ < std::chrono::milliseconds(250) && read < size) {
+            return;
+        }
+        if (!drawn_) {
+            started_ = now;
+        }
+        lastDrawn_ = now;
+        drawn_ = true;
+        const double seconds = std::chrono::duration<double>(now - started_).count();
+        const double rate = seconds > 0.05 ? static_cast<double>(read) / seconds : 0.0;
+        char rest[96];
+        const int left = rate > 0 ? static_cast<int>(static_cast<double>(size - read) / rate) : -1;
+        std::snprintf(
+            rest, sizeof rest, ", %.0f MB/s, %s left, %zu file%s found", rate / 1e6,
+            left < 0
+                ? "?"
+                : (std::to_string(left / 60) + ":" + (left % 60 < 10 ? "0" : "") + std::to_string(left % 60)).c_str(),
+            files, files == 1 ? "" : "s");
+        const std::string line = ShortSize(read) + " of " + ShortSize(size) + " read" + rest;
+        // Spaces over what a longer line left: a carriage return and
+        // padding rewrite a line on every console, also one without escape
+        // codes (Windows before 10).
+        PrintError("\r" + line + std::string(shownWidth_ > line.size() ? shownWidth_ - line.size() : 0, ' '));
+        shownWidth_ = line.size();
+    }
+
+    void ClearProgress()
+    {
+        if (shownWidth_ != 0) {
+            PrintError("\r" + std::string(shownWidth_, ' ') + "\r");
+            shownWidth_ = 0;
+        }
+    }
+
+    static std::string Position(uint64_t position)
+    {
+        char text[24];
+        std::snprintf(text, sizeof text, "0x%" PRIx64, position);
+        return text;
+    }
+
+private:
+    std::string givenFolder_;
+    std::string outFolder_;
+    std::string likeFile_;
+    bool progress_;
+    bool drawn_ = false;
+    size_t shownWidth_ = 0; // of the progress line on the screen; 0 when none is
+    std::chrono::steady_clock::time_point started_, lastDrawn_;
+};
+
+std::string Counted(size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "30 X3F files rescued (28 whole, 2 restored), 1 preview, 3 already in photos/"; when writing failed,
+// "33 files found: 30 X3F files rescued (30 whole), 0 previews, 3 could not be written: the disk is full"
+std::string RescueSummary(const RescueTotals& totals, const std::string& folder)
+{
+    std::string kinds;
+    for (const RescueKindInfo& info : RescueKinds()) {
+        const size_t count = totals.written[info.kind];
+        if (info.x3f && count != 0) {
+            kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + info.counted;
+        }
+    }
+    std::string line =
+        Counted(totals.X3FFiles(), "X3F file rescued", "X3F files rescued") +
+        (kinds.empty() ? "" : " (" + kinds + ")") + ", " + Counted(totals.written.Previews(), "preview", "previews") +
+        (totals.alreadyThere == 0 ? "" : ", " + std::to_string(totals.alreadyThere) + " already in " + folder);
+    if (totals.WriteFailed()) {
+        line = Counted(totals.Found(), "file found: ", "files found: ") + line + ", " +
+               std::to_string(totals.notWritten) + " could not be written: " + ExplainIoFailure(totals.whyNotWritten);
+    }
+    return line;
+}
+
+// What the disk service said when it was asked for a card and gave none.
+std::string ServiceSaid(const std::optional<DiskServiceCard>& answer)
+{
+    if (!answer) {
+        return {};
+    }
+    const std::string reason = answer->reason.empty() ? "" : " (" + answer->reason + ")";
+    switch (answer->failure) {
+    case DiskServiceFailure::NoService:
+        return ", and there is no disk service here to ask for it";
+    case DiskServiceFailure::Refused:
+        return ", and the disk service did not allow it" + reason;
+    case DiskServiceFailure::Failed:
+        break;
+    }
+    return ", and the disk service could not open it" + reason;
+}
+
+} // namespace
+
+int RescueCommand(const std::string& source, const std::string& outFolder, const std::string& camfFile,
+                  const std::string& likeFile, FileSystem& fs)
+{
+    RescueSettings settings;
+    settings.outFolder = std::string(TrimTrailingSeparators(outFolder));
+    settings.camfFile = camfFile;
+    settings.camfByModel = camfFile == DefaultCamfFile();
+    settings.likeFile = likeFile;
+    settings.commitInBackground = true;
+    PrintingRescue printer(outFolder, settings.outFolder, likeFile, StandardErrorIsTerminal());
+    // A device the user may not open is asked of the disk service, its
+    // password question on the terminal the rescue runs in.
+    CardAccess access(
+        fs, [](const std::string& device) { return OpenCardThroughDiskService(device, PasswordPrompt::Terminal); });
+    const RescueRun run = Rescue(source, settings, printer, access);
+    printer.ClearProgress();
+    const std::string card = ShownPath(source);
+    const std::string folder = ShownPath(outFolder);
+    if (run.refused) {
+        std::string why;
+        switch (*run.refused) {
+        case RescueRefusal::CardMissing:
+            why = card + ": no such card image or device\n";
+            break;
+        case RescueRefusal::CardNotAllowed:
+            why = card + ": you may not read it" + ServiceSaid(access.ServiceAnswer()) + ". " + CardNotAllowedAdvice() +
+                  "\n";
+            break;
+        case RescueRefusal::NotACard:
+            why = card + ": not a card image or device\n";
+            break;
+        case RescueRefusal::FolderOnCard:
+            why = folder + " lies on " + card +
+                  ", the card being rescued: writing there could destroy\n  what is left on it. Choose a "
+                  "folder on another disk.\n";
+            break;
+        case RescueRefusal::LikeNotUsable:
+            why = ShownPath(likeFile) +
+                  ": not an X3F photo with a header to lend (give a good photo from the same camera)\n";
+            break;
+        case RescueRefusal::FolderNotMade:
+            why = folder + ": the folder cannot be made: " + ExplainIoFailure(run.why) + "\n";
+            break;
+        case RescueRefusal::FolderRefuses:
+            why = folder + ": cannot write there: " + ExplainIoFailure(run.why) + "\n";
+            break;
+        }
+        PrintError("tamberlin-cli: " + why);
+        return kSomeFailed;
+    }
+    const RescueTotals& totals = run.totals;
+    // The count line comes last, for a script that reads the last line.
+    if (totals.unreadable != 0) {
+        PrintLine(card + ": " + UnreadableOnCardText(totals.unreadable, totals.unreadableAreas));
+    }
+    PrintLine(RescueSummary(totals, folder));
+    if (totals.WriteFailed()) {
+        PrintError("tamberlin-cli: " + folder + ": a file could not be written there: " +
+                   ExplainIoFailure(totals.whyNotWritten) + "; the rescue stopped.\n");
+    }
+    const bool clean = !totals.WriteFailed() && !totals.stopped && totals.unreadable == 0 && !totals.Unfinished();
+    return clean && totals.Found() != 0 ? kAllSucceeded : kSomeFailed;
+}
+
+} // namespace tamberlin::cli
