@@ -12,9 +12,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QBuffer>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QPainter>
 #include <QTreeWidget>
 
@@ -591,38 +589,6 @@ void SetPicture(Widget* picture, const Image* image)
         box->image = image;
         box->update();
     }
-}
-
-std::shared_ptr<const Image> DecodeImage(const std::vector<uint8_t>& encoded, Size fit)
-{
-    QByteArray data =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize full = reader.size();
-    if (!full.isValid() || full.isEmpty() ||
-        static_cast<uint64_t>(full.width()) * static_cast<uint64_t>(full.height()) > kLargestDecodedPixels) {
-        return nullptr;
-    }
-    // The JPEG decoder scales by its DCT while decoding, to an eighth at
-    // most, before it smooths to the size asked for.
-    const Size fitted = FittedSize({full.width(), full.height()}, fit);
-    reader.setScaledSize(QSize(fitted.width, fitted.height));
-    const QImage decoded = reader.read();
-    if (decoded.isNull()) {
-        return nullptr;
-    }
-    const QImage pixels = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    auto image = std::make_shared<Image>();
-    image->width = pixels.width();
-    image->height = pixels.height();
-    image->pixels.resize(static_cast<size_t>(image->width) * static_cast<size_t>(image->height));
-    for (int y = 0; y < image->height; ++y) {
-        const auto* line = reinterpret_cast<const uint32_t*>(pixels.constScanLine(y));
-        std::copy(line, line + image->width, image->pixels.begin() + static_cast<ptrdiff_t>(y) * image->width);
-    }
-    return image;
 }
 
 int TextWidth(Font font, const std::string& text)
