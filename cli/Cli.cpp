@@ -14,12 +14,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "core/CameraInfoLocation.h"
-#include "core/FolderListing.h"
-#include "core/JobRecord.h"
-#include "core/OperationHooks.h"
+#include "core/job/CameraInfoLocation.h"
+#include "core/files/FolderListing.h"
+#include "core/job/JobRecord.h"
+#include "core/job/OperationHooks.h"
 #include "core/Outcome.h"
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "core/Platform.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"

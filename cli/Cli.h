@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/FileSystem.h"
+#include "core/files/FileSystem.h"
 
 namespace tamberlin {
 

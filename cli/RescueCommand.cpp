@@ -8,13 +8,13 @@
 
 #include "cli/Cli.h"
 #include "cli/Printing.h"
-#include "core/CameraInfoLocation.h"
+#include "core/job/CameraInfoLocation.h"
 #include "core/Outcome.h"
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "core/Platform.h"
 #include "operations/CardAccess.h"
-#include "operations/RescueCard.h"
-#include "operations/RescueWords.h"
+#include "operations/rescue/RescueCard.h"
+#include "operations/rescue/RescueWords.h"
 
 namespace tamberlin::cli {
 

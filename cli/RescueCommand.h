@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/FileSystem.h"
+#include "core/files/FileSystem.h"
 
 namespace tamberlin::cli {
 

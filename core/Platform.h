@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/FileSystem.h"
+#include "core/files/FileSystem.h"
 
 namespace tamberlin {
 

@@ -1,8 +1,8 @@
 #include "operations/AcquireCamf.h"
 
-#include "core/CameraInfoLocation.h"
-#include "core/PropertySection.h"
-#include "core/X3FContainer.h"
+#include "core/job/CameraInfoLocation.h"
+#include "core/x3f/PropertySection.h"
+#include "core/x3f/X3FContainer.h"
 
 namespace tamberlin {
 

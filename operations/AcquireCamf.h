@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "core/FileSystem.h"
-#include "core/JobRecord.h"
+#include "core/files/FileSystem.h"
+#include "core/job/JobRecord.h"
 #include "core/Outcome.h"
 
 namespace tamberlin {

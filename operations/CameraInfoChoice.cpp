@@ -1,8 +1,8 @@
 #include "operations/CameraInfoChoice.h"
 
-#include "core/FileAccess.h"
-#include "core/Paths.h"
-#include "core/X3FContainer.h"
+#include "core/files/FileAccess.h"
+#include "core/files/Paths.h"
+#include "core/x3f/X3FContainer.h"
 
 namespace tamberlin {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/CameraInfoLocation.h"
-#include "core/IoFailure.h"
-#include "core/FileSystem.h"
+#include "core/job/CameraInfoLocation.h"
+#include "core/files/IoFailure.h"
+#include "core/files/FileSystem.h"
 
 namespace tamberlin {
 

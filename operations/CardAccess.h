@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/FileSystem.h"
+#include "core/files/FileSystem.h"
 #include "core/Platform.h"
 
 namespace tamberlin {

@@ -1,7 +1,7 @@
 #include "operations/ExtractJpeg.h"
 
-#include "core/FolderListing.h"
-#include "core/X3FContainer.h"
+#include "core/files/FolderListing.h"
+#include "core/x3f/X3FContainer.h"
 
 namespace tamberlin {
 

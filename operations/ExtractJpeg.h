@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/FileAccess.h"
-#include "core/FileSystem.h"
-#include "core/IoFailure.h"
-#include "core/JobRecord.h"
-#include "core/OperationHooks.h"
+#include "core/files/FileAccess.h"
+#include "core/files/FileSystem.h"
+#include "core/files/IoFailure.h"
+#include "core/job/JobRecord.h"
+#include "core/job/OperationHooks.h"
 #include "core/Outcome.h"
 
 namespace tamberlin {

@@ -5,9 +5,9 @@
 #include <set>
 #include <string_view>
 
-#include "core/FileAccess.h"
-#include "core/FolderListing.h"
-#include "core/Paths.h"
+#include "core/files/FileAccess.h"
+#include "core/files/FolderListing.h"
+#include "core/files/Paths.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/OutputPaths.h"
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/FileAccess.h"
-#include "core/FileSystem.h"
-#include "core/IoFailure.h"
+#include "core/files/FileAccess.h"
+#include "core/files/FileSystem.h"
+#include "core/files/IoFailure.h"
 #include "core/Outcome.h"
 
 namespace tamberlin {

@@ -1,6 +1,6 @@
 #include "operations/OutputPaths.h"
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 
 namespace tamberlin {
 

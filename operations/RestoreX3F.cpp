@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "core/FileAccess.h"
-#include "core/FolderListing.h"
-#include "core/Paths.h"
-#include "core/PropertySection.h"
-#include "core/SectionScan.h"
-#include "core/X3FContainer.h"
-#include "core/X3FRules.h"
+#include "core/files/FileAccess.h"
+#include "core/files/FolderListing.h"
+#include "core/files/Paths.h"
+#include "core/x3f/PropertySection.h"
+#include "core/x3f/SectionScan.h"
+#include "core/x3f/X3FContainer.h"
+#include "core/x3f/X3FRules.h"
 
 namespace tamberlin {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/FileAccess.h"
-#include "core/FileSystem.h"
-#include "core/JobRecord.h"
-#include "core/OperationHooks.h"
-#include "core/X3FContainer.h"
+#include "core/files/FileAccess.h"
+#include "core/files/FileSystem.h"
+#include "core/job/JobRecord.h"
+#include "core/job/OperationHooks.h"
+#include "core/x3f/X3FContainer.h"
 #include "core/Outcome.h"
 #include "operations/CameraInfoChoice.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Platform.h"
-#include "core/CameraInfoLocation.h"
+#include "core/job/CameraInfoLocation.h"
 #include "operations/AcquireCamf.h"
 #include "support/CameraFile.h"
 #include "support/MemoryFileSystem.h"

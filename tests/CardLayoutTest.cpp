@@ -2,7 +2,7 @@
 // among them.
 #include <gtest/gtest.h>
 
-#include "core/CardLayout.h"
+#include "core/card/CardLayout.h"
 #include "support/CardImage.h"
 
 namespace tamberlin::test {

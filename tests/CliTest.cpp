@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/Cli.h"
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "support/AwkwardFolder.h"
 #include "support/CameraFile.h"
 #include "support/CardImage.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/FolderListing.h"
-#include "core/Paths.h"
+#include "core/files/FolderListing.h"
+#include "core/files/Paths.h"
 #include "core/Platform.h"
 #include "operations/ExtractListedJpeg.h"
 #include "operations/OutputPaths.h"

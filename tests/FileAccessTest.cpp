@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/FileAccess.h"
+#include "core/files/FileAccess.h"
 #include "core/Platform.h"
 #include "support/DiskFixtures.h"
 #include "support/FaultyFileSystem.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/FileTable.h"
+#include "core/card/FileTable.h"
 #include "support/CardImage.h"
 
 namespace tamberlin::test {

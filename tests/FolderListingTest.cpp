@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/FolderListing.h"
+#include "core/files/FolderListing.h"
 #include "core/Platform.h"
 #include "support/FaultyFileSystem.h"
 #include "support/MemoryFileSystem.h"

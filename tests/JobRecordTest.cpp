@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/CameraInfoLocation.h"
-#include "core/JobRecord.h"
+#include "core/job/CameraInfoLocation.h"
+#include "core/job/JobRecord.h"
 #include "core/Outcome.h"
 
 namespace tamberlin::test {

@@ -8,7 +8,7 @@
 //   make_cli_fixtures FOLDER
 #include <cstdio>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "support/AwkwardFolder.h"
 #include "support/CameraFile.h"
 #include "support/CardImage.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/OperationHooks.h"
+#include "core/job/OperationHooks.h"
 #include "support/RecordingHooks.h"
 
 namespace tamberlin::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 
 namespace tamberlin::test {
 namespace {

@@ -2,7 +2,7 @@
 // forged: never past its bytes, and never at a cost beyond its size.
 #include <gtest/gtest.h>
 
-#include "core/PropertySection.h"
+#include "core/x3f/PropertySection.h"
 #include "support/MemoryFileSystem.h"
 #include "support/X3FBuilder.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "operations/RescueJoin.h"
+#include "operations/rescue/RescueJoin.h"
 
 namespace tamberlin::rescue {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Platform.h"
-#include "core/X3FContainer.h"
+#include "core/x3f/X3FContainer.h"
 #include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
 #include "support/MemoryFileSystem.h"

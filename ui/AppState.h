@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/JobRecord.h"
+#include "core/job/JobRecord.h"
 #include "operations/ExtractListedJpeg.h"
 
 class TForm1;

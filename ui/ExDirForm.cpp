@@ -1,9 +1,9 @@
 #include "ui/ExDirForm.h"
 
-#include "core/FolderListing.h"
-#include "core/JobRecord.h"
+#include "core/files/FolderListing.h"
+#include "core/job/JobRecord.h"
 #include "core/Outcome.h"
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "operations/OutputPaths.h"
 #include "ui/WindowsFileSystem.h"
 #include "ui/SuccessBox.h"

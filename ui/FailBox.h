@@ -2,7 +2,7 @@
 // fits: two lines, what is missing and how to get it, and a Cancel button.
 #pragma once
 
-#include "core/CameraInfoLocation.h"
+#include "core/job/CameraInfoLocation.h"
 #include "ui/toolkit/Controls.h"
 #include "ui/toolkit/Forms.h"
 

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <utility>
 
-#include "core/CameraInfoLocation.h"
-#include "core/Paths.h"
+#include "core/job/CameraInfoLocation.h"
+#include "core/files/Paths.h"
 #include "core/Platform.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"

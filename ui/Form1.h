@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "core/FileSystem.h"
-#include "core/JobRecord.h"
-#include "core/OperationHooks.h"
+#include "core/files/FileSystem.h"
+#include "core/job/JobRecord.h"
+#include "core/job/OperationHooks.h"
 #include "ui/toolkit/Controls.h"
 #include "ui/toolkit/Forms.h"
 #include "ui/toolkit/OpenDialog.h"

@@ -1,6 +1,6 @@
 #include "ui/RescueSummary.h"
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "ui/RescueWork.h"
 #include "ui/WindowsFileSystem.h"
 #include "ui/toolkit/OpenDialog.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "operations/RescueCard.h"
+#include "operations/rescue/RescueCard.h"
 #include "ui/toolkit/Controls.h"
 #include "ui/toolkit/Forms.h"
 #include "ui/toolkit/ListView.h"

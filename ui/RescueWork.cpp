@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "operations/RescueWords.h"
+#include "operations/rescue/RescueWords.h"
 #include "ui/toolkit/Background.h"
 
 using namespace tamberlin;

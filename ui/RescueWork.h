@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "core/Drives.h"
-#include "core/FileSystem.h"
+#include "core/files/FileSystem.h"
 #include "core/Platform.h"
 #include "operations/CardAccess.h"
-#include "operations/RescueCard.h"
-#include "operations/RescueWords.h"
+#include "operations/rescue/RescueCard.h"
+#include "operations/rescue/RescueWords.h"
 
 // The removable cards the rescue window offers; tests put a list of their
 // own here (nullptr: the system's).

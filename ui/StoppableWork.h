@@ -7,8 +7,8 @@
 #include <atomic>
 #include <functional>
 
-#include "core/FileSystem.h"
-#include "core/StoppableFileSystem.h"
+#include "core/files/FileSystem.h"
+#include "core/files/StoppableFileSystem.h"
 
 class StoppableWork {
 public:

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "core/FileSystem.h"
+#include "core/files/FileSystem.h"
 #include "ui/toolkit/Thumbnails.h"
 
 std::shared_ptr<tamberlin::FileSystem> WindowsFileSystem();

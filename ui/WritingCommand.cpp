@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "ui/toolkit/Application.h"
 
 using namespace tamberlin;

@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "core/FileAccess.h"
-#include "core/FileSystem.h"
-#include "core/IoFailure.h"
+#include "core/files/FileAccess.h"
+#include "core/files/FileSystem.h"
+#include "core/files/IoFailure.h"
 #include "core/Outcome.h"
 #include "ui/toolkit/OpenDialog.h"
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <memory>
 
-#include "core/CameraInfoLocation.h"
+#include "core/job/CameraInfoLocation.h"
 #include "core/Platform.h"
 #include "ui/Form1.h"
 #include "ui/StartUp.h"

@@ -2,7 +2,7 @@
 // descriptor of a device the user could not open. Internal to core/posix/.
 #pragma once
 
-#include "core/FileSystem.h"
+#include "core/files/FileSystem.h"
 
 namespace tamberlin::posix {
 

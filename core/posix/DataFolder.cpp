@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "core/Platform.h"
 
 namespace tamberlin {

@@ -12,7 +12,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 
 namespace tamberlin::posix {
 

@@ -16,7 +16,7 @@
 
 #include <systemd/sd-bus.h>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "core/Platform.h"
 #include "core/posix/CardDescriptor.h"
 

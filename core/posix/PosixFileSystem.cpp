@@ -17,7 +17,7 @@
 #include <sys/ioctl.h>
 #endif
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "core/Platform.h"
 #include "core/posix/CardDescriptor.h"
 #include "core/posix/DeviceTree.h"

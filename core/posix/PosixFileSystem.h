@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/FileSystem.h"
+#include "core/files/FileSystem.h"
 
 namespace tamberlin::posix {
 

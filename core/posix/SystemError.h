@@ -1,7 +1,7 @@
 // The system's errno as the library's reason for a failed read or write.
 #pragma once
 
-#include "core/IoFailure.h"
+#include "core/files/IoFailure.h"
 
 namespace tamberlin::posix {
 

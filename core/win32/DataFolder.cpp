@@ -3,7 +3,7 @@
 // computer to another in a domain.
 #include <string>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "core/Platform.h"
 #include "core/win32/WideText.h"
 #include "core/win32/Windows.h"

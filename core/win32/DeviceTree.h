@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/FileSystem.h"
+#include "core/files/FileSystem.h"
 
 namespace tamberlin::win32 {
 

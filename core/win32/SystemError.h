@@ -2,7 +2,7 @@
 // write. Internal to core/win32/.
 #pragma once
 
-#include "core/IoFailure.h"
+#include "core/files/IoFailure.h"
 #include "core/win32/Windows.h"
 
 namespace tamberlin::win32 {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "core/Platform.h"
 #include "core/win32/DeviceTree.h"
 #include "core/win32/Handle.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/JobRecord.h"
+#include "core/job/JobRecord.h"
 #include "core/Outcome.h"
 #include "support/FaultyFileSystem.h"
 #include "support/MemoryFileSystem.h"

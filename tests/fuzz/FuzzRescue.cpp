@@ -14,10 +14,10 @@
 // taken from the card's file table stay inside the output folder.
 #include <algorithm>
 
-#include "core/X3FContainer.h"
-#include "core/X3FRules.h"
+#include "core/x3f/X3FContainer.h"
+#include "core/x3f/X3FRules.h"
 #include "fuzz/FuzzChecks.h"
-#include "operations/RescueCard.h"
+#include "operations/rescue/RescueCard.h"
 #include "support/CameraFile.h"
 
 namespace tamberlin::fuzz {

@@ -3,7 +3,7 @@
 // length, taken from the bytes that follow, and the rest is the damaged file.
 // Bit 1 confines a read fault to the camera-info file: the scan reads all of
 // the damaged file first, so a fault anywhere in it would be met there.
-#include "core/X3FContainer.h"
+#include "core/x3f/X3FContainer.h"
 #include "fuzz/FuzzChecks.h"
 #include "operations/RestoreX3F.h"
 #include "support/RecordingHooks.h"

@@ -1,6 +1,6 @@
 // The directory walk with both entry tests, and the acquisition and
 // extraction built on it. The fuzz input is the X3F file itself.
-#include "core/X3FContainer.h"
+#include "core/x3f/X3FContainer.h"
 #include "fuzz/FuzzChecks.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "support/CameraFile.h"
 #include "support/TempDir.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/FileAccess.h"
+#include "core/files/FileAccess.h"
 #include "core/Platform.h"
 #include "support/TempDir.h"
 #include "support/X3FBuilder.h"

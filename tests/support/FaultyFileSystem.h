@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/FileSystem.h"
-#include "core/IoFailure.h"
+#include "core/files/FileSystem.h"
+#include "core/files/IoFailure.h"
 
 namespace tamberlin::test {
 

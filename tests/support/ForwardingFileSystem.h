@@ -3,7 +3,7 @@
 // the rest as the disk or memory does it.
 #pragma once
 
-#include "core/FileSystem.h"
+#include "core/files/FileSystem.h"
 
 namespace tamberlin::test {
 

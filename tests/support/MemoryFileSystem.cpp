@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 
 namespace tamberlin::test {
 

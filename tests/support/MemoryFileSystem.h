@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "core/FileSystem.h"
+#include "core/files/FileSystem.h"
 
 namespace tamberlin::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/OperationHooks.h"
+#include "core/job/OperationHooks.h"
 
 namespace tamberlin::test {
 

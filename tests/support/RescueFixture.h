@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "operations/RescueCard.h"
+#include "operations/rescue/RescueCard.h"
 #include "support/CardImage.h"
 #include "support/FaultyFileSystem.h"
 #include "support/MemoryFileSystem.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "support/TestPlatform.h"
 
 namespace tamberlin::test {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "support/FaultyFileSystem.h"
 #include "support/ForwardingFileSystem.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/X3FContainer.h"
+#include "core/x3f/X3FContainer.h"
 
 namespace tamberlin::test {
 

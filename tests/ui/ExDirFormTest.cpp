@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "core/Platform.h"
 #include "support/FaultyFileSystem.h"
 #include "support/GatedFileSystem.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "support/JpegImage.h"
 #include "support/TestPlatform.h"
 #include "WindowTest.h"

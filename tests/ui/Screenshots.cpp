@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "support/CameraFile.h"
 #include "support/JpegImage.h"
 #include "support/TempDir.h"

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/CameraInfoLocation.h"
-#include "core/FileAccess.h"
-#include "core/FolderListing.h"
+#include "core/job/CameraInfoLocation.h"
+#include "core/files/FileAccess.h"
+#include "core/files/FolderListing.h"
 #include "core/Platform.h"
 #include "core/win32/UnfinishedOutputs.h"
 #include "core/win32/WideText.h"

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "core/Drives.h"
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "core/Platform.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Backend.h"

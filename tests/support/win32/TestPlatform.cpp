@@ -9,7 +9,7 @@
 
 #include <random>
 
-#include "core/Paths.h"
+#include "core/files/Paths.h"
 #include "support/AwkwardFolder.h"
 
 namespace tamberlin::test {

@@ -1,0 +1,46 @@
+// The X3F files of one folder, as the batch extraction lists them.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/files/FileSystem.h"
+#include "core/Outcome.h"
+
+namespace tamberlin {
+
+// True when the name's extension is X3F in any case: cameras and card
+// readers write both ".X3F" and ".x3f".
+bool HasX3FExtension(std::string_view name);
+
+struct X3FNames {
+    // Sorted byte by byte.
+    std::vector<std::string> names;
+    // Empty when the whole folder was read; FileNotFound when it cannot be
+    // opened; ReadError when reading it failed part-way, and names then
+    // holds those read before, so that a failing card still gives what it
+    // can.
+    std::optional<Outcome> failure;
+};
+
+// The names in folder with an X3F extension that do not lead to a folder.
+// Links are listed even when they lead nowhere, so that the user hears
+// about them.
+X3FNames ListX3FNames(FileSystem& fs, const std::string& folder);
+
+// A name with its ASCII letters in lower case: cameras, card readers and
+// users write "e.jpg" as often as "e.JPG", and on a card the two are one.
+std::string LowerCaseName(std::string_view name);
+
+// The names of the folder's files (everything but folders), in lower case.
+std::set<std::string> FileNamesIgnoringCase(FileSystem& fs, const std::string& folder);
+
+// The file of path's folder whose name is path's in any letter case: its
+// path, with the name as the folder holds it (as written, where the folder
+// holds that). Nothing when there is none.
+std::optional<std::string> ExistingIgnoringCase(FileSystem& fs, const std::string& path);
+
+} // namespace tamberlin

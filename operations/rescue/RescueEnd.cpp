@@ -1,0 +1,321 @@
+// The card's end: the photos in pieces joined where exactly one way fits,
+// and the starts left over restored as restore does.
+#include <algorithm>
+
+#include "operations/rescue/RescueEngine.h"
+#include "core/x3f/JpegStream.h"
+#include "core/files/Paths.h"
+#include "core/x3f/PropertySection.h"
+#include "operations/CameraInfoChoice.h"
+#include "operations/RestoreX3F.h"
+
+namespace tamberlin::rescue {
+
+// The geometry the joiner works on: the allocation unit (the boot
+// sector's, or inferred from where the files start), the files found, and
+// what the file table says of the clusters.
+JoinInput Engine::JoinGeometry() const
+{
+    JoinInput input;
+    input.cardSize = reader_.Size();
+    input.found = claims_;
+    if (layout_) {
+        input.clusters = {layout_->clusterSize};
+        input.origin = layout_->dataStart;
+        for (const TableEntry& entry : table_->Entries()) {
+            const std::optional<uint64_t> at = layout_->ClusterAt(entry.firstCluster);
+            if (at && !entry.live && !IsX3FName(entry.name)) {
+                input.deleted.push_back({*at, std::min(reader_.Size(), *at + entry.size)});
+            }
+        }
+        const TableOwners owners = table_->Owners();
+        input.owners = {owners.known, owners.live, owners.unknown};
+    } else {
+        std::vector<uint64_t> starts;
+        for (const ByteRange& range : claims_) {
+            starts.push_back(range.first);
+        }
+        for (const auto& piece : pending_) {
+            starts.push_back(piece->start);
+        }
+        input.clusters = InferClusters(starts, input.origin);
+    }
+    for (const auto& piece : pending_) {
+        input.starts.push_back({piece->start, piece->written, LiveChain(piece->start)});
+    }
+    for (const LooseDirectory& loose : loose_) {
+        if (loose.FileLength() <= LargestX3FSize) {
+            input.directories.push_back({loose.position, loose.End(), loose.FileLength()});
+        } else {
+            input.directories.push_back({loose.position, loose.End(), 0});
+        }
+    }
+    return input;
+}
+
+// The places of the live photo the card's table lists at start, as its
+// chain gives them: a live photo in pieces is joined by its chain alone.
+std::optional<std::vector<ByteRange>> Engine::LiveChain(uint64_t start) const
+{
+    if (!layout_) {
+        return std::nullopt;
+    }
+    const std::optional<uint64_t> cluster = layout_->ClusterOf(start);
+    for (const TableEntry& entry : table_->Entries()) {
+        if (cluster && entry.live && entry.firstCluster == *cluster && !entry.places.empty() && IsX3FName(entry.name)) {
+            return entry.places;
+        }
+    }
+    return std::nullopt;
+}
+
+// Feeds fed the joined file's bytes [from, to), read from the card by
+// position; false when any could not be read.
+bool Engine::ReadJoined(const std::vector<ByteRange>& pieces, uint64_t from, uint64_t to,
+                        const std::function<void(const uint8_t*, size_t)>& fed)
+{
+    constexpr uint64_t kChunk = 64 * 1024;
+    std::vector<uint8_t> buffer(kChunk + 2 * kBootSectorSize);
+    uint64_t before = 0;
+    for (const ByteRange& piece : pieces) {
+        const uint64_t first = std::max(from, before), end = std::min(to, before + piece.Size());
+        for (uint64_t at = first; at < end;) {
+            const uint64_t card = piece.first + (at - before);
+            const uint64_t aligned = card / kBootSectorSize * kBootSectorSize;
+            const uint64_t count = std::min(end - at, kChunk);
+            const uint64_t span =
+                std::min<uint64_t>((card + count - aligned + kBootSectorSize - 1) / kBootSectorSize * kBootSectorSize,
+                                   reader_.Size() - aligned);
+            std::vector<ByteRange> bad;
+            reader_.ReadAt(aligned, std::span(buffer.data(), static_cast<size_t>(span)), bad);
+            if (!bad.empty() || card + count > aligned + span) {
+                return false;
+            }
+            fed(buffer.data() + (card - aligned), static_cast<size_t>(count));
+            at += count;
+        }
+        before += piece.Size();
+    }
+    return true;
+}
+
+// Whether every JPEG preview the directory lists is one JPEG stream in the
+// joined pieces: a cluster of another file inside it breaks its markers.
+bool Engine::PreviewsHold(const LooseDirectory& loose, const std::vector<ByteRange>& pieces)
+{
+    for (uint64_t i = 0; i < loose.Count(); ++i) {
+        const DirectoryEntry entry = EntryAt(loose.entries.data() + i * DirectoryEntrySize);
+        if (SectionLetter(entry.Type) != SectionImage || entry.Length <= ImageHeaderSize) {
+            continue;
+        }
+        uint8_t format = 0;
+        if (!ReadJoined(pieces, entry.Offset + DataFormatOffset, entry.Offset + DataFormatOffset + 1,
+                        [&](const uint8_t* byte, size_t) { format = *byte; })) {
+            return false;
+        }
+        if (format != ImageFormatJpeg) {
+            continue;
+        }
+        JpegStreamCheck jpeg;
+        const uint64_t from = uint64_t{entry.Offset} + ImageHeaderSize, to = uint64_t{entry.Offset} + entry.Length;
+        if (!ReadJoined(pieces, from, to, [&](const uint8_t* bytes, size_t count) { jpeg.Feed(bytes, count); }) ||
+            !jpeg.Whole()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether every section the directory lists begins, in the joined pieces,
+// with its identifier, and its previews are JPEG streams: read from the
+// card by position.
+bool Engine::FitsDirectory(const LooseDirectory& loose, const std::vector<ByteRange>& pieces)
+{
+    return SectionsStandWhereListed(loose.entries.data(), loose.Count(), loose.pointer,
+                                    [&](uint64_t offset) {
+                                        uint64_t before = 0;
+                                        for (const ByteRange& piece : pieces) {
+                                            if (offset < before + piece.Size()) {
+                                                uint8_t identifier[4];
+                                                if (ReadFourAt(reader_, piece.first + (offset - before), identifier) &&
+                                                    identifier[0] == 'S' && identifier[1] == 'E' &&
+                                                    identifier[2] == 'C') {
+                                                    return Probed{Seen::Letter, static_cast<char>(identifier[3])};
+                                                }
+                                                return Probed{Seen::Nothing};
+                                            }
+                                            before += piece.Size();
+                                        }
+                                        return Probed{Seen::Nothing};
+                                    }) &&
+           PreviewsHold(loose, pieces);
+}
+
+// Writes the file that starts with start's header, from the pieces.
+bool Engine::WriteJoined(std::unique_ptr<Piece> start, const Joined& joined, const LooseDirectory& loose)
+{
+    auto output = std::make_unique<Output>(fs_, start->start);
+    if (!output->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
+        Fail(start->start, output->out.Failure());
+        return false;
+    }
+    RescuedFile file{start->start, {}, RescueKind::Rebuilt, 0};
+    for (const ByteRange& piece : joined.pieces) {
+        if (!CopyFromCard(reader_, *output, piece.first, piece.end, file.unreadable)) {
+            Fail(start->start, output->out.Failure());
+            return false;
+        }
+        Claimed(piece.first, piece.end);
+    }
+    file.pieces = joined.pieces.size();
+    file.unsureClusters = joined.unsureClusters;
+    if (joined.unsureClusters != 0) {
+        file.kind = RescueKind::RebuiltUnsure;
+    }
+    output->number = start->number;
+    Name(*output, RescueKind::Rebuilt, loose.FileLength());
+    Commit(std::move(output), file);
+    return true;
+}
+
+// A photo whose first sector a file of another kind overwrote: no start
+// joins its directory, but every section it lists past that sector stands
+// where it says. Written as a header lost any other way. False when that
+// is not so.
+bool Engine::TakeOverwrittenStart(const LooseDirectory& loose)
+{
+    const uint64_t start = loose.position - loose.pointer;
+    // A start under a file found is that file's.
+    if (std::any_of(claims_.begin(), claims_.end(),
+                    [&](const ByteRange& claim) { return start >= claim.first && start < claim.end; })) {
+        return false;
+    }
+    // Another file takes whole clusters: as much is unknown.
+    const uint64_t overwritten = layout_ && layout_->clusterSize != 0 ? layout_->clusterSize : kBootSectorSize;
+    const std::optional<Headless> headless =
+        headers_.Check(start, loose.position, loose.entries.data(), loose.Count(), loose.End(), start + overwritten);
+    if (!headless) {
+        return false;
+    }
+    RescuedFile file{start, {}, RescueKind::HeaderLost, 0};
+    IoFailure why;
+    std::unique_ptr<Output> output = headers_.Write(*headless, file, why);
+    if (output == nullptr) {
+        Fail(start, why);
+        return true;
+    }
+    output->number = NextNumber();
+    Claimed(start, headless->end);
+    Found(std::move(output), file);
+    return true;
+}
+
+// Each directory that found no file starting where it says may belong to
+// a file in pieces: the joiner puts it together from a start kept aside.
+void Engine::JoinPieces()
+{
+    if (loose_.empty() || claimsFull_) {
+        return;
+    }
+    const JoinInput input = JoinGeometry();
+    const JoinOutcome outcome = rescue::JoinPieces(input, [&](size_t d, const std::vector<ByteRange>& pieces) {
+        return input.directories[d].fileLength != 0 && FitsDirectory(loose_[d], pieces);
+    });
+    std::vector<std::unique_ptr<Piece>> starts = std::move(pending_);
+    pending_.clear();
+    for (size_t s = 0; s < starts.size(); ++s) {
+        starts[s]->piecesAmbiguous = outcome.ambiguous[s];
+    }
+    for (const Joined& joined : outcome.joined) {
+        if (!HasFailed()) {
+            WriteJoined(std::move(starts[joined.start]), joined, loose_[joined.directory]);
+        }
+    }
+    for (auto& start : starts) {
+        if (start != nullptr) {
+            pending_.push_back(std::move(start));
+        }
+    }
+    for (size_t d = 0; d < loose_.size(); ++d) {
+        // A directory with no start before it lost its file's start: its
+        // preview, when found, has a line of its own.
+        const bool joined = std::any_of(outcome.joined.begin(), outcome.joined.end(),
+                                        [&](const Joined& j) { return j.directory == d; });
+        // Where ways fit but more than one, its start is one of them.
+        if (joined || HasFailed() || (outcome.fits[d] == 0 && TakeOverwrittenStart(loose_[d]))) {
+            continue;
+        }
+        if (outcome.tried[d]) {
+            listener_.NotJoined(loose_[d].position, outcome.fits[d]);
+        }
+    }
+}
+
+// The camera the piece's first property section names, read from the card.
+std::string Engine::ModelOnCard(const Piece& piece, const RestoreScan& scan)
+{
+    const std::optional<uint64_t> at = scan.Properties();
+    if (!at) {
+        return {};
+    }
+    const uint64_t end = scan.PropertiesEnd();
+    const uint64_t from = piece.start + *at;
+    const uint64_t sector = from / kBootSectorSize * kBootSectorSize;
+    const uint64_t to = std::min({piece.start + end, from + kLargestPropertyRead, reader_.Size()});
+    if (to <= from) {
+        return {};
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(
+        std::min(reader_.Size() - sector, (to - sector + kBootSectorSize - 1) / kBootSectorSize * kBootSectorSize)));
+    std::vector<ByteRange> unreadable;
+    reader_.ReadAt(sector, std::span(bytes), unreadable);
+    return PropertyValue(std::span(bytes).subspan(static_cast<size_t>(from - sector), static_cast<size_t>(to - from)),
+                         "CAMMODEL");
+}
+
+// Restores the piece as restore does, or writes it as found.
+void Engine::FinishPiece(std::unique_ptr<Piece> owned)
+{
+    Piece& piece = *owned;
+    if (HasFailed()) {
+        return;
+    }
+    const uint64_t length = piece.written - piece.start;
+    Name(piece, RescueKind::Restored, length);
+    RescuedFile file{piece.start, {}, RescueKind::NotRestored, piece.unreadable};
+    file.piecesAmbiguous = piece.piecesAmbiguous;
+    RestoreScan scan(kMostIdentifiers);
+    for (const Identifier& id : piece.identifiers) {
+        if (id.offset + uint64_t{4} <= length) {
+            scan.Identifier(id.offset, id.kind);
+        }
+    }
+    scan.Settle(length);
+    // Camera information from the photo's own camera, as restore takes it.
+    file.camera = ModelOnCard(piece, scan);
+    const ChosenCameraInfo chosen = ChooseCameraInfo({settings_.camfFile, settings_.camfByModel},
+                                                     ModelFileName(file.camera).empty() ? "" : file.camera, fs_);
+    const std::optional<uint64_t> camf =
+        chosen.file.empty() ? std::nullopt : CameraInfoToAppend(scan, chosen.file, fs_);
+    if (piece.tooManyIdentifiers || !scan.Held() || !camf) {
+        // Written as found, for a restore once camera information is there.
+        Commit(std::move(owned), file);
+        return;
+    }
+    uint64_t unreadable = 0;
+    for (const ByteRange& area : piece.unreadableAreas) {
+        unreadable += Overlap(area, piece.start, piece.start + scan.Kept());
+    }
+    if (piece.tooManyAreas) {
+        unreadable = piece.unreadable;
+    }
+    if (!piece.out.Truncate(scan.Kept()) || FinishRestored(piece.out, scan, chosen.file, fs_)) {
+        Fail(piece.start, piece.out.Failure());
+        return;
+    }
+    file.kind = RescueKind::Restored;
+    file.unreadable = unreadable;
+    Commit(std::move(owned), file);
+}
+
+} // namespace tamberlin::rescue

@@ -1,0 +1,41 @@
+#include "operations/rescue/RescueNames.h"
+
+namespace tamberlin::rescue {
+
+bool IsX3FName(const std::string& name)
+{
+    return name.size() > 4 && (name.ends_with(".X3F") || name.ends_with(".x3f"));
+}
+
+std::string TableNames::NameFor(const FileTableReader& table, const CardLayout& layout, uint64_t start, uint64_t length,
+                                bool lengthKnown)
+{
+    const std::vector<TableEntry>& entries = table.Entries();
+    for (; indexed_ < entries.size(); ++indexed_) {
+        byCluster_.emplace(entries[indexed_].firstCluster, indexed_);
+    }
+    const std::optional<uint64_t> cluster = layout.ClusterOf(start);
+    if (!cluster) {
+        return {};
+    }
+    std::string exact, only;
+    size_t exactNames = 0, names = 0;
+    for (auto [it, end] = byCluster_.equal_range(*cluster); it != end; ++it) {
+        const TableEntry& entry = entries[it->second];
+        if (!IsX3FName(entry.name)) {
+            continue;
+        }
+        if (only != entry.name) {
+            ++names;
+        }
+        only = entry.name;
+        if (entry.size == length && exact != entry.name) {
+            ++exactNames;
+            exact = entry.name;
+        }
+    }
+    const std::string& name = exactNames == 1 ? exact : !lengthKnown && names == 1 ? only : std::string();
+    return SafeFileName(name);
+}
+
+} // namespace tamberlin::rescue
