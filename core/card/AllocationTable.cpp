@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/Sectors.h"
+
 namespace tamberlin {
 
 namespace {
@@ -9,7 +11,6 @@ namespace {
 // More runs or jumps than this is no camera card's table: a forged one, or
 // noise, given up rather than let memory grow with it. 12 or 16 bytes each.
 constexpr size_t kMostRuns = size_t{1} << 18;
-constexpr uint64_t kSector = 512;
 constexpr uint64_t kMask32 = 0x0FFFFFFF;
 
 void Extend(std::vector<ClusterRun>& runs, uint64_t first, uint64_t end)
@@ -60,7 +61,7 @@ void AllocationTable::Sector(const uint8_t* bytes, uint64_t offset, bool readabl
     if (bits_ == 12) {
         // Two entries in three bytes, across the sectors' ends.
         const uint64_t firstByte = offset - carry_.size();
-        carry_.insert(carry_.end(), bytes, bytes + kSector);
+        carry_.insert(carry_.end(), bytes, bytes + kSectorSize);
         size_t at = 0;
         for (; at + 3 <= carry_.size() && read_ < end; at += 3) {
             const uint64_t pair = (firstByte + at) / 3 * 2;
@@ -77,10 +78,10 @@ void AllocationTable::Sector(const uint8_t* bytes, uint64_t offset, bool readabl
     const uint64_t width = bits_ / 8;
     const uint64_t first = offset / width;
     if (first != read_ || !readable) {
-        Unread(read_, std::min(end, first + kSector / width));
+        Unread(read_, std::min(end, first + kSectorSize / width));
         return;
     }
-    for (uint64_t i = 0; i < kSector / width && read_ < end; ++i) {
+    for (uint64_t i = 0; i < kSectorSize / width && read_ < end; ++i) {
         const uint8_t* e = bytes + i * width;
         uint64_t value = e[0] | uint64_t{e[1]} << 8;
         if (width == 4) {

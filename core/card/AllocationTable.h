@@ -26,7 +26,7 @@ public:
     // follow one another: there the bitmap alone tells what is in use.
     AllocationTable(unsigned bits, uint64_t clusters, bool bitmapDecides = false);
 
-    // The table's bytes from offset within it (a multiple of 512), in order;
+    // The table's bytes from offset within it (a multiple of kSectorSize), in order;
     // readable false for a sector that could not be read: the clusters it
     // describes are then of unknown state.
     void Sector(const uint8_t* bytes, uint64_t offset, bool readable);

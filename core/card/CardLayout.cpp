@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/LittleEndian.h"
+#include "core/Sectors.h"
 
 namespace tamberlin {
 
@@ -19,7 +20,7 @@ std::optional<CardLayout> Checked(CardLayout layout, uint64_t cardSize)
 {
     // The data area must start on the card; the clusters may run past its
     // end (an image of part of a card).
-    if (!IsPowerOfTwo(layout.clusterSize) || layout.clusterSize < 512 || layout.clusterSize > kLargestCluster ||
+    if (!IsPowerOfTwo(layout.clusterSize) || layout.clusterSize < kSectorSize || layout.clusterSize > kLargestCluster ||
         layout.dataStart >= cardSize || layout.clusterCount == 0) {
         return std::nullopt;
     }
@@ -55,11 +56,11 @@ std::optional<CardLayout> ReadFat(const uint8_t* bytes, uint64_t position, uint6
     const uint64_t totalSectors = U16LE(bytes + 19) != 0 ? U16LE(bytes + 19) : U32LE(bytes + 32);
     const uint64_t fatSectors = U16LE(bytes + 22) != 0 ? U16LE(bytes + 22) : U32LE(bytes + 36);
     const uint8_t media = bytes[21];
-    if (sectorSize < 512 || sectorSize > 4096 || !IsPowerOfTwo(sectorSize) || !IsPowerOfTwo(perCluster) ||
+    if (sectorSize < kSectorSize || sectorSize > 4096 || !IsPowerOfTwo(sectorSize) || !IsPowerOfTwo(perCluster) ||
         reserved == 0 || fats == 0 || fats > 2 || fatSectors == 0 || (media != 0xF0 && media < 0xF8)) {
         return std::nullopt;
     }
-    const uint64_t rootSectors = (rootEntries * kEntrySize + sectorSize - 1) / sectorSize;
+    const uint64_t rootSectors = DivideRoundingUp(rootEntries * kEntrySize, sectorSize);
     const uint64_t firstData = reserved + fats * fatSectors + rootSectors;
     if (totalSectors <= firstData) {
         return std::nullopt;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Sectors.h"
+
 namespace tamberlin {
 
 struct CardLayout {
@@ -33,10 +35,8 @@ struct CardLayout {
     std::optional<uint64_t> ClusterOf(uint64_t position) const;
 };
 
-inline constexpr size_t kBootSectorSize = 512;
-
-// The layout a boot sector at position describes, when bytes (512 of them)
-// hold one whose fields fit a card of cardSize bytes.
+// The layout a boot sector at position describes, when bytes (a sector of
+// kSectorSize) hold one whose fields fit a card of cardSize bytes.
 std::optional<CardLayout> ReadBootSector(const uint8_t* bytes, uint64_t position, uint64_t cardSize);
 
 } // namespace tamberlin

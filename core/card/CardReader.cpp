@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Sectors.h"
+
 namespace tamberlin {
 
 namespace {
@@ -19,8 +21,7 @@ constexpr int kFailuresInARow = 8;
 } // namespace
 
 CardReader::CardReader(ByteSource& card)
-    : card_(card), size_(card.Size()),
-      sector_(card.SectorSize() >= 512 && (card.SectorSize() & (card.SectorSize() - 1)) == 0 ? card.SectorSize() : 512)
+    : card_(card), size_(card.Size()), sector_(IsSectorSize(card.SectorSize()) ? card.SectorSize() : kSectorSize)
 {
 }
 
@@ -116,6 +117,25 @@ void CardReader::ReadAt(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRa
     if (!Read(at, dest)) {
         ReadAroundFailure(at, dest, unreadable);
     }
+}
+
+bool CardReader::ReadBytes(uint64_t at, std::span<uint8_t> dest)
+{
+    if (at > size_ || dest.size() > size_ - at) {
+        std::fill(dest.begin(), dest.end(), uint8_t{0});
+        return false;
+    }
+    std::vector<ByteRange> unreadable;
+    const uint64_t first = RoundDown(at, sector_);
+    const uint64_t end = std::min(size_, RoundUp(at + dest.size(), sector_));
+    if (first == at && end == at + dest.size()) {
+        ReadAt(at, dest, unreadable);
+        return unreadable.empty();
+    }
+    std::vector<uint8_t> sectors(static_cast<size_t>(end - first));
+    ReadAt(first, sectors, unreadable);
+    std::memcpy(dest.data(), sectors.data() + (at - first), dest.size());
+    return unreadable.empty();
 }
 
 size_t CardReader::ReadNextAt(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable)

@@ -55,6 +55,12 @@ public:
     // and at + dest.size() within the card.
     void ReadAt(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
 
+    // Reads dest.size() bytes at at, wherever they lie: the sectors they
+    // touch are read whole, as with ReadAt. False when any of them could
+    // not be read (those are zeros in dest) or lie past the card's end
+    // (dest is then all zeros).
+    bool ReadBytes(uint64_t at, std::span<uint8_t> dest);
+
 private:
     size_t ReadNextAt(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
     void ReadAhead();

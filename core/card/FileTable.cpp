@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "core/LittleEndian.h"
+#include "core/Sectors.h"
 
 namespace tamberlin {
 
 namespace {
 
-constexpr uint64_t kSector = 512;
 // More files than a card's camera folders hold, more bytes of their names,
 // more folders: past these the rest are not read.
 constexpr size_t kMostEntries = size_t{1} << 16;
@@ -36,7 +36,7 @@ void FileTableReader::Sector(const uint8_t* bytes, uint64_t position, bool reada
     if (position >= layout_.fatStart && position < layout_.fatStart + layout_.fatBytes) {
         table_.Sector(bytes, position - layout_.fatStart, readable);
     }
-    if (position + kSector < layout_.dataStart) {
+    if (position + kSectorSize < layout_.dataStart) {
         return;
     }
     // The allocation table has passed: the live folders are read by
@@ -92,7 +92,7 @@ std::vector<ByteRange> FileTableReader::Places(const std::vector<ClusterRun>& ru
 
 std::optional<std::vector<ClusterRun>> FileTableReader::ClustersOf(const FolderItem& item) const
 {
-    const uint64_t count = (item.size + layout_.clusterSize - 1) / layout_.clusterSize;
+    const uint64_t count = DivideRoundingUp(item.size, layout_.clusterSize);
     if (item.contiguous) {
         if (item.firstCluster < 2 || count > layout_.clusterCount ||
             item.firstCluster - 2 > layout_.clusterCount - count) {
@@ -137,9 +137,10 @@ std::vector<FolderItem> FileTableReader::ReadFolder(const std::vector<ByteRange>
     std::vector<uint8_t> bytes;
     std::vector<bool> unread;
     for (const ByteRange& place : places) {
-        for (uint64_t at = place.first; at + kSector <= place.end && bytes.size() < kLongestFolder; at += kSector) {
-            bytes.resize(bytes.size() + kSector);
-            unread.push_back(!read_(at, bytes.data() + bytes.size() - kSector));
+        for (uint64_t at = place.first; at + kSectorSize <= place.end && bytes.size() < kLongestFolder;
+             at += kSectorSize) {
+            bytes.resize(bytes.size() + kSectorSize);
+            unread.push_back(!read_(at, bytes.data() + bytes.size() - kSectorSize));
         }
     }
     return layout_.exFat ? ExFatItems(bytes, unread) : FatItems(bytes, unread);
@@ -154,8 +155,8 @@ std::vector<FolderItem> FileTableReader::FatItems(const std::vector<uint8_t>& by
             folder.Unreadable();
             continue;
         }
-        for (size_t at = 0; at < kSector; at += kFolderEntrySize) {
-            if (!folder.Entry(bytes.data() + sector * kSector + at)) {
+        for (size_t at = 0; at < kSectorSize; at += kFolderEntrySize) {
+            if (!folder.Entry(bytes.data() + sector * kSectorSize + at)) {
                 return folder.Finish();
             }
         }
@@ -173,7 +174,7 @@ std::vector<FolderItem> FileTableReader::ExFatItems(const std::vector<uint8_t>& 
         if (type == 0x00) {
             break; // no entry was ever made past here
         }
-        if (unread[at / kSector]) {
+        if (unread[at / kSectorSize]) {
             at += kFolderEntrySize;
             continue;
         }
@@ -184,8 +185,8 @@ std::vector<FolderItem> FileTableReader::ExFatItems(const std::vector<uint8_t>& 
         }
         FolderItem item;
         if ((type & 0x7F) == 0x05 && secondaries >= 2 && secondaries <= 18 && setEnd <= bytes.size() &&
-            std::none_of(unread.begin() + static_cast<std::ptrdiff_t>(at / kSector),
-                         unread.begin() + static_cast<std::ptrdiff_t>((setEnd - 1) / kSector + 1),
+            std::none_of(unread.begin() + static_cast<std::ptrdiff_t>(at / kSectorSize),
+                         unread.begin() + static_cast<std::ptrdiff_t>(DivideRoundingUp(setEnd, kSectorSize)),
                          [](bool bad) { return bad; }) &&
             ReadExFatSet(bytes.data() + at, secondaries, item)) {
             items.push_back(std::move(item));
@@ -201,7 +202,7 @@ void FileTableReader::ReadBitmap(uint64_t firstCluster, uint64_t size)
 {
     FolderItem bitmap;
     bitmap.firstCluster = firstCluster;
-    bitmap.size = std::min(size, (layout_.clusterCount + 7) / 8);
+    bitmap.size = std::min(size, DivideRoundingUp(layout_.clusterCount, 8));
     std::optional<std::vector<ClusterRun>> clusters = ClustersOf(bitmap);
     if (!clusters) {
         bitmap.contiguous = true;
@@ -211,11 +212,11 @@ void FileTableReader::ReadBitmap(uint64_t firstCluster, uint64_t size)
         return;
     }
     uint64_t offset = 0;
-    uint8_t sector[kSector];
+    uint8_t sector[kSectorSize];
     for (const ByteRange& place : Places(*clusters, bitmap.size)) {
-        for (uint64_t at = place.first; at < place.end && offset < bitmap.size; at += kSector) {
-            const bool readable = at + kSector <= cardSize_ && read_(at, sector);
-            const auto count = static_cast<size_t>(std::min<uint64_t>(kSector, bitmap.size - offset));
+        for (uint64_t at = place.first; at < place.end && offset < bitmap.size; at += kSectorSize) {
+            const bool readable = at + kSectorSize <= cardSize_ && read_(at, sector);
+            const auto count = static_cast<size_t>(std::min<uint64_t>(kSectorSize, bitmap.size - offset));
             table_.BitmapBytes(sector, offset, count, readable);
             offset += count;
         }
@@ -295,7 +296,7 @@ void FileTableReader::StreamFolderSector(const uint8_t* bytes, uint64_t position
         folder_->Unreadable(); // its entries are lost, not the folder's others
         return;
     }
-    for (size_t at = 0; at < kSector; at += kFolderEntrySize) {
+    for (size_t at = 0; at < kSectorSize; at += kFolderEntrySize) {
         if (!folder_->Entry(bytes + at)) {
             EndStreamFolder();
             return;
@@ -319,10 +320,10 @@ void FileTableReader::ExFatSector(const uint8_t* bytes, uint64_t position)
     if (carryEnd_ != position) {
         carry_.clear();
     }
-    carryEnd_ = position + kSector;
+    carryEnd_ = position + kSectorSize;
     if (carry_.empty()) {
         bool mayHoldSet = false;
-        for (size_t at = 0; at < kSector; at += kFolderEntrySize) {
+        for (size_t at = 0; at < kSectorSize; at += kFolderEntrySize) {
             mayHoldSet |= (bytes[at] & 0x7F) == 0x05;
         }
         if (!mayHoldSet) {
@@ -330,7 +331,7 @@ void FileTableReader::ExFatSector(const uint8_t* bytes, uint64_t position)
         }
     }
     std::vector<uint8_t> window = std::move(carry_);
-    window.insert(window.end(), bytes, bytes + kSector);
+    window.insert(window.end(), bytes, bytes + kSectorSize);
     size_t at = 0;
     for (; at + kFolderEntrySize <= window.size(); at += kFolderEntrySize) {
         // A file entry, in use (0x85) or deleted (0x05), and its secondary

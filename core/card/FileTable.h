@@ -43,14 +43,14 @@ struct TableOwners {
 
 class FileTableReader {
 public:
-    // Reads the 512 bytes at a card position; false when they could not be
-    // read (the bytes are then zeros).
+    // Reads the sector (kSectorSize bytes) at a card position; false when
+    // it could not be read (its bytes are then zeros).
     using SectorReader = std::function<bool(uint64_t position, uint8_t* sector)>;
 
     FileTableReader(const CardLayout& layout, uint64_t cardSize, SectorReader read);
 
-    // The 512 bytes at position, which lies on a sector, in card order;
-    // readable false for a sector that could not be read.
+    // The sector (kSectorSize bytes) at position, in card order; readable
+    // false for a sector that could not be read.
     void Sector(const uint8_t* bytes, uint64_t position, bool readable);
 
     // The files found so far, folder by folder.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/Outcome.h"
+#include "core/Sectors.h"
 
 namespace tamberlin {
 
@@ -33,8 +34,8 @@ public:
     virtual std::string Key() const = 0;
 
     // The unit in which the medium reads and fails: a device's logical
-    // sector size, 512 for a file. A power of two.
-    virtual uint32_t SectorSize() const { return 512; }
+    // sector size, kSectorSize for a file. A power of two.
+    virtual uint32_t SectorSize() const { return kSectorSize; }
 
     // A hint that the bytes [pos, pos + count) will be read next: the
     // platform may start reading them while the caller works on what it

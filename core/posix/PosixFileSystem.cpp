@@ -19,6 +19,7 @@
 
 #include "core/files/Paths.h"
 #include "core/Platform.h"
+#include "core/Sectors.h"
 #include "core/posix/CardDescriptor.h"
 #include "core/posix/DeviceTree.h"
 #include "core/posix/PosixFileSystem.h"
@@ -62,7 +63,7 @@ bool ReadAtOffset(int fd, uint64_t pos, std::span<uint8_t> dest, size_t& got)
 
 class PosixSource final : public ByteSource {
 public:
-    PosixSource(int fd, const struct stat& st, uint64_t size, uint32_t sectorSize = 512)
+    PosixSource(int fd, const struct stat& st, uint64_t size, uint32_t sectorSize = kSectorSize)
         : fd_(fd), size_(size), key_(KeyFromStat(st)), sectorSize_(sectorSize)
     {
     }
@@ -442,7 +443,7 @@ bool DeviceGeometry(int fd, uint64_t& size, uint32_t& sector)
         return false;
     }
     size = bytes;
-    if (::ioctl(fd, BLKSSZGET, &logical) == 0 && logical >= 512 && (logical & (logical - 1)) == 0) {
+    if (::ioctl(fd, BLKSSZGET, &logical) == 0 && logical > 0 && IsSectorSize(static_cast<uint64_t>(logical))) {
         sector = static_cast<uint32_t>(logical);
     }
     return true;
@@ -450,7 +451,7 @@ bool DeviceGeometry(int fd, uint64_t& size, uint32_t& sector)
     // Elsewhere the end of a device is where seeking to it says.
     const off_t end = ::lseek(fd, 0, SEEK_END);
     size = end > 0 ? static_cast<uint64_t>(end) : 0;
-    sector = 512;
+    sector = kSectorSize;
     return end > 0;
 #endif
 }
@@ -506,7 +507,7 @@ OpenedCard CardFromDescriptor(int fd)
     card.failure = CardFailure::NotACard;
     struct stat st {};
     uint64_t size = 0;
-    uint32_t sector = 512;
+    uint32_t sector = kSectorSize;
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return card;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/Sectors.h"
 #include "core/win32/Handle.h"
 #include "core/win32/WideText.h"
 #include "core/win32/Windows.h"
@@ -137,11 +138,11 @@ OpenedCard OpenDevice(const std::string& path)
         length.Length.QuadPart <= 0) {
         return card;
     }
-    uint32_t sector = 512;
+    uint32_t sector = kSectorSize;
     DISK_GEOMETRY geometry{};
     if (DeviceIoControl(device.get(), IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry, sizeof geometry, &got,
                         nullptr) &&
-        geometry.BytesPerSector >= 512 && (geometry.BytesPerSector & (geometry.BytesPerSector - 1)) == 0) {
+        IsSectorSize(geometry.BytesPerSector)) {
         sector = geometry.BytesPerSector;
     }
     card.source = MakeDeviceSource(device.Release(), static_cast<uint64_t>(length.Length.QuadPart), path, sector);

@@ -10,6 +10,7 @@
 
 #include "core/files/Paths.h"
 #include "core/Platform.h"
+#include "core/Sectors.h"
 #include "core/win32/DeviceTree.h"
 #include "core/win32/Handle.h"
 #include "core/win32/SystemError.h"
@@ -75,7 +76,7 @@ bool ReadAtOffset(HANDLE file, uint64_t pos, std::span<uint8_t> dest, size_t& go
 
 class Win32Source final : public ByteSource {
 public:
-    Win32Source(HANDLE file, uint64_t size, std::string key, uint32_t sectorSize = 512)
+    Win32Source(HANDLE file, uint64_t size, std::string key, uint32_t sectorSize = kSectorSize)
         : file_(file), size_(size), key_(std::move(key)), sectorSize_(sectorSize)
     {
     }
@@ -526,9 +527,9 @@ public:
                 got += read;
                 return ok;
             }
-            const uint64_t start = at - at % sector_;
+            const uint64_t start = RoundDown(at, sector_);
             const uint64_t skip = at - start;
-            const uint64_t whole = (skip + wanted + sector_ - 1) / sector_ * sector_;
+            const uint64_t whole = RoundUp(skip + wanted, sector_);
             const auto span = static_cast<size_t>(std::min<uint64_t>(whole, kBounce));
             uint8_t* bounce = Aligned();
             size_t read = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/files/Paths.h"
+#include "core/Sectors.h"
 #include "operations/rescue/RescueEngine.h"
 
 namespace tamberlin {
@@ -65,11 +66,11 @@ void Engine::Read(const uint8_t* bytes, uint64_t at, size_t size, std::span<cons
         }
         lastUnreadableEnd_ = range.end;
     }
-    for (size_t offset = 0; offset + kBootSectorSize <= size; offset += kBootSectorSize) {
+    for (size_t offset = 0; offset + kSectorSize <= size; offset += kSectorSize) {
         const uint8_t* sector = bytes + offset;
         const uint64_t position = at + offset;
         const bool readable = std::none_of(unreadable.begin(), unreadable.end(), [&](const ByteRange& range) {
-            return range.first < position + kBootSectorSize && range.end > position;
+            return range.first < position + kSectorSize && range.end > position;
         });
         if (table_) {
             table_->Sector(sector, position, readable);
@@ -78,12 +79,7 @@ void Engine::Read(const uint8_t* bytes, uint64_t at, size_t size, std::span<cons
             if (const std::optional<CardLayout> layout = ReadBootSector(sector, position, reader_.Size())) {
                 layout_ = layout;
                 table_.emplace(*layout, reader_.Size(), [this](uint64_t place, uint8_t* into) {
-                    std::vector<ByteRange> bad;
-                    if (place + kBootSectorSize > reader_.Size()) {
-                        return false;
-                    }
-                    reader_.ReadAt(place, std::span(into, kBootSectorSize), bad);
-                    return bad.empty();
+                    return reader_.ReadBytes(place, std::span(into, kSectorSize));
                 });
             }
         }

@@ -75,23 +75,16 @@ bool Engine::ReadJoined(const std::vector<ByteRange>& pieces, uint64_t from, uin
                         const std::function<void(const uint8_t*, size_t)>& fed)
 {
     constexpr uint64_t kChunk = 64 * 1024;
-    std::vector<uint8_t> buffer(kChunk + 2 * kBootSectorSize);
+    std::vector<uint8_t> buffer(kChunk);
     uint64_t before = 0;
     for (const ByteRange& piece : pieces) {
         const uint64_t first = std::max(from, before), end = std::min(to, before + piece.Size());
         for (uint64_t at = first; at < end;) {
-            const uint64_t card = piece.first + (at - before);
-            const uint64_t aligned = card / kBootSectorSize * kBootSectorSize;
-            const uint64_t count = std::min(end - at, kChunk);
-            const uint64_t span =
-                std::min<uint64_t>((card + count - aligned + kBootSectorSize - 1) / kBootSectorSize * kBootSectorSize,
-                                   reader_.Size() - aligned);
-            std::vector<ByteRange> bad;
-            reader_.ReadAt(aligned, std::span(buffer.data(), static_cast<size_t>(span)), bad);
-            if (!bad.empty() || card + count > aligned + span) {
+            const auto count = static_cast<size_t>(std::min(end - at, kChunk));
+            if (!reader_.ReadBytes(piece.first + (at - before), std::span(buffer.data(), count))) {
                 return false;
             }
-            fed(buffer.data() + (card - aligned), static_cast<size_t>(count));
+            fed(buffer.data(), count);
             at += count;
         }
         before += piece.Size();
@@ -136,13 +129,7 @@ bool Engine::FitsDirectory(const LooseDirectory& loose, const std::vector<ByteRa
                                         uint64_t before = 0;
                                         for (const ByteRange& piece : pieces) {
                                             if (offset < before + piece.Size()) {
-                                                uint8_t identifier[4];
-                                                if (ReadFourAt(reader_, piece.first + (offset - before), identifier) &&
-                                                    identifier[0] == 'S' && identifier[1] == 'E' &&
-                                                    identifier[2] == 'C') {
-                                                    return Probed{Seen::Letter, static_cast<char>(identifier[3])};
-                                                }
-                                                return Probed{Seen::Nothing};
+                                                return IdentifierOnCard(reader_, piece.first + (offset - before));
                                             }
                                             before += piece.Size();
                                         }
@@ -191,7 +178,7 @@ bool Engine::TakeOverwrittenStart(const LooseDirectory& loose)
         return false;
     }
     // Another file takes whole clusters: as much is unknown.
-    const uint64_t overwritten = layout_ && layout_->clusterSize != 0 ? layout_->clusterSize : kBootSectorSize;
+    const uint64_t overwritten = layout_ && layout_->clusterSize != 0 ? layout_->clusterSize : kSectorSize;
     const std::optional<Headless> headless =
         headers_.Check(start, loose.position, loose.entries.data(), loose.Count(), loose.End(), start + overwritten);
     if (!headless) {
@@ -260,17 +247,14 @@ std::string Engine::ModelOnCard(const Piece& piece, const RestoreScan& scan)
     }
     const uint64_t end = scan.PropertiesEnd();
     const uint64_t from = piece.start + *at;
-    const uint64_t sector = from / kBootSectorSize * kBootSectorSize;
     const uint64_t to = std::min({piece.start + end, from + kLargestPropertyRead, reader_.Size()});
     if (to <= from) {
         return {};
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(
-        std::min(reader_.Size() - sector, (to - sector + kBootSectorSize - 1) / kBootSectorSize * kBootSectorSize)));
-    std::vector<ByteRange> unreadable;
-    reader_.ReadAt(sector, std::span(bytes), unreadable);
-    return PropertyValue(std::span(bytes).subspan(static_cast<size_t>(from - sector), static_cast<size_t>(to - from)),
-                         "CAMMODEL");
+    // Unreadable bytes are zeros, which name no camera.
+    std::vector<uint8_t> bytes(static_cast<size_t>(to - from));
+    reader_.ReadBytes(from, bytes);
+    return PropertyValue(bytes, "CAMMODEL");
 }
 
 // Restores the piece as restore does, or writes it as found.

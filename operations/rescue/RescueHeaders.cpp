@@ -4,13 +4,13 @@
 
 #include "core/files/FileAccess.h"
 #include "core/LittleEndian.h"
+#include "core/Sectors.h"
 #include "core/x3f/PropertySection.h"
 
 namespace tamberlin::rescue {
 
 namespace {
 
-constexpr uint64_t kSector = 512;
 // A start that another file found overwrote for longer than this is no
 // lost header: the file lies in pieces.
 constexpr uint64_t kLongestOverwritten = uint64_t{1} << 20;
@@ -100,18 +100,15 @@ CameraSigns HeaderRepair::SignsOnCard(uint64_t start, const std::vector<uint8_t>
     for (uint64_t i = 0; i < entries.size() / DirectoryEntrySize; ++i) {
         const DirectoryEntry entry = EntryAt(entries.data() + i * DirectoryEntrySize);
         const uint64_t at = start + entry.Offset;
-        const uint64_t sector = at / kSector * kSector;
         const uint64_t wanted = entry.Type == TypeProperties ? std::min<uint64_t>(entry.Length, kLargestPropertyRead)
                                 : SectionLetter(entry.Type) == SectionImage ? ImageHeaderSize
                                                                             : 0;
         if (wanted == 0 || entry.Length < wanted || at + wanted > card_.Size()) {
             continue;
         }
-        std::vector<uint8_t> bytes(static_cast<size_t>(
-            std::min(card_.Size() - sector, (at + wanted - sector + kSector - 1) / kSector * kSector)));
-        std::vector<ByteRange> unreadable;
-        card_.ReadAt(sector, std::span(bytes), unreadable);
-        const std::span<const uint8_t> section(bytes.data() + (at - sector), static_cast<size_t>(wanted));
+        // Unreadable bytes are zeros, which name no camera.
+        std::vector<uint8_t> section(static_cast<size_t>(wanted));
+        card_.ReadBytes(at, section);
         if (entry.Type == TypeProperties && signs.model.empty()) {
             signs.model = PropertyValue(section, "CAMMODEL");
         } else if (entry.Type != TypeProperties) {
@@ -128,63 +125,64 @@ std::optional<Headless> HeaderRepair::Check(uint64_t start, uint64_t directory, 
     if (overwritten > kLongestOverwritten || overwritten >= directory - start) {
         return std::nullopt;
     }
-    // A start wiped on the card (zeros, or erased flash) may have taken the
-    // identifiers of the first sections with the header: those are not
-    // held against the directory. Only a short run: a file in pieces whose
-    // start would lie in free space must not pass for one.
-    uint64_t wiped = (overwritten + kSector - 1) / kSector * kSector;
-    std::vector<ByteRange> unreadable;
-    for (uint8_t sector[kSector]; wiped < overwritten + LongestHeader && start + wiped + kSector <= card_.Size();
-         wiped += kSector) {
-        card_.ReadAt(start + wiped, std::span(sector, kSector), unreadable);
-        if (!unreadable.empty() || !IsEmptySector(sector)) {
-            break;
-        }
-    }
-    if (wiped >= overwritten + LongestHeader) {
+    const std::optional<uint64_t> wiped = WipedRun(start, overwritten);
+    if (!wiped) {
         return std::nullopt;
-    }
-    if (wiped == (overwritten + kSector - 1) / kSector * kSector) {
-        wiped = overwritten; // nothing empty after what was overwritten
     }
     const auto probe = [&](uint64_t offset) {
         const uint64_t at = start + offset;
-        if (at < start + wiped) {
+        if (at < start + *wiped) {
             return Probed{Seen::Unknown};
         }
-        uint8_t identifier[4];
-        if (!ReadFourAt(card_, at, identifier) || identifier[0] != 'S' || identifier[1] != 'E' ||
-            identifier[2] != 'C') {
-            return Probed{Seen::Nothing};
-        }
-        return Probed{Seen::Letter, static_cast<char>(identifier[3])};
+        return IdentifierOnCard(card_, at);
     };
     if (!SectionsStandWhereListed(entries, count, directory - start, probe)) {
         return std::nullopt;
     }
     // A header that stands there is a piece's, kept aside: joined at the end.
     uint8_t first[HeaderFieldsSize];
-    unreadable.clear();
     if (start + sizeof first > card_.Size()) {
         return std::nullopt;
     }
-    card_.ReadAt(start, std::span(first, sizeof first), unreadable);
-    if (overwritten == 0 && unreadable.empty() && IsCameraHeader(first)) {
+    const bool readable = card_.ReadBytes(start, first);
+    if (overwritten == 0 && readable && IsCameraHeader(first)) {
         return std::nullopt;
     }
     Headless headless{start, directory, end, std::vector<uint8_t>(entries, entries + count * DirectoryEntrySize),
-                      wiped};
-    headless.headerUnreadable = !unreadable.empty();
+                      *wiped};
+    headless.headerUnreadable = !readable;
     return headless;
 }
 
-bool HeaderRepair::MendHeader(std::vector<uint8_t>& front, const Headless& headless, uint64_t headerLength,
+// How much of the file at start is lost: its first overwritten bytes,
+// and the empty sectors (zeros, or erased flash) after them, which may
+// have taken the identifiers of the first sections with the header: those
+// are not held against the directory. nullopt for a run too long for a
+// header: a file in pieces whose start would lie in free space must not
+// pass for one.
+std::optional<uint64_t> HeaderRepair::WipedRun(uint64_t start, uint64_t overwritten)
+{
+    const uint64_t fromSector = RoundUp(overwritten, kSectorSize);
+    uint64_t wiped = fromSector;
+    for (uint8_t sector[kSectorSize];
+         wiped < overwritten + LongestHeader && start + wiped + kSectorSize <= card_.Size(); wiped += kSectorSize) {
+        if (!card_.ReadBytes(start + wiped, sector) || !IsEmptySector(sector)) {
+            break;
+        }
+    }
+    if (wiped >= overwritten + LongestHeader) {
+        return std::nullopt;
+    }
+    return wiped == fromSector ? overwritten : wiped; // nothing empty after what was overwritten
+}
+
+void HeaderRepair::MendHeader(std::vector<uint8_t>& front, const Headless& headless, uint64_t headerLength,
                               const std::vector<ByteRange>& unreadable) const
 {
     // Its first sector and every sector of the header that is empty or
     // unreadable take the lent header's bytes; what else survives stays.
-    for (uint64_t sector = 0; sector < headerLength; sector += kSector) {
-        const uint64_t sectorEnd = std::min<uint64_t>(sector + kSector, headerLength);
+    for (uint64_t sector = 0; sector < headerLength; sector += kSectorSize) {
+        const uint64_t sectorEnd = std::min<uint64_t>(sector + kSectorSize, headerLength);
         const auto from = front.begin() + static_cast<std::ptrdiff_t>(sector);
         const auto to = front.begin() + static_cast<std::ptrdiff_t>(sectorEnd);
         const bool empty = std::all_of(from, to, [](uint8_t byte) { return byte == 0 || byte == 0xFF; });
@@ -196,7 +194,6 @@ bool HeaderRepair::MendHeader(std::vector<uint8_t>& front, const Headless& headl
                       like_->header.begin() + static_cast<std::ptrdiff_t>(sectorEnd), from);
         }
     }
-    return true;
 }
 
 std::unique_ptr<Output> HeaderRepair::Write(const Headless& headless, RescuedFile& file, IoFailure& failure)

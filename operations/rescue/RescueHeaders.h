@@ -79,7 +79,8 @@ public:
     CameraSigns SignsOnCard(uint64_t start, const std::vector<uint8_t>& entries);
 
 private:
-    bool MendHeader(std::vector<uint8_t>& front, const Headless& headless, uint64_t headerLength,
+    std::optional<uint64_t> WipedRun(uint64_t start, uint64_t overwritten);
+    void MendHeader(std::vector<uint8_t>& front, const Headless& headless, uint64_t headerLength,
                     const std::vector<ByteRange>& unreadable) const;
 
     CardReader& card_;

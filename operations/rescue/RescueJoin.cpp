@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "core/Sectors.h"
+
 namespace tamberlin::rescue {
 
 namespace {
 
-constexpr uint64_t kSector = 512;
 constexpr uint64_t kLargestCluster = uint64_t{1} << 20;
 // Cameras write a file in one piece where the card has room; a file in
 // more pieces than this is not joined.
@@ -47,10 +48,10 @@ bool AnyOverlaps(const std::vector<ByteRange>& sorted, const ByteRange& range)
 // The geometry of one try: clusters of size from origin.
 struct Grid {
     uint64_t origin, size, cardSize;
-    uint64_t Down(uint64_t at) const { return at < origin ? at : origin + (at - origin) / size * size; }
+    uint64_t Down(uint64_t at) const { return at < origin ? at : origin + RoundDown(at - origin, size); }
     uint64_t Up(uint64_t at) const
     {
-        return at < origin ? at : std::min(cardSize, origin + (at - origin + size - 1) / size * size);
+        return at < origin ? at : std::min(cardSize, origin + RoundUp(at - origin, size));
     }
     ByteRange Rounded(const ByteRange& r) const { return {Down(r.first), Up(r.end)}; }
 };
@@ -320,11 +321,11 @@ std::vector<uint64_t> InferClusters(const std::vector<uint64_t>& starts, uint64_
         differ |= at ^ starts.front();
     }
     uint64_t cluster = kLargestCluster;
-    while (cluster > kSector && (differ & (cluster - 1)) != 0) {
+    while (cluster > kSectorSize && (differ & (cluster - 1)) != 0) {
         cluster /= 2;
     }
     std::vector<uint64_t> clusters;
-    for (; cluster >= kSector; cluster /= 2) {
+    for (; cluster >= kSectorSize; cluster /= 2) {
         clusters.push_back(cluster);
     }
     origin = starts.empty() ? 0 : starts.front() % clusters.front();

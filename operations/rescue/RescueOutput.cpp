@@ -1,14 +1,15 @@
 #include "operations/rescue/RescueOutput.h"
 
-#include <cstring>
+#include <algorithm>
 #include <memory>
+
+#include "core/Sectors.h"
 
 namespace tamberlin::rescue {
 
 namespace {
 
 constexpr size_t kCopySize = size_t{1} << 20;
-constexpr uint64_t kSector = 512;
 
 } // namespace
 
@@ -19,7 +20,7 @@ bool IsEmptySector(const uint8_t* bytes)
         return false;
     }
     uint8_t differ = 0;
-    for (size_t i = 0; i < kSector; ++i) {
+    for (size_t i = 0; i < kSectorSize; ++i) {
         differ |= static_cast<uint8_t>(bytes[i] ^ first);
     }
     return differ == 0;
@@ -57,21 +58,13 @@ bool CopyFromCard(CardReader& card, Output& output, uint64_t from, uint64_t to, 
     return true;
 }
 
-bool ReadFourAt(CardReader& card, uint64_t at, uint8_t (&bytes)[4])
+Probed IdentifierOnCard(CardReader& card, uint64_t at)
 {
-    if (at + 4 > card.Size()) {
-        return false;
+    uint8_t identifier[4];
+    if (!card.ReadBytes(at, identifier) || !IsSectionIdentifier(identifier)) {
+        return Probed{Seen::Nothing};
     }
-    uint8_t sector[kSector];
-    const uint64_t sectorAt = at / kSector * kSector;
-    const auto count = static_cast<size_t>(std::min<uint64_t>(kSector, card.Size() - sectorAt));
-    if (at + 4 > sectorAt + count) {
-        return false;
-    }
-    std::vector<ByteRange> unreadable;
-    card.ReadAt(sectorAt, std::span(sector, count), unreadable);
-    std::memcpy(bytes, sector + (at - sectorAt), 4);
-    return unreadable.empty();
+    return Probed{Seen::Letter, static_cast<char>(identifier[3])};
 }
 
 } // namespace tamberlin::rescue

@@ -9,6 +9,7 @@
 #include "core/card/CardReader.h"
 #include "core/files/FileAccess.h"
 #include "core/x3f/X3FContainer.h"
+#include "core/x3f/X3FRules.h"
 
 namespace tamberlin::rescue {
 
@@ -93,8 +94,8 @@ inline uint64_t Overlap(const ByteRange& range, uint64_t first, uint64_t end)
     return to > from ? to - from : 0;
 }
 
-// Whether the 512 bytes are empty: all zeros, or all ones as erased flash
-// reads.
+// Whether the sector (kSectorSize bytes) is empty: all zeros, or all ones
+// as erased flash reads.
 bool IsEmptySector(const uint8_t* bytes);
 
 // Appends the card's bytes [from, to) to output, read by position; the
@@ -102,8 +103,9 @@ bool IsEmptySector(const uint8_t* bytes);
 // output failed.
 bool CopyFromCard(CardReader& card, Output& output, uint64_t from, uint64_t to, uint64_t& unreadable);
 
-// The four bytes at the card's position at, read by position: false when
-// they lie past the card's end or could not be read.
-bool ReadFourAt(CardReader& card, uint64_t at, uint8_t (&bytes)[4]);
+// What stands at the card's position at, read by position, where a
+// directory lists a section: its identifier's letter, or Nothing where it
+// is none, lies past the card's end or could not be read.
+Probed IdentifierOnCard(CardReader& card, uint64_t at);
 
 } // namespace tamberlin::rescue

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Sectors.h"
 #include "core/x3f/SectionScan.h"
 #include "core/x3f/X3FRules.h"
 
@@ -16,8 +17,6 @@ constexpr uint64_t kSmallestRead = 64 * 1024;
 // Bytes read ahead of the scan: what a header's fields or a directory's
 // entries and pointer need beyond the position where they are found.
 constexpr size_t kLookAhead = size_t{16} << 10;
-// Cameras start every file on a sector of the card.
-constexpr uint64_t kFileAlignment = 512;
 // An image section's width in its header, its height after it.
 constexpr uint64_t kImageColumnsOffset = 16;
 // How many pieces without a directory are followed at once.
@@ -42,8 +41,7 @@ bool Scanner::Run()
     // A small card gets a small buffer; a multiple of every sector size.
     // Two buffers: the card is read into one while the other is scanned,
     // so that a card that reads slower than it is scanned never waits.
-    const auto readSize = static_cast<size_t>(
-        std::min<uint64_t>(kReadSize, (card_.Size() + kSmallestRead - 1) / kSmallestRead * kSmallestRead));
+    const auto readSize = static_cast<size_t>(std::min<uint64_t>(kReadSize, RoundUp(card_.Size(), kSmallestRead)));
     std::unique_ptr<uint8_t[]> buffers[2] = {std::make_unique_for_overwrite<uint8_t[]>(kLookAhead + readSize),
                                              std::make_unique_for_overwrite<uint8_t[]>(kLookAhead + readSize)};
     size_t current = 0;
@@ -135,14 +133,14 @@ size_t Scanner::DropOpen()
 
 void Scanner::Scan(uint64_t from, uint64_t to)
 {
-    // Headers lie on sectors, identifiers on the 4-byte grid; both are met
-    // in the card's order.
-    uint64_t nextSector = (from + kFileAlignment - 1) / kFileAlignment * kFileAlignment;
+    // Headers lie on sectors (cameras start every file on one), identifiers
+    // on the 4-byte grid; both are met in the card's order.
+    uint64_t nextSector = RoundUp(from, kSectorSize);
     // Where unreadable areas begin: a file may begin there too.
     auto area = std::lower_bound(unreadable_.begin(), unreadable_.end(), from,
                                  [](const ByteRange& range, uint64_t at) { return range.first < at; });
     const auto headersUpTo = [&](uint64_t end) {
-        for (; nextSector < end && !Failed(); nextSector += kFileAlignment) {
+        for (; nextSector < end && !Failed(); nextSector += kSectorSize) {
             if (nextSector < claimedUpTo_) {
                 continue;
             }
@@ -273,7 +271,7 @@ void Scanner::TryDirectory(uint64_t at)
         return;
     }
     const uint64_t pointer = U32LE(At(pointerAt));
-    if (pointer > at || (at - pointer) % kFileAlignment != 0) {
+    if (pointer > at || (at - pointer) % kSectorSize != 0) {
         return;
     }
     const uint64_t start = at - pointer;

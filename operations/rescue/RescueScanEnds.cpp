@@ -3,13 +3,13 @@
 // preview at the next section. Internal to operations/.
 #include <algorithm>
 
+#include "core/Sectors.h"
 #include "operations/rescue/RescueScan.h"
 
 namespace tamberlin::rescue {
 
 namespace {
 
-constexpr uint64_t kSector = 512;
 // How long a piece or a preview may grow. No camera writes an X3F file of
 // a gigabyte.
 constexpr uint64_t kLongestPiece = uint64_t{1} << 30;
@@ -56,8 +56,8 @@ void Scanner::EndInEmptySpace(uint64_t to)
         emptyCheckedTo_ = to;
         return;
     }
-    uint64_t sector = std::max(emptyCheckedTo_, start_) / kSector * kSector;
-    for (; sector + kSector <= to; sector += kSector) {
+    uint64_t sector = RoundDown(std::max(emptyCheckedTo_, start_), kSectorSize);
+    for (; sector + kSectorSize <= to; sector += kSectorSize) {
         // Unreadable sectors are zeros too, but are no sign of free space.
         if (!IsEmptySector(At(sector)) || InUnreadable(sector)) {
             emptySince_.reset();
@@ -66,7 +66,7 @@ void Scanner::EndInEmptySpace(uint64_t to)
         if (!emptySince_) {
             emptySince_ = sector;
         }
-        if (sector + kSector - *emptySince_ >= kEmptyRun) {
+        if (sector + kSectorSize - *emptySince_ >= kEmptyRun) {
             const uint64_t since = *emptySince_;
             EndPreview(since);
             ReleaseHeldPreview(); // empty space lies in no photo
