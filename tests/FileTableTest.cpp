@@ -254,6 +254,7 @@ TEST(FileTableTest, ANameIsSafeInAnyFolderAndKeepsItsExtension)
         {"../../a/b.X3F", "_.._a_b.X3F"},
         {std::string(300, 'a') + ".X3F", std::string(196, 'a') + ".X3F"},
         {"...X3F", ""},
+        {".X3F", ""},
         {". .X3F", ""},
         {"..hidden.X3F", "hidden.X3F"},
         {"trailing. .X3F", "trailing.X3F"},

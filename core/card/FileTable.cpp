@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/files/FolderListing.h"
 #include "core/LittleEndian.h"
 #include "core/Sectors.h"
 
@@ -17,11 +18,6 @@ constexpr size_t kMostNameBytes = size_t{2} << 20;
 constexpr size_t kMostFolders = 4096;
 // A folder holds at most so many entries: its clusters past those are not read.
 constexpr uint64_t kLongestFolder = kMostFolderEntries * kFolderEntrySize;
-
-bool IsPhotoName(const std::string& name)
-{
-    return name.size() > 4 && (name.ends_with(".X3F") || name.ends_with(".x3f"));
-}
 
 } // namespace
 
@@ -233,7 +229,7 @@ void FileTableReader::AddLive(std::vector<FolderItem> items, std::vector<FolderI
             continue;
         }
         std::vector<ByteRange> places;
-        if (!item.deleted && IsPhotoName(item.name)) {
+        if (!item.deleted && HasX3FExtension(item.name)) {
             if (const std::optional<std::vector<ClusterRun>> clusters = ClustersOf(item)) {
                 places = Places(*clusters, item.size);
             }
@@ -376,8 +372,9 @@ TableOwners FileTableReader::Owners() const
 std::string SafeFileName(const std::string& name)
 {
     // The extension is kept whatever the cut: ".X3F" tells what the file is.
+    // A name that is only an extension has nothing else to give.
     const size_t dot = name.rfind('.');
-    const bool hasExtension = dot != std::string::npos && dot != 0 && name.size() - dot <= 5;
+    const bool hasExtension = dot != std::string::npos && name.size() - dot <= 5;
     std::string stem = hasExtension ? name.substr(0, dot) : name;
     const std::string extension = hasExtension ? name.substr(dot) : std::string();
     const auto safe = [](const std::string& text) {

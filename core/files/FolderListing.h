@@ -12,8 +12,10 @@
 
 namespace tamberlin {
 
-// True when the name's extension is X3F in any case: cameras and card
-// readers write both ".X3F" and ".x3f".
+// Whether the name is an X3F file's: its extension is X3F in any case
+// (cameras and card readers write both ".X3F" and ".x3f", and a computer
+// keeps whatever case a user gives), whatever comes before it. The folder
+// listings, the card's file table and the rescue all go by it.
 bool HasX3FExtension(std::string_view name);
 
 struct X3FNames {

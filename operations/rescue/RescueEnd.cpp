@@ -4,6 +4,7 @@
 
 #include "operations/rescue/RescueEngine.h"
 #include "core/x3f/JpegStream.h"
+#include "core/files/FolderListing.h"
 #include "core/files/Paths.h"
 #include "core/x3f/PropertySection.h"
 #include "operations/CameraInfoChoice.h"
@@ -24,7 +25,7 @@ JoinInput Engine::JoinGeometry() const
         input.origin = layout_->dataStart;
         for (const TableEntry& entry : table_->Entries()) {
             const std::optional<uint64_t> at = layout_->ClusterAt(entry.firstCluster);
-            if (at && !entry.live && !IsX3FName(entry.name)) {
+            if (at && !entry.live && !HasX3FExtension(entry.name)) {
                 input.deleted.push_back({*at, std::min(reader_.Size(), *at + entry.size)});
             }
         }
@@ -62,7 +63,8 @@ std::optional<std::vector<ByteRange>> Engine::LiveChain(uint64_t start) const
     }
     const std::optional<uint64_t> cluster = layout_->ClusterOf(start);
     for (const TableEntry& entry : table_->Entries()) {
-        if (cluster && entry.live && entry.firstCluster == *cluster && !entry.places.empty() && IsX3FName(entry.name)) {
+        if (cluster && entry.live && entry.firstCluster == *cluster && !entry.places.empty() &&
+            HasX3FExtension(entry.name)) {
             return entry.places;
         }
     }

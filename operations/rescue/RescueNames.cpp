@@ -1,11 +1,8 @@
 #include "operations/rescue/RescueNames.h"
 
-namespace tamberlin::rescue {
+#include "core/files/FolderListing.h"
 
-bool IsX3FName(const std::string& name)
-{
-    return name.size() > 4 && (name.ends_with(".X3F") || name.ends_with(".x3f"));
-}
+namespace tamberlin::rescue {
 
 std::string TableNames::NameFor(const FileTableReader& table, const CardLayout& layout, uint64_t start, uint64_t length,
                                 bool lengthKnown)
@@ -22,7 +19,7 @@ std::string TableNames::NameFor(const FileTableReader& table, const CardLayout& 
     size_t exactNames = 0, names = 0;
     for (auto [it, end] = byCluster_.equal_range(*cluster); it != end; ++it) {
         const TableEntry& entry = entries[it->second];
-        if (!IsX3FName(entry.name)) {
+        if (!HasX3FExtension(entry.name)) {
             continue;
         }
         if (only != entry.name) {

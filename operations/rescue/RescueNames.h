@@ -25,6 +25,4 @@ private:
     size_t indexed_ = 0;
 };
 
-bool IsX3FName(const std::string& name);
-
 } // namespace tamberlin::rescue
