@@ -186,16 +186,7 @@ bool Engine::TakeOverwrittenStart(const LooseDirectory& loose)
     if (!headless) {
         return false;
     }
-    RescuedFile file{start, {}, RescueKind::HeaderLost, 0};
-    IoFailure why;
-    std::unique_ptr<Output> output = headers_.Write(*headless, file, why);
-    if (output == nullptr) {
-        Fail(start, why);
-        return true;
-    }
-    output->number = NextNumber();
-    Claimed(start, headless->end);
-    Found(std::move(output), file);
+    WriteHeaderLost(headers_, *headless, std::nullopt, *this);
     return true;
 }
 

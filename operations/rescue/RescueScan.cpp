@@ -301,7 +301,9 @@ void Scanner::TryDirectory(uint64_t at)
         if (start >= claimedUpTo_ || claimedFrom_ < start) {
             headless = headers_.Check(start, at, entries, *count, end, claimedUpTo_);
         }
-        if (!headless || !TakeHeadless(*headless)) {
+        if (headless) {
+            TakeHeadless(*headless);
+        } else {
             loose();
             ReleaseHeldPreview();
         }
@@ -367,7 +369,7 @@ void Scanner::TakeWhole(std::unique_ptr<Piece> whole, uint64_t end)
 // A file whose header is lost: pieces that began before it end where it
 // begins; headers after its start lay inside it; its preview, if held, is
 // part of it.
-bool Scanner::TakeHeadless(const Headless& headless)
+void Scanner::TakeHeadless(const Headless& headless)
 {
     const uint64_t start = headless.start;
     std::erase_if(pieces_, [&](const auto& piece) { return piece->start > start; });
@@ -377,21 +379,24 @@ bool Scanner::TakeHeadless(const Headless& headless)
     EndPiecesAt(start);
     const unsigned number = previews_.DropFrom(start);
     ReleaseHeldPreview();
-    if (Failed()) {
-        return true;
+    if (!Failed() && WriteHeaderLost(headers_, headless, number, sink_)) {
+        claimedFrom_ = start;
+        claimedUpTo_ = headless.end;
     }
-    RescuedFile file{start, {}, RescueKind::HeaderLost, 0};
+}
+
+bool WriteHeaderLost(HeaderRepair& headers, const Headless& headless, std::optional<unsigned> number, ScanSink& sink)
+{
+    RescuedFile file{headless.start, {}, RescueKind::HeaderLost, 0};
     IoFailure why;
-    std::unique_ptr<Output> output = headers_.Write(headless, file, why);
+    std::unique_ptr<Output> output = headers.Write(headless, file, why);
     if (output == nullptr) {
-        sink_.Failed(start, why);
-        return true;
+        sink.Failed(headless.start, why);
+        return false;
     }
-    output->number = number;
-    claimedFrom_ = start;
-    claimedUpTo_ = headless.end;
-    sink_.Claimed(start, headless.end);
-    sink_.Found(std::move(output), file);
+    output->number = number ? *number : sink.NextNumber();
+    sink.Claimed(headless.start, headless.end);
+    sink.Found(std::move(output), file);
     return true;
 }
 

@@ -46,6 +46,13 @@ public:
     virtual void Progress(uint64_t read, uint64_t size) = 0;
 };
 
+// Writes the photo whose header was lost, its header mended where it can
+// be, and hands it to sink as a file found that holds its bytes on the
+// card. Its number among the outputs is number (0: given when it is put in
+// place), or without one the sink's next. False when the output failed:
+// sink was told.
+bool WriteHeaderLost(HeaderRepair& headers, const Headless& headless, std::optional<unsigned> number, ScanSink& sink);
+
 class Scanner {
 public:
     Scanner(CardReader& card, HeaderRepair& headers, FileSystem& fs, std::string scratch, ScanSink& sink);
@@ -75,7 +82,7 @@ private:
     bool TakeBlind(uint64_t at, uint64_t pointer, const uint8_t* entries, uint64_t count, uint64_t end);
     bool HeaderUnread(const Piece& piece, uint64_t length) const;
     void TakeWhole(std::unique_ptr<Piece> whole, uint64_t end);
-    bool TakeHeadless(const Headless& headless);
+    void TakeHeadless(const Headless& headless);
     void StartPreview(uint64_t at);
 
     // RescueScanEnds.cpp
