@@ -14,4 +14,6 @@ inline uint32_t U32LE(const uint8_t* bytes)
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
+inline uint64_t U64LE(const uint8_t* bytes) { return U32LE(bytes) | uint64_t{U32LE(bytes + 4)} << 32; }
+
 } // namespace tamberlin

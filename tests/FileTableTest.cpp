@@ -36,6 +36,26 @@ FolderEntry83 Folder(const std::string& name, uint32_t cluster)
     return entry;
 }
 
+// A root folder whose short entry for SDIM0001.X3F follows parts long-name
+// entries of 13 'a's each that carry its checksum.
+void PlaceLongNameParts(CardImage& card, int parts)
+{
+    Bytes folder;
+    for (int part = parts; part >= 1; --part) {
+        Bytes l(32, 0);
+        l[0] = static_cast<uint8_t>(part);
+        l[11] = 0x0F;
+        l[13] = ShortNameSum("SDIM0001X3F");
+        for (const size_t at : {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30}) {
+            l[at] = 'a';
+        }
+        folder.insert(folder.end(), l.begin(), l.end());
+    }
+    const Bytes entry = FatFolder(0, {{"SDIM0001X3F", 3, 100}});
+    folder.insert(folder.end(), entry.begin(), entry.end());
+    card.Place(At(2), folder);
+}
+
 struct Read {
     std::vector<TableEntry> entries;
     TableOwners owners;
@@ -131,24 +151,17 @@ TEST(FileTableTest, EveryFolderThroughAllItsClustersAndEveryLiveFilesChain)
          },
          {"SDIM1016.X3F", "SDIM1017.X3F", "SDIM1018.X3F", "SDIM1019.X3F"},
          {At(2)}},
+        // 25 parts are 325 characters, 20 are 260: past the longest name
+        // the photo keeps its short one; 19 are 247, a name.
         {"a long name longer than any name is not one",
-         [](CardImage& card) {
-             Bytes folder;
-             for (int part = 25; part >= 1; --part) {
-                 Bytes l(32, 0);
-                 l[0] = static_cast<uint8_t>(part);
-                 l[11] = 0x0F;
-                 l[13] = ShortNameSum("SDIM0001X3F");
-                 for (const size_t at : {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30}) {
-                     l[at] = 'a';
-                 }
-                 folder.insert(folder.end(), l.begin(), l.end());
-             }
-             const Bytes entry = FatFolder(0, {{"SDIM0001X3F", 3, 100}});
-             folder.insert(folder.end(), entry.begin(), entry.end());
-             card.Place(At(2), folder);
-         },
+         [](CardImage& card) { PlaceLongNameParts(card, 25); },
          {"SDIM0001.X3F"}},
+        {"a long name just past the longest is not one",
+         [](CardImage& card) { PlaceLongNameParts(card, 20); },
+         {"SDIM0001.X3F"}},
+        {"the longest long name that fits is the name",
+         [](CardImage& card) { PlaceLongNameParts(card, 19); },
+         {std::string(19 * 13, 'a')}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,10 +196,11 @@ TEST(FileTableTest, WhatIsInUseComesFromTheAllocationTableAndALiveFileKeepsItsCh
     EXPECT_FALSE(read.owners.unknown.empty());
 }
 
-TEST(FileTableTest, AFolderOfNothingButLongNamePartsCostsNoMoreThanReadingIt)
+TEST(FileTableTest, AFolderOfLongNamePartsCostsNoMoreThanReadingItAndLosesNoPhoto)
 {
-    // 64 clusters of long-name parts with one checksum: joined without a
-    // bound, each part copied the whole name again.
+    // A folder's worth of long-name parts with one checksum, and a photo's
+    // entry in its last place: joined without a bound, each part copied the
+    // whole name again; given up, the photo is lost.
     CardImage card(0x40000 + 0x200000);
     Bytes boot = FatBootSector(8, 8, 8, (0x40000 + 0x200000) / 512);
     boot[44] = 2;
@@ -194,7 +208,10 @@ TEST(FileTableTest, AFolderOfNothingButLongNamePartsCostsNoMoreThanReadingIt)
     Bytes part(32, 0);
     part[0] = 1;
     part[11] = 0x0F;
-    part[13] = 7;
+    part[13] = ShortNameSum("SDIM0001X3F"); // the photo's: unbounded, it would be its name
+    for (const size_t at : {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30}) {
+        part[at] = 'a'; // 13 characters: a part with none adds nothing to copy
+    }
     for (uint64_t at = At(2); at < card.Get().size(); at += 32) {
         card.Place(at, part);
     }
@@ -203,9 +220,11 @@ TEST(FileTableTest, AFolderOfNothingButLongNamePartsCostsNoMoreThanReadingIt)
         chain.push_back(c);
     }
     ChainFat12(card.Get(), kFatStart, chain);
+    const Bytes photo = FatFolder(0, {{"SDIM0001X3F", 600, 100}});
+    card.Place(At(2 + 512) - photo.size(), photo);
     const auto start = std::chrono::steady_clock::now();
     const Read read = ReadTable(card.Get());
-    EXPECT_TRUE(read.entries.empty());
+    EXPECT_EQ(Names(read), std::vector<std::string>{"SDIM0001.X3F"});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 

@@ -19,6 +19,15 @@ constexpr size_t kMostFolders = 4096;
 // A folder holds at most so many entries: its clusters past those are not read.
 constexpr uint64_t kLongestFolder = kMostFolderEntries * kFolderEntrySize;
 
+// Whether the exFAT entry is a file entry, in use or deleted, with as many
+// secondary entries as a file's set has: a stream entry, then the name.
+bool OpensFileSet(const uint8_t* entry)
+{
+    using namespace exfat;
+    const size_t secondaries = entry[kSecondaryCountAt];
+    return (entry[0] & kTypeMask) == kFileEntry && secondaries >= kFewestSecondaries && secondaries <= kMostSecondaries;
+}
+
 } // namespace
 
 FileTableReader::FileTableReader(const CardLayout& layout, uint64_t cardSize, SectorReader read)
@@ -162,25 +171,25 @@ std::vector<FolderItem> FileTableReader::FatItems(const std::vector<uint8_t>& by
 
 std::vector<FolderItem> FileTableReader::ExFatItems(const std::vector<uint8_t>& bytes, const std::vector<bool>& unread)
 {
+    using namespace exfat;
     std::vector<FolderItem> items;
     for (size_t at = 0; at + kFolderEntrySize <= bytes.size();) {
         const uint8_t type = bytes[at];
-        const size_t secondaries = bytes[at + 1];
+        const size_t secondaries = bytes[at + kSecondaryCountAt];
         const size_t setEnd = at + (secondaries + 1) * kFolderEntrySize;
-        if (type == 0x00) {
-            break; // no entry was ever made past here
+        if (type == kEndOfFolder) {
+            break;
         }
         if (unread[at / kSectorSize]) {
             at += kFolderEntrySize;
             continue;
         }
-        if (type == 0x81) {
+        if (type == kBitmapEntry) {
             // The allocation bitmap: which clusters are in use.
-            ReadBitmap(U32LE(bytes.data() + at + 20),
-                       U32LE(bytes.data() + at + 24) | uint64_t{U32LE(bytes.data() + at + 28)} << 32);
+            ReadBitmap(U32LE(bytes.data() + at + kFirstClusterAt), U64LE(bytes.data() + at + kDataLengthAt));
         }
         FolderItem item;
-        if ((type & 0x7F) == 0x05 && secondaries >= 2 && secondaries <= 18 && setEnd <= bytes.size() &&
+        if (OpensFileSet(bytes.data() + at) && setEnd <= bytes.size() &&
             std::none_of(unread.begin() + static_cast<std::ptrdiff_t>(at / kSectorSize),
                          unread.begin() + static_cast<std::ptrdiff_t>(DivideRoundingUp(setEnd, kSectorSize)),
                          [](bool bad) { return bad; }) &&
@@ -320,7 +329,7 @@ void FileTableReader::ExFatSector(const uint8_t* bytes, uint64_t position)
     if (carry_.empty()) {
         bool mayHoldSet = false;
         for (size_t at = 0; at < kSectorSize; at += kFolderEntrySize) {
-            mayHoldSet |= (bytes[at] & 0x7F) == 0x05;
+            mayHoldSet |= (bytes[at] & exfat::kTypeMask) == exfat::kFileEntry;
         }
         if (!mayHoldSet) {
             return;
@@ -330,12 +339,10 @@ void FileTableReader::ExFatSector(const uint8_t* bytes, uint64_t position)
     window.insert(window.end(), bytes, bytes + kSectorSize);
     size_t at = 0;
     for (; at + kFolderEntrySize <= window.size(); at += kFolderEntrySize) {
-        // A file entry, in use (0x85) or deleted (0x05), and its secondary
-        // entries: a stream extension, then the name.
-        if ((window[at] & 0x7F) != 0x05 || window[at + 1] < 2 || window[at + 1] > 18) {
+        if (!OpensFileSet(window.data() + at)) {
             continue;
         }
-        const size_t secondaries = window[at + 1];
+        const size_t secondaries = window[at + exfat::kSecondaryCountAt];
         if (at + (secondaries + 1) * kFolderEntrySize > window.size()) {
             break; // the rest comes with the next sector
         }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/LittleEndian.h"
 #include <optional>
+
+#include "core/LittleEndian.h"
+#include "core/Sectors.h"
 
 namespace tamberlin {
 
@@ -78,7 +80,7 @@ bool LongNameFits(uint8_t (&shortName)[11], bool deleted, int checksum)
 
 } // namespace
 
-bool FatFolderReader::LongNamePart(const uint8_t* entry)
+void FatFolderReader::LongNamePart(const uint8_t* entry)
 {
     // Up to 13 characters, the last part of the name first.
     static constexpr size_t kCharacters[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
@@ -102,7 +104,6 @@ bool FatFolderReader::LongNamePart(const uint8_t* entry)
     } else {
         longName_.insert(0, part);
     }
-    return true;
 }
 
 void FatFolderReader::Unreadable()
@@ -120,7 +121,8 @@ bool FatFolderReader::Entry(const uint8_t* entry)
         return false; // no entry was ever made past here
     }
     if (attributes == kLongName) {
-        return LongNamePart(entry);
+        LongNamePart(entry);
+        return true;
     }
     const std::u16string longName = std::move(longName_);
     const int longChecksum = longChecksum_;
@@ -213,42 +215,44 @@ void GuessFirstLetters(std::vector<FolderItem>& items)
 
 bool ReadExFatSet(const uint8_t* set, size_t secondaries, FolderItem& item)
 {
-    const uint8_t inUse = set[0] & 0x80;
+    using namespace exfat;
+    const uint8_t inUse = set[0] & kInUse;
     const uint8_t* stream = set + kFolderEntrySize;
-    if (secondaries < 1 || stream[0] != (0x40 | inUse)) {
+    if (secondaries < 1 || stream[0] != (kStreamEntry | inUse)) {
         return false;
     }
     // The set's checksum, over every byte but its own, with each entry's
     // type as it was in use: a deleted set clears only that bit.
     uint16_t sum = 0;
     for (size_t i = 0; i < (secondaries + 1) * kFolderEntrySize; ++i) {
-        if (i == 2 || i == 3) {
+        if (i == kSetChecksumAt || i == kSetChecksumAt + 1) {
             continue;
         }
-        const uint8_t byte = i % kFolderEntrySize == 0 ? static_cast<uint8_t>(set[i] | 0x80) : set[i];
+        const uint8_t byte = i % kFolderEntrySize == 0 ? static_cast<uint8_t>(set[i] | kInUse) : set[i];
         sum = static_cast<uint16_t>(((sum & 1) != 0 ? 0x8000 : 0) + (sum >> 1) + byte);
     }
-    if (sum != U16LE(set + 2)) {
+    if (sum != U16LE(set + kSetChecksumAt)) {
         return false;
     }
     FolderItem found;
     found.deleted = inUse == 0;
-    found.folder = (U16LE(set + 4) & kFolder) != 0;
-    found.contiguous = (stream[1] & 0x02) != 0;
-    found.firstCluster = U32LE(stream + 20);
-    found.size = U32LE(stream + 24) | uint64_t{U32LE(stream + 28)} << 32;
-    const size_t length = stream[3];
-    if (length == 0 || (length + 14) / 15 > secondaries - 1) {
+    found.folder = (U16LE(set + kAttributesAt) & kFolder) != 0;
+    found.contiguous = (stream[kStreamFlagsAt] & kNoChain) != 0;
+    found.firstCluster = U32LE(stream + kFirstClusterAt);
+    found.size = U64LE(stream + kDataLengthAt);
+    const size_t length = stream[kNameLengthAt];
+    if (length == 0 || DivideRoundingUp(length, kNameCharacters) > secondaries - 1) {
         item = found; // no name: a set all the same
         return true;
     }
     for (size_t i = 0; i < length; ++i) {
-        const uint8_t* name = set + (2 + i / 15) * kFolderEntrySize;
-        if (name[0] != (0x41 | inUse)) {
+        // The name entries follow the file and stream entries.
+        const uint8_t* name = set + (2 + i / kNameCharacters) * kFolderEntrySize;
+        if (name[0] != (kNameEntry | inUse)) {
             item = FolderItem{};
             return true;
         }
-        const uint16_t c = U16LE(name + 2 + 2 * (i % 15));
+        const uint16_t c = U16LE(name + kNameAt + 2 * (i % kNameCharacters));
         found.name += c > 0 && c < 0x80 ? static_cast<char>(c) : '_';
     }
     item = std::move(found);

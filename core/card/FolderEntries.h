@@ -17,6 +17,36 @@ inline constexpr size_t kMostFolderEntries = 65536;
 // The longest name FAT and exFAT allow, in UTF-16 units.
 inline constexpr size_t kLongestName = 255;
 
+// exFAT's entries: a type byte whose top bit tells an entry in use, and
+// the fields of the entries that a file's set and the allocation bitmap
+// are made of.
+namespace exfat {
+inline constexpr uint8_t kEndOfFolder = 0x00; // no entry was ever made from here on
+inline constexpr uint8_t kInUse = 0x80;
+inline constexpr uint8_t kTypeMask = 0x7F;    // the type without kInUse
+inline constexpr uint8_t kFileEntry = 0x05;   // opens a file's set
+inline constexpr uint8_t kStreamEntry = 0x40; // the set's first secondary: where the file lies, how long
+inline constexpr uint8_t kNameEntry = 0x41;   // the name, kNameCharacters at a time
+inline constexpr uint8_t kBitmapEntry = 0x81; // the allocation bitmap's, in the root folder
+// A file's set: a stream entry and 1 to 17 name entries (255 characters).
+inline constexpr size_t kFewestSecondaries = 2;
+inline constexpr size_t kMostSecondaries = 18;
+inline constexpr size_t kNameCharacters = 15;
+// The file entry's fields.
+inline constexpr size_t kSecondaryCountAt = 1;
+inline constexpr size_t kSetChecksumAt = 2;
+inline constexpr size_t kAttributesAt = 4;
+// The stream entry's; the bitmap entry's first cluster and length lie
+// where the stream entry's do.
+inline constexpr size_t kStreamFlagsAt = 1;
+inline constexpr uint8_t kNoChain = 0x02; // the clusters follow one another, the FAT holds no chain
+inline constexpr size_t kNameLengthAt = 3;
+inline constexpr size_t kFirstClusterAt = 20;
+inline constexpr size_t kDataLengthAt = 24;
+// The name entry's characters, UTF-16.
+inline constexpr size_t kNameAt = 2;
+} // namespace exfat
+
 // A file or folder that a folder lists.
 struct FolderItem {
     std::string name; // as the card gives it; a deleted FAT entry's lost first letter filled in
@@ -31,7 +61,7 @@ struct FolderItem {
 // A FAT folder's entries, given in order.
 class FatFolderReader {
 public:
-    // clusterBits: 32 on FAT32, where an entry's first cluster has a high half.
+    // highHalf: on FAT32, where an entry's first cluster has a high half.
     explicit FatFolderReader(bool highHalf) : highHalf_(highHalf) {}
 
     // One entry; false when the folder ends before it (the end mark, or
@@ -46,7 +76,7 @@ public:
     size_t Count() const { return items_.size() + skipped_; }
 
 private:
-    bool LongNamePart(const uint8_t* entry);
+    void LongNamePart(const uint8_t* entry);
 
     bool highHalf_;
     std::u16string longName_; // the long-name entries before the next short one
