@@ -1,7 +1,8 @@
 // Reads a card (an image or a device) once from start to end, in large
 // reads where it answers, going down to single sectors only around a
-// failure: an unreadable sector is recorded, zero-filled and passed over,
-// and never read again.
+// failure: an unreadable sector is recorded, zero-filled and passed over.
+// The one place the card is read: bytes found earlier are read again by
+// their position through it, aligned to its sectors.
 #pragma once
 
 #include <condition_variable>
@@ -51,14 +52,15 @@ public:
 
     // Reads dest.size() bytes at at, wherever the stream stands, and leaves
     // the stream where it was: for the pieces of a file found earlier on
-    // the card. Unreadable sectors as with ReadNext; at must lie on a sector
-    // and at + dest.size() within the card.
+    // the card. Unreadable sectors as with ReadNext, tried in steps of a
+    // sector from at: the card's own sectors where at lies on one. at +
+    // dest.size() lies within the card.
     void ReadAt(uint64_t at, std::span<uint8_t> dest, std::vector<ByteRange>& unreadable);
 
-    // Reads dest.size() bytes at at, wherever they lie: the sectors they
-    // touch are read whole, as with ReadAt. False when any of them could
-    // not be read (those are zeros in dest) or lie past the card's end
-    // (dest is then all zeros).
+    // Reads dest.size() bytes at at, wherever they lie: the card's sectors
+    // they touch are read whole, with ReadAt. False when any of them could
+    // not be read (those bytes are zeros in dest) or lie past the card's
+    // end (dest is then all zeros).
     bool ReadBytes(uint64_t at, std::span<uint8_t> dest);
 
 private:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/x3f/X3FLayout.h"
+
 namespace tamberlin {
 
 namespace {
@@ -69,8 +71,8 @@ std::string TextAt(std::span<const uint8_t> characters, uint64_t index, uint64_t
 
 std::string PropertyValue(std::span<const uint8_t> section, std::string_view name)
 {
-    if (section.size() < kHeaderSize || section[0] != 'S' || section[1] != 'E' || section[2] != 'C' ||
-        section[3] != 'p' || U32At(section, 12) != kUtf16) {
+    if (section.size() < kHeaderSize || !IsSectionIdentifier(section.data()) || section[3] != SectionProperties ||
+        U32At(section, 12) != kUtf16) {
         return {};
     }
     const uint64_t pairs = std::min<uint64_t>(U32At(section, 8), (section.size() - kHeaderSize) / kPairSize);
