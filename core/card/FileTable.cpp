@@ -266,7 +266,7 @@ bool FileTableReader::StartsFolder(const uint8_t* bytes, uint64_t position) cons
 {
     // A folder's first cluster opens with "." naming that very cluster,
     // then "..".
-    if (std::memcmp(bytes, ".          ", 11) != 0 || (bytes[11] & 0x10) == 0 ||
+    if (std::memcmp(bytes, ".          ", 11) != 0 || (bytes[11] & kFolderAttribute) == 0 ||
         std::memcmp(bytes + kFolderEntrySize, "..         ", 11) != 0) {
         return false;
     }
@@ -274,7 +274,7 @@ bool FileTableReader::StartsFolder(const uint8_t* bytes, uint64_t position) cons
     if (!cluster) {
         return false;
     }
-    const uint64_t named = uint64_t{U16LE(bytes + 20)} << 16 | U16LE(bytes + 26);
+    const uint64_t named = FatFirstCluster(bytes, true);
     // FAT12 and FAT16 keep other things in the high half.
     return named == *cluster || (named & 0xFFFF) == (*cluster & 0xFFFF);
 }

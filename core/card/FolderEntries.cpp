@@ -15,7 +15,9 @@ namespace {
 constexpr uint8_t kDeleted = 0xE5;
 constexpr uint8_t kLongName = 0x0F;
 constexpr uint8_t kVolumeLabel = 0x08;
-constexpr uint8_t kFolder = 0x10;
+// Byte 12 of a short entry: its name's base and extension in lower case.
+constexpr uint8_t kLowerBase = 0x08;
+constexpr uint8_t kLowerExtension = 0x10;
 
 // The checksum a long name's entries carry of the short name they belong to.
 uint8_t ShortNameChecksum(const uint8_t* name)
@@ -106,6 +108,11 @@ void FatFolderReader::LongNamePart(const uint8_t* entry)
     }
 }
 
+uint64_t FatFirstCluster(const uint8_t* entry, bool highHalf)
+{
+    return U16LE(entry + 26) | (highHalf ? uint64_t{U16LE(entry + 20)} << 16 : 0);
+}
+
 void FatFolderReader::Unreadable()
 {
     longName_.clear();
@@ -127,7 +134,7 @@ bool FatFolderReader::Entry(const uint8_t* entry)
     const std::u16string longName = std::move(longName_);
     const int longChecksum = longChecksum_;
     Unreadable();
-    if (first == '.' && (attributes & kFolder) != 0 &&
+    if (first == '.' && (attributes & kFolderAttribute) != 0 &&
         std::all_of(entry + 1, entry + 11, [](uint8_t byte) { return byte == '.' || byte == ' '; })) {
         ++skipped_; // "." and ".."
         return true;
@@ -151,14 +158,14 @@ bool FatFolderReader::Entry(const uint8_t* entry)
     }
     FolderItem item;
     item.deleted = deleted;
-    item.folder = (attributes & kFolder) != 0;
+    item.folder = (attributes & kFolderAttribute) != 0;
     item.size = U32LE(entry + 28);
-    item.firstCluster = U16LE(entry + 26) | (highHalf_ ? uint64_t{U16LE(entry + 20)} << 16 : 0);
+    item.firstCluster = FatFirstCluster(entry, highHalf_);
     if (!longName.empty() && LongNameFits(shortName, deleted, longChecksum)) {
         item.name = Narrowed(longName);
     } else {
-        const std::string base = Trimmed(shortName, 8, (entry[12] & 0x08) != 0);
-        const std::string extension = Trimmed(shortName + 8, 3, (entry[12] & 0x10) != 0);
+        const std::string base = Trimmed(shortName, 8, (entry[12] & kLowerBase) != 0);
+        const std::string extension = Trimmed(shortName + 8, 3, (entry[12] & kLowerExtension) != 0);
         item.name = base + (extension.empty() ? "" : "." + extension);
         if (deleted) {
             item.name[0] = '\0'; // filled in from the neighbours at the folder's end
@@ -236,7 +243,7 @@ bool ReadExFatSet(const uint8_t* set, size_t secondaries, FolderItem& item)
     }
     FolderItem found;
     found.deleted = inUse == 0;
-    found.folder = (U16LE(set + kAttributesAt) & kFolder) != 0;
+    found.folder = (U16LE(set + kAttributesAt) & kFolderAttribute) != 0;
     found.contiguous = (stream[kStreamFlagsAt] & kNoChain) != 0;
     found.firstCluster = U32LE(stream + kFirstClusterAt);
     found.size = U64LE(stream + kDataLengthAt);

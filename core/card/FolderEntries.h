@@ -17,6 +17,13 @@ inline constexpr size_t kMostFolderEntries = 65536;
 // The longest name FAT and exFAT allow, in UTF-16 units.
 inline constexpr size_t kLongestName = 255;
 
+// The attribute bit of a folder's entry, FAT's and exFAT's alike.
+inline constexpr uint8_t kFolderAttribute = 0x10;
+
+// A FAT entry's first cluster: its low half, and on FAT32 (highHalf) its
+// high half.
+uint64_t FatFirstCluster(const uint8_t* entry, bool highHalf);
+
 // exFAT's entries: a type byte whose top bit tells an entry in use, and
 // the fields of the entries that a file's set and the allocation bitmap
 // are made of.

@@ -44,6 +44,8 @@ inline constexpr uint64_t DirectoryPointerSize = 4;
 inline constexpr uint64_t ImageHeaderSize = 28;
 inline constexpr uint64_t DataFormatOffset = 12;
 inline constexpr uint8_t ImageFormatJpeg = 18;
+// The image's width in the header, its height in the four bytes after it.
+inline constexpr uint64_t ImageColumnsOffset = 16;
 
 // A camera-information section's header: "SECc", its version, its kind and
 // four words that depend on the kind; the data follow.

@@ -74,7 +74,7 @@ void Engine::Read(const uint8_t* bytes, uint64_t at, size_t size, std::span<cons
         });
         if (table_) {
             table_->Sector(sector, position, readable);
-        } else if (readable && sector[510] == 0x55 && sector[511] == 0xAA) {
+        } else if (readable) {
             // The first file system on the card gives the allocation unit.
             if (const std::optional<CardLayout> layout = ReadBootSector(sector, position, reader_.Size())) {
                 layout_ = layout;

@@ -14,8 +14,6 @@ namespace {
 // A start that another file found overwrote for longer than this is no
 // lost header: the file lies in pieces.
 constexpr uint64_t kLongestOverwritten = uint64_t{1} << 20;
-// An image section's width in its header, its height after it.
-constexpr uint64_t kImageColumnsOffset = 16;
 
 // Notes the size of an image section whose header is header (ImageHeaderSize
 // bytes), when it is not a JPEG preview and is the longest so far.
@@ -23,8 +21,8 @@ void NoteRawImage(const uint8_t* header, uint64_t length, uint64_t& longest, uin
 {
     if (header[DataFormatOffset] != ImageFormatJpeg && length > longest) {
         longest = length;
-        columns = U32LE(header + kImageColumnsOffset);
-        rows = U32LE(header + kImageColumnsOffset + 4);
+        columns = U32LE(header + ImageColumnsOffset);
+        rows = U32LE(header + ImageColumnsOffset + 4);
     }
 }
 

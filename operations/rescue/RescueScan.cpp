@@ -17,8 +17,6 @@ constexpr uint64_t kSmallestRead = 64 * 1024;
 // Bytes read ahead of the scan: what a header's fields or a directory's
 // entries and pointer need beyond the position where they are found.
 constexpr size_t kLookAhead = size_t{16} << 10;
-// An image section's width in its header, its height after it.
-constexpr uint64_t kImageColumnsOffset = 16;
 // How many pieces without a directory are followed at once.
 constexpr size_t kOpenPieces = 2;
 
@@ -232,8 +230,8 @@ void Scanner::OnIdentifier(uint64_t at, char kind)
 
 void Scanner::StartPreview(uint64_t at)
 {
-    preview_ = std::make_unique<Preview>(fs_, at + ImageHeaderSize, at, U32LE(At(at) + kImageColumnsOffset),
-                                         U32LE(At(at) + kImageColumnsOffset + 4));
+    preview_ = std::make_unique<Preview>(fs_, at + ImageHeaderSize, at, U32LE(At(at) + ImageColumnsOffset),
+                                         U32LE(At(at) + ImageColumnsOffset + 4));
     if (!preview_->out.OpenNew(scratch_)) {
         sink_.Failed(at, preview_->out.Failure());
     }
