@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/toolkit/Backend.h"
+#include "ui/toolkit/BackendTesting.h"
 #include "ui/toolkit/Background.h"
 #include "ui/toolkit/Forms.h"
 

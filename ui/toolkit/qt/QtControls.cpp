@@ -16,6 +16,10 @@
 #include <QPainter>
 #include <QTreeWidget>
 
+#include "ui/toolkit/BackendTesting.h"
+#include "ui/toolkit/FileControls.h"
+#include "ui/toolkit/ListView.h"
+#include "ui/toolkit/Picture.h"
 #include "ui/toolkit/qt/QtBackend.h"
 
 namespace tamberlin::ui::qt {

@@ -5,6 +5,8 @@
 #include <map>
 #include <utility>
 
+#include "ui/toolkit/BackendTesting.h"
+#include "ui/toolkit/Picture.h"
 #include "ui/toolkit/win32/Win32Backend.h"
 
 #include <shellapi.h>
