@@ -13,6 +13,7 @@
 
 #include "support/TempDir.h"
 #include "support/CameraFile.h"
+#include "ui/DiskInUse.h"
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
 #include "ui/Form1.h"
@@ -80,7 +81,6 @@ protected:
     {
         app = {.camfFile = data_ / "tamberlin/X3F.CMF"};
         ui::UseFolderSource(folders_);
-        UseWindowsFileSystem(nullptr);
         CreateForms(app);
         app.mainWindow->Show();
         ui::testing::ProcessEvents();
@@ -90,10 +90,7 @@ protected:
     {
         delete app.mainWindow;
         app = {};
-        UseCardLister(nullptr);
-        UseDiskService(nullptr);
         ui::testing::SetFolderOpener(nullptr);
-        UseWindowsFileSystem(nullptr);
         ui::UseFolderSource(nullptr);
     }
 

@@ -353,7 +353,7 @@ TEST_F(WindowTest, AWriteProtectedFolderAsksForAnotherAndAWriteErrorSaysWhy)
     ASSERT_TRUE(NewFolder(card));
     ASSERT_TRUE(NewFolder(elsewhere));
     WriteFile(card + "/SDIM0001.X3F", SmallCameraFile(true));
-    UseWindowsFileSystem(std::make_shared<WriteProtectedFileSystem>(RealFileSystem(), card));
+    app.system.fileSystem = std::make_shared<WriteProtectedFileSystem>(RealFileSystem(), card);
 
     std::optional<std::string> chosen = elsewhere;
     std::string title;
@@ -429,7 +429,7 @@ TEST_F(WindowTest, TheWindowLivesWhileAnOperationWaitsOnTheDisk)
 {
     WriteFile(dir_ / "GOOD.X3F", SmallCameraFile(true));
     GatedFileSystem stalled(RealFileSystem());
-    UseWindowsFileSystem(&stalled);
+    app.system.fileSystem = NotOwned(stalled);
     Choose(dir_ / "GOOD.X3F");
 
     // Events go on while the restore stands still on its first read: a
@@ -463,7 +463,7 @@ TEST_F(WindowTest, ClosingWhileAnOperationRunsAsksAndStoppingLeavesNothingBehind
 {
     WriteFile(dir_ / "GOOD.X3F", SmallCameraFile(true));
     GatedFileSystem stalled(RealFileSystem());
-    UseWindowsFileSystem(&stalled);
+    app.system.fileSystem = NotOwned(stalled);
     Choose(dir_ / "GOOD.X3F");
 
     // First the user thinks better of it, then stops the work.
