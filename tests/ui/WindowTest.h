@@ -80,6 +80,7 @@ protected:
     void SetUp() override
     {
         app = {.camfFile = data_ / "tamberlin/X3F.CMF"};
+        app.system.fileSystem = madeWith_;
         ui::UseFolderSource(folders_);
         CreateForms(app);
         app.mainWindow->Show();
@@ -135,6 +136,9 @@ protected:
 
     TempDir dir_;
     TempDir data_;
+    // The file system the windows are made with (nullptr: the disk): the
+    // previews are read through the one in use as a window is made.
+    std::shared_ptr<FileSystem> madeWith_;
     // Shared with the folder readings, which may end after the test.
     std::shared_ptr<TestFolders> folders_ = std::make_shared<TestFolders>(dir_.Path());
 };
