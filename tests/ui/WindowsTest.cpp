@@ -2,6 +2,7 @@
 // run through its menu item, the file chooser stood in for and the modal
 // windows answered by a driver.
 #include <atomic>
+#include <ostream>
 #include <stdexcept>
 
 #include "core/Platform.h"
@@ -12,6 +13,13 @@
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Background.h"
 #include "WindowTest.h"
+
+namespace tamberlin::ui {
+inline void PrintTo(const Rect& rect, std::ostream* out)
+{
+    *out << '{' << rect.left << ", " << rect.top << ", " << rect.width << ", " << rect.height << '}';
+}
+} // namespace tamberlin::ui
 
 using namespace tamberlin;
 using namespace tamberlin::test;
@@ -86,7 +94,8 @@ TEST_F(WindowTest, ControlsStandWhereTheyWereDesigned)
         ASSERT_NE(window, nullptr);
         ui::Control* control = window->Find(layout.control);
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->Bounds(), layout.bounds);
+        // Where the platform put it, not where the window asked for it.
+        EXPECT_EQ(ui::testing::ShownBounds(*control), layout.bounds);
         EXPECT_EQ(TextOf(control), layout.text);
         const Font font = control->GetFont();
         EXPECT_EQ(font.bold, layout.font.bold);

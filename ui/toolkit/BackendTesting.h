@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "ui/toolkit/Types.h"
+
 namespace tamberlin::ui::testing {
 enum class Key;
 } // namespace tamberlin::ui::testing
@@ -27,5 +29,8 @@ bool SaveImage(Widget* window, const std::string& pngPath);
 std::string ShownLine(Widget* widget, int index);
 std::string LineHint(Widget* widget, int index);
 int DropDownWidth(Widget* combo);
+// Where the platform's control stands in its container's client area, as
+// the platform reports it.
+Rect ShownBounds(Widget* widget);
 
 } // namespace tamberlin::ui::backend

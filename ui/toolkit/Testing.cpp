@@ -100,6 +100,8 @@ std::string LineHint(Control& list, int index) { return backend::LineHint(list.N
 
 int DropDownWidth(Control& combo) { return backend::DropDownWidth(combo.Native()); }
 
+Rect ShownBounds(Control& control) { return backend::ShownBounds(control.Native()); }
+
 bool SaveImage(Window& window, const std::string& pngPath) { return backend::SaveImage(window.Native(), pngPath); }
 
 } // namespace tamberlin::ui::testing

@@ -635,4 +635,10 @@ int DropDownWidth(Widget* combo)
     return box ? std::max(box->width(), box->view()->minimumWidth()) : 0;
 }
 
+Rect ShownBounds(Widget* widget)
+{
+    const QRect shown = widget->widget->geometry();
+    return {shown.x(), shown.y(), shown.width(), shown.height()};
+}
+
 } // namespace tamberlin::ui::backend

@@ -1175,4 +1175,14 @@ int DropDownWidth(Widget* combo)
     return Unscale(width, DpiOf(combo->hwnd));
 }
 
+Rect ShownBounds(Widget* widget)
+{
+    RECT shown;
+    GetWindowRect(widget->hwnd, &shown);
+    MapWindowPoints(HWND_DESKTOP, GetParent(widget->hwnd), reinterpret_cast<POINT*>(&shown), 2);
+    const UINT dpi = DpiOf(widget->hwnd);
+    return {Unscale(shown.left, dpi), Unscale(shown.top, dpi), Unscale(shown.right - shown.left, dpi),
+            Unscale(shown.bottom - shown.top, dpi)};
+}
+
 } // namespace tamberlin::ui::backend
