@@ -5,7 +5,7 @@
 #include "core/Outcome.h"
 #include "core/files/Paths.h"
 #include "operations/OutputPaths.h"
-#include "ui/WindowsFileSystem.h"
+#include "ui/DiskInUse.h"
 #include "ui/SuccessBox.h"
 #include "ui/WritingCommand.h"
 #include "ui/toolkit/Application.h"
@@ -18,13 +18,16 @@ namespace {
 
 // The X3F files of a folder, as the library lists them: X3F in any case,
 // names kept byte for byte, what a failing folder gave before it failed.
-// The reading holds the file system it began on: a card that answers after
-// the window has gone, or after the file system was swapped, still has it.
-std::function<FolderNames()> ListX3FFiles(const std::string& folder)
+// Each reading holds the file system it began on: a card that answers
+// after the window has gone, or after the file system was swapped, still
+// has it.
+FileListBox::Reader ListX3FFiles(const AppSystem& system)
 {
-    return [fs = WindowsFileSystem(), folder] {
-        X3FNames listing = ListX3FNames(*fs, folder);
-        return FolderNames{std::move(listing.names), !listing.failure.has_value()};
+    return [&system](const std::string& folder) -> std::function<FolderNames()> {
+        return [fs = DiskInUse(system), folder] {
+            X3FNames listing = ListX3FNames(*fs, folder);
+            return FolderNames{std::move(listing.names), !listing.failure.has_value()};
+        };
     };
 }
 
@@ -44,11 +47,11 @@ constexpr const char* kBatchCaption = "Extract Jpegs";
 TExDirForm::TExDirForm(Window& owner, AppState& app)
     : Form(owner, "ExDirForm", kBatchCaption, {609 + kPaneBounds.width + 16, 382}, SizeOf::Outer, kSizeableDialogFrame,
            Font{11, false}),
-      app_(app), previews_(std::make_unique<Thumbnails>(kPreviewFit, kPreviewBudget, PreviewReader()))
+      app_(app), previews_(std::make_unique<Thumbnails>(kPreviewFit, kPreviewBudget, PreviewReader(app.system)))
 {
     extractFileButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Custom, "Extract File");
     extractFileButton->SetBounds({416, 280, 145, 49});
-    fileList = new FileListBox(*this, "FileListBox1", 13, FileListBox::Reader(ListX3FFiles));
+    fileList = new FileListBox(*this, "FileListBox1", 13, ListX3FFiles(app.system));
     fileList->SetBounds({416, 32, 145, 217});
     folderList = new DirectoryListBox(*this, "DirectoryListBox1", 16);
     folderList->SetBounds({152, 32, 241, 217});
@@ -219,7 +222,7 @@ void TExDirForm::ExtractDirectoryClick()
 
 bool TExDirForm::RunExtraction(const std::function<void(FileSystem&)>& extraction)
 {
-    const bool finished = work_.Run(extraction, [this](bool busy) {
+    const bool finished = work_.Run(DiskInUse(app_.system), extraction, [this](bool busy) {
         for (Control* control : Children()) {
             control->SetEnabled(!busy);
         }

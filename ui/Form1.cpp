@@ -10,6 +10,7 @@
 #include "operations/ExtractJpeg.h"
 #include "operations/OutputPaths.h"
 #include "operations/RestoreX3F.h"
+#include "ui/DiskInUse.h"
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
 #include "ui/RescueForm.h"
@@ -55,7 +56,7 @@ TForm1::TForm1(AppState& app) : MainForm("Form1", "Tamberlin", {543, 311}, Font{
 
 bool TForm1::RunOperation(const std::function<void(FileSystem&)>& operation)
 {
-    if (work_.Run(operation, [this](bool busy) { menu->SetEnabled(!busy); })) {
+    if (work_.Run(DiskInUse(app_.system), operation, [this](bool busy) { menu->SetEnabled(!busy); })) {
         return true;
     }
     HideProgressPanel();
@@ -168,10 +169,11 @@ void TForm1::RescueItemClick()
         stopButton->SetVisible(true);
         ShowProgressPanel();
         rescue_ = &listener;
+        const DiskServiceOpener diskService = DesktopDiskService(app_.system);
         const bool finished = RunOperation([&](FileSystem& fs) {
             // Asking the disk service for the card may wait on the user's
             // password: on the worker too.
-            CardAccess access(fs, DesktopDiskService());
+            CardAccess access(fs, diskService);
             RescueSettings settings;
             settings.outFolder = folder;
             settings.camfFile = app_.camfFile;

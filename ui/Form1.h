@@ -17,7 +17,6 @@
 #include "ui/toolkit/Forms.h"
 #include "ui/toolkit/OpenDialog.h"
 #include "ui/StoppableWork.h"
-#include "ui/WindowsFileSystem.h"
 #include "ui/WritingCommand.h"
 #include "ui/AppState.h"
 

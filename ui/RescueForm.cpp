@@ -3,7 +3,7 @@
 #include "core/files/Paths.h"
 #include "operations/rescue/RescueWords.h"
 #include "ui/RescueWork.h"
-#include "ui/WindowsFileSystem.h"
+#include "ui/DiskInUse.h"
 #include "ui/toolkit/Background.h"
 
 using namespace tamberlin;
@@ -46,9 +46,10 @@ std::string Wrapped(const Font& font, const std::string& text, int width)
 
 } // namespace
 
-TRescueForm::TRescueForm(Window& owner)
+TRescueForm::TRescueForm(Window& owner, AppState& app)
     : Form(owner, "RescueForm", "Rescue Card", kClient, SizeOf::Client, FrameStyle{false, true, false, false},
-           Font{11, false})
+           Font{11, false}),
+      app_(app)
 {
     cardLabel = new Label(*this, "Label1", Alignment::Left);
     cardLabel->SetBounds({12, 12, 300, 16});
@@ -120,7 +121,7 @@ void TRescueForm::ShowSources(const std::string& select)
                             {std::string(LastPathComponent(image_)) + " (image)",
                              imageSize_ != 0 ? ShortSize(imageSize_) : "", image_, ""}});
     }
-    for (const RemovableCard& card : ListCards()) {
+    for (const RemovableCard& card : ListCards(app_.system)) {
         std::string mounted;
         for (const std::string& at : card.mountedAt) {
             mounted += (mounted.empty() ? "" : ", ") + at;
@@ -173,7 +174,7 @@ void TRescueForm::ImageButtonClick()
         ChoiceChanged();
         // Its size is read off the window's thread: the image may lie on a
         // card or a network drive that is slow to answer.
-        StartDetached([this, fs = WindowsFileSystem(), image = image_, alive = std::weak_ptr<int>(alive_)] {
+        StartDetached([this, fs = DiskInUse(app_.system), image = image_, alive = std::weak_ptr<int>(alive_)] {
             const std::unique_ptr<ByteSource> source = fs->OpenRead(image);
             const uint64_t size = source != nullptr ? source->Size() : 0;
             PostToGui([this, image, size, alive] {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/AppState.h"
 #include "ui/toolkit/Controls.h"
 #include "ui/toolkit/Forms.h"
 #include "ui/toolkit/ListView.h"
@@ -17,7 +18,7 @@
 
 class TRescueForm : public tamberlin::ui::Form {
 public:
-    explicit TRescueForm(tamberlin::ui::Window& owner);
+    TRescueForm(tamberlin::ui::Window& owner, AppState& app);
 
     tamberlin::ui::Label* cardLabel; // "Label1": "Card to rescue:"
     tamberlin::ui::ListView* cardList;
@@ -70,6 +71,7 @@ private:
     // What the user has yet to choose, as the message says it; empty when
     // nothing is missing.
     std::string MissingChoiceText() const;
+    AppState& app_;
     std::string image_;      // the card image chosen, if any
     uint64_t imageSize_ = 0; // its size, once read; 0 until then
     std::string folder_;

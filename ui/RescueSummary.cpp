@@ -2,7 +2,7 @@
 
 #include "core/files/Paths.h"
 #include "ui/RescueWork.h"
-#include "ui/WindowsFileSystem.h"
+#include "ui/DiskInUse.h"
 #include "ui/toolkit/OpenDialog.h"
 
 using namespace tamberlin;
@@ -17,10 +17,10 @@ constexpr size_t kThumbnailBudget = 4u << 20;
 
 } // namespace
 
-TRescueSummary::TRescueSummary(Window& owner)
+TRescueSummary::TRescueSummary(Window& owner, AppState& app)
     : Form(owner, "RescueSummary", "Rescue Finished", Size{700, 470}, SizeOf::Client,
            FrameStyle{false, true, false, false}, Font{11, false}),
-      previews_(std::make_unique<Thumbnails>(kThumbnail, kThumbnailBudget, PreviewReader()))
+      previews_(std::make_unique<Thumbnails>(kThumbnail, kThumbnailBudget, PreviewReader(app.system)))
 {
     summaryText = new StaticText(*this, "SummaryText", Alignment::Left, Font{11, true});
     summaryText->SetBounds({12, 12, 676, 34});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "operations/rescue/RescueCard.h"
+#include "ui/AppState.h"
 #include "ui/toolkit/Controls.h"
 #include "ui/toolkit/Forms.h"
 #include "ui/toolkit/ListView.h"
@@ -16,7 +17,7 @@
 
 class TRescueSummary : public tamberlin::ui::Form {
 public:
-    explicit TRescueSummary(tamberlin::ui::Window& owner);
+    TRescueSummary(tamberlin::ui::Window& owner, AppState& app);
 
     tamberlin::ui::StaticText* summaryText;
     tamberlin::ui::ListView* fileList;       // thumbnail and name, kind

@@ -9,9 +9,6 @@ using namespace tamberlin;
 
 namespace {
 
-CardLister cardLister;
-DiskServiceOpener diskService;
-
 // Until this much of the card is read, and for this long, the rate is not
 // yet the card's: the first reads come from the reader's cache.
 constexpr auto kEstimateAfter = std::chrono::seconds(3);
@@ -20,16 +17,15 @@ const int kProgressKey = 0;
 
 } // namespace
 
-std::vector<RemovableCard> ListCards() { return cardLister ? cardLister() : ListRemovableCards(); }
-
-void UseCardLister(CardLister lister) { cardLister = std::move(lister); }
-
-void UseDiskService(DiskServiceOpener opener) { diskService = std::move(opener); }
-
-DiskServiceOpener DesktopDiskService()
+std::vector<RemovableCard> ListCards(const AppSystem& system)
 {
-    if (diskService) {
-        return diskService;
+    return system.cardLister ? system.cardLister() : ListRemovableCards();
+}
+
+DiskServiceOpener DesktopDiskService(const AppSystem& system)
+{
+    if (system.diskService) {
+        return system.diskService;
     }
     return [](const std::string& device) { return OpenCardThroughDiskService(device, PasswordPrompt::Desktop); };
 }

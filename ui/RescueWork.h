@@ -19,19 +19,16 @@
 #include "operations/CardAccess.h"
 #include "operations/rescue/RescueCard.h"
 #include "operations/rescue/RescueWords.h"
+#include "ui/AppState.h"
 
-// The removable cards the rescue window offers; tests put a list of their
-// own here (nullptr: the system's).
-using CardLister = std::function<std::vector<tamberlin::RemovableCard>()>;
-std::vector<tamberlin::RemovableCard> ListCards();
-void UseCardLister(CardLister lister);
+// The removable cards the rescue window offers: the system's list, or the
+// one the app's system gives.
+std::vector<tamberlin::RemovableCard> ListCards(const AppSystem& system);
 
-// How a card the user may not open is opened instead; tests put a service
-// of their own here (nullptr: the system's, which asks for the password
-// through the desktop's agent). Called on the worker.
-void UseDiskService(tamberlin::DiskServiceOpener opener);
-// The opener in use: the tests' or the system's.
-tamberlin::DiskServiceOpener DesktopDiskService();
+// How a card the user may not open is opened instead: the app's system's
+// service, or the system's own, which asks for the password through the
+// desktop's agent.
+tamberlin::DiskServiceOpener DesktopDiskService(const AppSystem& system);
 
 // The panel's two lines while a card is read: bytes read of the card's
 // size with the time left, and the files found so far.

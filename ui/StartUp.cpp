@@ -13,6 +13,6 @@ void CreateForms(AppState& app)
     app.batchWindow = new TExDirForm(*app.mainWindow, app);
     app.resultDialog = new TSuccessBox(*app.mainWindow);
     app.failureDialog = new TFailBox(*app.mainWindow);
-    app.rescueWindow = new TRescueForm(*app.mainWindow);
-    app.rescueSummary = new TRescueSummary(*app.mainWindow);
+    app.rescueWindow = new TRescueForm(*app.mainWindow, app);
+    app.rescueSummary = new TRescueSummary(*app.mainWindow, app);
 }

@@ -1,12 +1,11 @@
 #include "ui/StoppableWork.h"
 
-#include "ui/WindowsFileSystem.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Background.h"
 
-bool StoppableWork::Run(const std::function<void(tamberlin::FileSystem&)>& work, const std::function<void(bool)>& grey)
+bool StoppableWork::Run(const std::shared_ptr<tamberlin::FileSystem>& disk,
+                        const std::function<void(tamberlin::FileSystem&)>& work, const std::function<void(bool)>& grey)
 {
-    const std::shared_ptr<tamberlin::FileSystem> disk = WindowsFileSystem();
     tamberlin::StoppableFileSystem fs(*disk);
     fs_ = &fs;
     stopped_ = false;

@@ -6,15 +6,17 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "core/files/FileSystem.h"
 #include "core/files/StoppableFileSystem.h"
 
 class StoppableWork {
 public:
-    // Runs work on a worker thread, with the window's controls greyed by
-    // grey(true) until it ends; false when the user stopped it.
-    bool Run(const std::function<void(tamberlin::FileSystem&)>& work, const std::function<void(bool)>& grey);
+    // Runs work through disk on a worker thread, with the window's controls
+    // greyed by grey(true) until it ends; false when the user stopped it.
+    bool Run(const std::shared_ptr<tamberlin::FileSystem>& disk,
+             const std::function<void(tamberlin::FileSystem&)>& work, const std::function<void(bool)>& grey);
 
     bool Running() const { return fs_ != nullptr; }
     // From any thread: the user stopped the work.

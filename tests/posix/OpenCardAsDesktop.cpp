@@ -20,7 +20,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string device = argv[1];
-    CardAccess access(RealFileSystem(), DesktopDiskService());
+    CardAccess access(RealFileSystem(), DesktopDiskService(AppSystem{}));
     const OpenedCard card = access.OpenCard(device);
     if (card.source == nullptr) {
         const RescueRefusal refusal = card.failure == CardFailure::NotAllowed ? RescueRefusal::CardNotAllowed

@@ -209,7 +209,7 @@ TEST_F(ExDirFormTest, AWriteProtectedCardsPreviewsGoWhereTheUserSays)
         WriteFile(JoinPath(card, name), SmallCameraFile(true));
     }
     WriteFile(JoinPath(elsewhere, "b.jpg"), {7}); // there already, in another letter case
-    UseWindowsFileSystem(std::make_shared<WriteProtectedFileSystem>(RealFileSystem(), card));
+    app.system.fileSystem = std::make_shared<WriteProtectedFileSystem>(RealFileSystem(), card);
 
     // The folder the user chooses takes them, under the same names; a
     // preview already there is kept, as beside its X3F file.
@@ -357,7 +357,7 @@ TEST_F(ExDirFormTest, AFolderThatNeverAnswersLeavesTheWindowAlive)
     auto stalled = std::make_shared<Stalled>(dir_.Path());
     ui::UseFolderSource(stalled);
     auto files = std::make_shared<GatedFileSystem>(RealFileSystem()); // its files' folder too
-    UseWindowsFileSystem(files);
+    app.system.fileSystem = files;
 
     const auto start = std::chrono::steady_clock::now();
     std::string summary;
@@ -402,7 +402,7 @@ TEST_F(ExDirFormTest, ClosingDuringExtractDirectoryAsksThenStopsAndKeepsWhatWasD
     };
     for (const auto& [way, close] : ways) {
         SCOPED_TRACE(way);
-        UseWindowsFileSystem(nullptr);
+        app.system.fileSystem = nullptr;
         auto stalled = std::make_shared<GatedFileSystem>(RealFileSystem());
         std::string summary;
         ModalDriver driver;
@@ -410,7 +410,7 @@ TEST_F(ExDirFormTest, ClosingDuringExtractDirectoryAsksThenStopsAndKeepsWhatWasD
             WaitForLists();
             app.batchWindow->folderList->SetDirectory(card);
             WaitForLists();
-            UseWindowsFileSystem(stalled); // the card stops answering now
+            app.system.fileSystem = stalled; // the card stops answering now
             ui::Timer closer;
             closer.Start(
                 5,

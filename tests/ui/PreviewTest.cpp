@@ -7,9 +7,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "core/files/Paths.h"
+#include "core/Platform.h"
+#include "support/ForwardingFileSystem.h"
+#include "support/GatedFileSystem.h"
 #include "support/JpegImage.h"
 #include "support/TestPlatform.h"
 #include "WindowTest.h"
@@ -48,6 +52,33 @@ public:
 
 private:
     std::vector<double> times_;
+};
+
+// The disk, but the reads of one file wait at a gate until the test opens
+// it: a preview read that comes back late, as from a card that hesitates.
+class OneFileLate final : public ForwardingFileSystem {
+public:
+    OneFileLate() : ForwardingFileSystem(RealFileSystem()) {}
+
+    void Hold(const std::string& path)
+    {
+        std::lock_guard lock(mutex_);
+        held_ = path;
+    }
+    void Open() { gate_.Open(); }
+
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override
+    {
+        std::unique_lock lock(mutex_);
+        const bool held = path == held_;
+        lock.unlock();
+        return held ? gate_.OpenRead(path) : inner_.OpenRead(path);
+    }
+
+private:
+    GatedFileSystem gate_{RealFileSystem()};
+    std::mutex mutex_;
+    std::string held_;
 };
 
 // An X3F file whose preview is the JPEG image given.
@@ -134,6 +165,8 @@ TEST(Pictures, AGoodPreviewIsDecodedSmallAndADamagedOneNeitherCrashesNorHangs)
 
 class PreviewTest : public WindowTest {
 protected:
+    PreviewTest() { madeWith_ = disk_; }
+
     // Waits until every row of the summary on the screen has its picture,
     // or knows it has none: asked for by the list's drawing alone, as the
     // cache shows, without the test asking for any.
@@ -153,6 +186,16 @@ protected:
             },
             timeoutMs);
     }
+
+    // The batch window's pane shows the preview of path, as read for it.
+    static bool PaneShows(const std::string& path)
+    {
+        const auto known = app.batchWindow->Previews().Peek(path);
+        return known && known->state == ui::Thumbnails::State::Shown && known->picture != nullptr &&
+               app.batchWindow->previewPane->Picture() == known->picture;
+    }
+
+    const std::shared_ptr<OneFileLate> disk_ = std::make_shared<OneFileLate>();
 };
 
 TEST_F(PreviewTest, TheSummaryShowsEachPhotosPreviewOrSaysItHasNone)
@@ -280,7 +323,9 @@ TEST_F(PreviewTest, ExtractDirectoryNamesTheFilesItCouldNotExtract)
 }
 
 // How quickly the pictures come, and what they cost: printed for the
-// record, and held to what a user would call no stutter. The folder has
+// record, and held to what a user would call no stutter; and the picture
+// the keys stop on is the file's they stopped on, whatever read of a file
+// passed on the way comes back after it. The folder has
 // TAMBERLIN_THUMBNAIL_FILES files (200 unless set; the figures in the
 // closing note of the work were taken with 1000).
 TEST_F(PreviewTest, AHundredPhotosAndAFolderBrowsedWithTheArrowKeysComeWithoutStutter)
@@ -290,14 +335,18 @@ TEST_F(PreviewTest, AHundredPhotosAndAFolderBrowsedWithTheArrowKeysComeWithoutSt
     // Previews of the size a camera writes: 1536 by 1024.
     const std::string photos = dir_ / "photos";
     NewFolder(photos);
-    std::vector<RescuedFile> files;
-    for (int i = 0; i < std::max(100, folderFiles); ++i) {
+    const auto nameOf = [](int i) {
         char name[32];
         std::snprintf(name, sizeof name, "SDIM%04d.X3F", i + 1);
-        WriteFile(JoinPath(photos, name), PhotoWithPreview(MakeJpeg(1536, 1024, static_cast<uint32_t>(i))));
+        return std::string(name);
+    };
+    const auto previewOf = [](int i) { return MakeJpeg(1536, 1024, static_cast<uint32_t>(i)); };
+    std::vector<RescuedFile> files;
+    for (int i = 0; i < std::max(100, folderFiles); ++i) {
+        WriteFile(JoinPath(photos, nameOf(i)), PhotoWithPreview(previewOf(i)));
         if (i < 100) {
             files.emplace_back();
-            files.back().name = name;
+            files.back().name = nameOf(i);
         }
     }
     const uint64_t residentBefore = ResidentBytes();
@@ -356,6 +405,11 @@ TEST_F(PreviewTest, AHundredPhotosAndAFolderBrowsedWithTheArrowKeysComeWithoutSt
     KeyTimes heldKeys;
     double lastShownMs = 0;
     size_t cachedMost = 0;
+    // The file before the last is read late: after the key has stopped on
+    // the last, and after its picture is shown.
+    const std::string last = JoinPath(photos, nameOf(folderFiles - 1));
+    const std::string late = JoinPath(photos, nameOf(folderFiles - 2));
+    disk_->Hold(late);
     ModalDriver browse(300000); // the keys alone take 30 ms each
     browse.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
         WaitForLists();
@@ -378,9 +432,23 @@ TEST_F(PreviewTest, AHundredPhotosAndAFolderBrowsedWithTheArrowKeysComeWithoutSt
         allMs = MsSince(start);
         const Clock::time_point released = Clock::now();
         EXPECT_EQ(app.batchWindow->fileList->ItemIndex(), folderFiles - 1);
-        // The preview follows to the file the key stopped on.
-        ASSERT_TRUE(ui::testing::WaitFor([] { return app.batchWindow->previewPane->Picture() != nullptr; }, 10000));
+        ASSERT_EQ(app.batchWindow->fileList->FileName(), last);
+        // The preview follows to the file the key stopped on: its own picture.
+        ASSERT_TRUE(ui::testing::WaitFor([&] { return PaneShows(last); }, 10000));
         lastShownMs = MsSince(released);
+        const auto decoded = ui::DecodeImage(previewOf(folderFiles - 1), app.batchWindow->Previews().Fit());
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_EQ(app.batchWindow->previewPane->Picture()->pixels, decoded->pixels);
+        // The late read comes in: the pane stays on the file highlighted.
+        disk_->Open();
+        ASSERT_TRUE(ui::testing::WaitFor(
+            [&] {
+                const auto known = app.batchWindow->Previews().Peek(late);
+                return known && known->state != ui::Thumbnails::State::Loading;
+            },
+            10000));
+        ui::testing::ProcessEvents();
+        EXPECT_TRUE(PaneShows(last)) << "the pane shows the picture of the file passed before";
         ui::testing::PressCloseBox(*app.batchWindow);
     });
     std::string summary;

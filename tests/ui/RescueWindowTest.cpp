@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        UseCardLister([] { return std::vector<RemovableCard>{kReader}; });
+        app.system.cardLister = [] { return std::vector<RemovableCard>{kReader}; };
     }
 
     // The rescue window's answer: the card image or the reader at row,
@@ -166,12 +166,18 @@ TEST_F(RescueWindowTest, AGoodPhotoFromTheSameCameraGivesItsHeaderToAPhotoThatLo
 
 TEST_F(RescueWindowTest, AFolderOnTheCardOrWriteProtectedIsRefusedWithTheReasonAndNothingIsMadeThere)
 {
-    MemoryFileSystem memory;
+    // Shared with the reading of the image's size, which may end after the
+    // test.
+    struct Disk {
+        MemoryFileSystem memory;
+        WriteProtectedFileSystem locked{memory, "/media/locked"};
+    };
+    const auto disk = std::make_shared<Disk>();
+    MemoryFileSystem& memory = disk->memory;
     memory.Put("/card.img", Photo(1).bytes);
     memory.PlaceFolderOn("/media/card", "/card.img");
     memory.MakeFolders("/media/locked");
-    WriteProtectedFileSystem locked(memory, "/media/locked");
-    UseWindowsFileSystem(&locked);
+    app.system.fileSystem = std::shared_ptr<FileSystem>(disk, &disk->locked);
     const struct {
         std::string folder;
         std::string says;
@@ -209,7 +215,7 @@ protected:
         card.Place(0, first_.bytes);
         card.Place(0x10000, Photo(2, 10 << 20).bytes);
         WriteFile(dir_ / "card.img", card.Get());
-        UseWindowsFileSystem(&gated_);
+        app.system.fileSystem = NotOwned(gated_);
     }
 
     // Runs the rescue, stopped by stop once the card stands still.
@@ -293,7 +299,7 @@ TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplaine
         const Bytes photo = Photo(1).bytes;
         memory.Put(c.card, photo);
         FaultyFileSystem notAllowed(memory, Faults::Unreadable(c.card));
-        UseWindowsFileSystem(&notAllowed);
+        app.system.fileSystem = NotOwned(notAllowed);
         std::string asked;
         // The system's own service, where the platform has one, on a bus
         // that is not there.
@@ -309,7 +315,7 @@ TEST_F(RescueWindowTest, ACardTheUserMayNotReadIsAskedOfTheDiskServiceOrExplaine
             }
             return answer;
         };
-        UseDiskService(c.system ? nullptr : service);
+        app.system.diskService = c.system ? nullptr : service;
 
         const bool device = c.card == kReader.device;
         ModalDriver driver;

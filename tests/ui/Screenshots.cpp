@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     const std::string rescuedTo = "/home/photographer/Rescued";
     const std::string good = "/home/photographer/Pictures/SDIM0001.X3F";
 #endif
-    UseCardLister([cards] { return cards; });
+    app.system.cardLister = [cards] { return cards; };
     app.rescueWindow->folderDialog->SetChooser([rescuedTo](const ui::FolderDialog&) { return rescuedTo; });
     app.rescueWindow->FolderButtonClick();
     app.rescueWindow->likeDialog->SetChooser([good](const ui::OpenDialog&) { return good; });

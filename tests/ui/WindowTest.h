@@ -13,6 +13,7 @@
 
 #include "support/TempDir.h"
 #include "support/CameraFile.h"
+#include "ui/DiskInUse.h"
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
 #include "ui/Form1.h"
@@ -79,8 +80,8 @@ protected:
     void SetUp() override
     {
         app = {.camfFile = data_ / "tamberlin/X3F.CMF"};
+        app.system.fileSystem = madeWith_;
         ui::UseFolderSource(folders_);
-        UseWindowsFileSystem(nullptr);
         CreateForms(app);
         app.mainWindow->Show();
         ui::testing::ProcessEvents();
@@ -90,10 +91,7 @@ protected:
     {
         delete app.mainWindow;
         app = {};
-        UseCardLister(nullptr);
-        UseDiskService(nullptr);
         ui::testing::SetFolderOpener(nullptr);
-        UseWindowsFileSystem(nullptr);
         ui::UseFolderSource(nullptr);
     }
 
@@ -138,6 +136,9 @@ protected:
 
     TempDir dir_;
     TempDir data_;
+    // The file system the windows are made with (nullptr: the disk): the
+    // previews are read through the one in use as a window is made.
+    std::shared_ptr<FileSystem> madeWith_;
     // Shared with the folder readings, which may end after the test.
     std::shared_ptr<TestFolders> folders_ = std::make_shared<TestFolders>(dir_.Path());
 };

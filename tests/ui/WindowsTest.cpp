@@ -2,6 +2,7 @@
 // run through its menu item, the file chooser stood in for and the modal
 // windows answered by a driver.
 #include <atomic>
+#include <ostream>
 #include <stdexcept>
 
 #include "core/Platform.h"
@@ -12,6 +13,13 @@
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Background.h"
 #include "WindowTest.h"
+
+namespace tamberlin::ui {
+inline void PrintTo(const Rect& rect, std::ostream* out)
+{
+    *out << '{' << rect.left << ", " << rect.top << ", " << rect.width << ", " << rect.height << '}';
+}
+} // namespace tamberlin::ui
 
 using namespace tamberlin;
 using namespace tamberlin::test;
@@ -86,7 +94,16 @@ TEST_F(WindowTest, ControlsStandWhereTheyWereDesigned)
         ASSERT_NE(window, nullptr);
         ui::Control* control = window->Find(layout.control);
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->Bounds(), layout.bounds);
+        // Where the platform put it, not where the window asked for it. A
+        // closed drop-down list's height is the platform's to finish: Wine's
+        // stands two pixels higher than asked.
+        const Rect shown = ui::testing::ShownBounds(*control);
+        if (dynamic_cast<ui::DriveComboBox*>(control) != nullptr) {
+            EXPECT_EQ((Rect{shown.left, shown.top, shown.width, layout.bounds.height}), layout.bounds);
+            EXPECT_NEAR(shown.height, layout.bounds.height, 2);
+        } else {
+            EXPECT_EQ(shown, layout.bounds);
+        }
         EXPECT_EQ(TextOf(control), layout.text);
         const Font font = control->GetFont();
         EXPECT_EQ(font.bold, layout.font.bold);
@@ -353,7 +370,7 @@ TEST_F(WindowTest, AWriteProtectedFolderAsksForAnotherAndAWriteErrorSaysWhy)
     ASSERT_TRUE(NewFolder(card));
     ASSERT_TRUE(NewFolder(elsewhere));
     WriteFile(card + "/SDIM0001.X3F", SmallCameraFile(true));
-    UseWindowsFileSystem(std::make_shared<WriteProtectedFileSystem>(RealFileSystem(), card));
+    app.system.fileSystem = std::make_shared<WriteProtectedFileSystem>(RealFileSystem(), card);
 
     std::optional<std::string> chosen = elsewhere;
     std::string title;
@@ -429,7 +446,7 @@ TEST_F(WindowTest, TheWindowLivesWhileAnOperationWaitsOnTheDisk)
 {
     WriteFile(dir_ / "GOOD.X3F", SmallCameraFile(true));
     GatedFileSystem stalled(RealFileSystem());
-    UseWindowsFileSystem(&stalled);
+    app.system.fileSystem = NotOwned(stalled);
     Choose(dir_ / "GOOD.X3F");
 
     // Events go on while the restore stands still on its first read: a
@@ -463,7 +480,7 @@ TEST_F(WindowTest, ClosingWhileAnOperationRunsAsksAndStoppingLeavesNothingBehind
 {
     WriteFile(dir_ / "GOOD.X3F", SmallCameraFile(true));
     GatedFileSystem stalled(RealFileSystem());
-    UseWindowsFileSystem(&stalled);
+    app.system.fileSystem = NotOwned(stalled);
     Choose(dir_ / "GOOD.X3F");
 
     // First the user thinks better of it, then stops the work.

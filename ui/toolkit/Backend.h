@@ -1,6 +1,7 @@
 // Everything a platform must give the toolkit: a port of the desktop
-// program to another windowing system writes these functions and nothing
-// else (ui/toolkit/qt for Qt 6, ui/toolkit/win32 for the Win32 API). The
+// program to another windowing system writes these functions, and those
+// the tests act through (BackendTesting.h), and nothing else
+// (ui/toolkit/qt for Qt 6, ui/toolkit/win32 for the Win32 API). The
 // windows, the controls' behaviour, the background work and the tests are
 // written once, above this line.
 //
@@ -17,12 +18,27 @@
 #include <string>
 #include <vector>
 
-#include "ui/toolkit/FileControls.h"
-#include "ui/toolkit/Forms.h"
-#include "ui/toolkit/ListView.h"
-#include "ui/toolkit/Picture.h"
-#include "ui/toolkit/Testing.h"
 #include "ui/toolkit/Types.h"
+
+// What the port names of the floors above it; a backend includes their
+// headers itself.
+namespace tamberlin::ui {
+class Control;
+class Window;
+class MainForm;
+class Form;
+class MenuItem;
+struct DriveInfo;
+struct ListLine;
+struct ListColumn;
+struct RowPicture;
+struct Image;
+struct FrameStyle;
+enum class SizeOf;
+namespace testing {
+class ModalWindow;
+} // namespace testing
+} // namespace tamberlin::ui
 
 namespace tamberlin::ui::backend {
 
@@ -79,7 +95,8 @@ void SetLines(Widget* list, const std::vector<ListLine>& lines, int selected, in
 // A list, a drop-down list or a list view.
 void SelectLine(Widget* list, int selected);
 void SetColumns(Widget* listView, const std::vector<ListColumn>& columns);
-void SetRows(Widget* listView, const std::vector<ListView::Row>& rows, int selected);
+// Each row a text per column.
+void SetRows(Widget* listView, const std::vector<std::vector<std::string>>& rows, int selected);
 // List views' pictures: every row gets a place of size before its first
 // text, filled by Notify::PictureOf as the row is drawn.
 void SetRowPictureSize(Widget* listView, Size size);
@@ -153,20 +170,5 @@ void RunLoop(Loop* loop); // returns after QuitLoop, and deletes the loop
 void QuitLoop(Loop* loop);
 int StartTimer(int milliseconds, bool repeat, std::function<void()> tick);
 void StopTimer(int id);
-
-// Tests
-void ProcessEvents();
-void PressCloseBox(Widget* window);
-void PressKey(Widget* widget, testing::Key key);
-// Alt with letter in the main window, then the letters of then in the menu
-// that opens; the place on the bar of the menu that opened, -1 when none did.
-int PressMnemonics(Widget* mainWindow, char letter, const std::string& then);
-void TypeText(Widget* widget, const std::string& text);
-bool SaveImage(Widget* window, const std::string& pngPath);
-// What a list or drop-down list shows at a line, as drawn (elided) and as
-// its hint.
-std::string ShownLine(Widget* widget, int index);
-std::string LineHint(Widget* widget, int index);
-int DropDownWidth(Widget* combo);
 
 } // namespace tamberlin::ui::backend

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "ui/toolkit/Backend.h"
+#include "ui/toolkit/Forms.h"
 #include "ui/toolkit/PathNames.h"
 #include "ui/toolkit/Testing.h"
 

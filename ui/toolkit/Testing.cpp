@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/toolkit/Backend.h"
+#include "ui/toolkit/BackendTesting.h"
 #include "ui/toolkit/Background.h"
 #include "ui/toolkit/Forms.h"
 
@@ -99,6 +99,8 @@ std::string ShownLine(Control& list, int index) { return backend::ShownLine(list
 std::string LineHint(Control& list, int index) { return backend::LineHint(list.Native(), index); }
 
 int DropDownWidth(Control& combo) { return backend::DropDownWidth(combo.Native()); }
+
+Rect ShownBounds(Control& control) { return backend::ShownBounds(control.Native()); }
 
 bool SaveImage(Window& window, const std::string& pngPath) { return backend::SaveImage(window.Native(), pngPath); }
 

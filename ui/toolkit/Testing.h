@@ -70,6 +70,10 @@ std::string ShownLine(Control& list, int index);
 std::string LineHint(Control& list, int index);
 // How wide a drop-down list opens, in designed pixels.
 int DropDownWidth(Control& combo);
+// Where the control stands in its container's client area as the
+// platform placed it, in designed pixels: what the user sees, where
+// Control::Bounds is what the window asked for.
+Rect ShownBounds(Control& control);
 
 // Takes the place of the file manager that OpenFolderInFileManager starts:
 // opener gets the folder and the file to select in it (or nothing) and

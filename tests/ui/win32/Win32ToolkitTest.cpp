@@ -73,7 +73,6 @@ protected:
         MakeFolder(card_ / "DCIM");
         MakeFolder(card_ / "MISC");
         ui::UseFolderSource(&folders_);
-        UseWindowsFileSystem(nullptr);
         app_ = {.camfFile = data_ / "X3F.CMF"};
         CreateForms(app_);
         app_.mainWindow->Show();

@@ -24,6 +24,10 @@
 #include <QTimer>
 
 #include "ui/toolkit/Application.h"
+#include "ui/toolkit/BackendTesting.h"
+#include "ui/toolkit/Background.h"
+#include "ui/toolkit/Forms.h"
+#include "ui/toolkit/Testing.h"
 #include "ui/toolkit/qt/QtBackend.h"
 
 // Delivers a key as the window system does, shortcuts first; Qt GUI gives

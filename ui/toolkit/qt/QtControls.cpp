@@ -16,6 +16,10 @@
 #include <QPainter>
 #include <QTreeWidget>
 
+#include "ui/toolkit/BackendTesting.h"
+#include "ui/toolkit/FileControls.h"
+#include "ui/toolkit/ListView.h"
+#include "ui/toolkit/Picture.h"
 #include "ui/toolkit/qt/QtBackend.h"
 
 namespace tamberlin::ui::qt {
@@ -629,6 +633,12 @@ int DropDownWidth(Widget* combo)
 {
     auto* box = As<QComboBox>(combo);
     return box ? std::max(box->width(), box->view()->minimumWidth()) : 0;
+}
+
+Rect ShownBounds(Widget* widget)
+{
+    const QRect shown = widget->widget->geometry();
+    return {shown.x(), shown.y(), shown.width(), shown.height()};
 }
 
 } // namespace tamberlin::ui::backend

@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include "ui/toolkit/Picture.h"
 #include "ui/toolkit/qt/QtBackend.h"
 
 namespace tamberlin::ui::backend {

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "ui/toolkit/Forms.h"
+#include "ui/toolkit/Testing.h"
 #include "ui/toolkit/qt/QtBackend.h"
 
 namespace tamberlin::ui::qt {

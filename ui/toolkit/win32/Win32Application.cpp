@@ -6,7 +6,10 @@
 #include <mutex>
 #include <set>
 
+#include "ui/toolkit/BackendTesting.h"
+#include "ui/toolkit/Background.h"
 #include "ui/toolkit/PathNames.h"
+#include "ui/toolkit/Testing.h"
 #include "ui/toolkit/win32/Win32Backend.h"
 
 #include <shellapi.h>

@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "ui/toolkit/Backend.h"
+#include "ui/toolkit/FileControls.h"
+#include "ui/toolkit/Forms.h"
+#include "ui/toolkit/ListView.h"
 
 namespace tamberlin::ui::backend {
 

@@ -5,6 +5,8 @@
 #include <map>
 #include <utility>
 
+#include "ui/toolkit/BackendTesting.h"
+#include "ui/toolkit/Picture.h"
 #include "ui/toolkit/win32/Win32Backend.h"
 
 #include <shellapi.h>
@@ -1171,6 +1173,16 @@ int DropDownWidth(Widget* combo)
     }
     const auto width = static_cast<int>(SendMessageW(combo->hwnd, CB_GETDROPPEDWIDTH, 0, 0));
     return Unscale(width, DpiOf(combo->hwnd));
+}
+
+Rect ShownBounds(Widget* widget)
+{
+    RECT shown;
+    GetWindowRect(widget->hwnd, &shown);
+    MapWindowPoints(HWND_DESKTOP, GetParent(widget->hwnd), reinterpret_cast<POINT*>(&shown), 2);
+    const UINT dpi = DpiOf(widget->hwnd);
+    return {Unscale(shown.left, dpi), Unscale(shown.top, dpi), Unscale(shown.right - shown.left, dpi),
+            Unscale(shown.bottom - shown.top, dpi)};
 }
 
 } // namespace tamberlin::ui::backend

@@ -1,5 +1,6 @@
 // Previews decoded by the Windows Imaging Component, scaled while they are
 // decoded.
+#include "ui/toolkit/Picture.h"
 #include "ui/toolkit/win32/Win32Backend.h"
 
 #include <objidl.h>

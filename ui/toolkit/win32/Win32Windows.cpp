@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "ui/toolkit/Testing.h"
 #include "ui/toolkit/win32/Win32Backend.h"
 
 namespace tamberlin::ui::win32 {

@@ -1,0 +1,21 @@
+// The file system the windows use, as the app's system names it: the disk
+// unless a test put a failing or a stalled one there.
+#pragma once
+
+#include <memory>
+
+#include "core/files/FileSystem.h"
+#include "ui/AppState.h"
+#include "ui/toolkit/Thumbnails.h"
+
+// The one in use now; the caller holds it for as long as its reads last.
+std::shared_ptr<tamberlin::FileSystem> DiskInUse(const AppSystem& system);
+
+// A file system held without owning it: the disk, which lives as long as
+// the program, or one that outlives every read through it.
+std::shared_ptr<tamberlin::FileSystem> NotOwned(tamberlin::FileSystem& fs);
+
+// Reads the preview of a file the windows list (an X3F file's largest JPEG
+// section, or a JPEG file itself) through the file system in use when it
+// was made, for thumbnails of it.
+tamberlin::ui::Thumbnails::Reader PreviewReader(const AppSystem& system);

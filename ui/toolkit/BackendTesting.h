@@ -1,0 +1,36 @@
+// What a platform gives the tests besides the port (Backend.h): acting on
+// its controls as a user would, and reading back what they show. Each
+// backend writes these beside the port's functions; ui/toolkit/Testing.h
+// puts them in the toolkit's terms.
+#pragma once
+
+#include <string>
+
+#include "ui/toolkit/Types.h"
+
+namespace tamberlin::ui::testing {
+enum class Key;
+} // namespace tamberlin::ui::testing
+
+namespace tamberlin::ui::backend {
+
+struct Widget;
+
+void ProcessEvents();
+void PressCloseBox(Widget* window);
+void PressKey(Widget* widget, testing::Key key);
+// Alt with letter in the main window, then the letters of then in the menu
+// that opens; the place on the bar of the menu that opened, -1 when none did.
+int PressMnemonics(Widget* mainWindow, char letter, const std::string& then);
+void TypeText(Widget* widget, const std::string& text);
+bool SaveImage(Widget* window, const std::string& pngPath);
+// What a list or drop-down list shows at a line, as drawn (elided) and as
+// its hint.
+std::string ShownLine(Widget* widget, int index);
+std::string LineHint(Widget* widget, int index);
+int DropDownWidth(Widget* combo);
+// Where the platform's control stands in its container's client area, as
+// the platform reports it.
+Rect ShownBounds(Widget* widget);
+
+} // namespace tamberlin::ui::backend
