@@ -18,7 +18,7 @@
 #include "core/Platform.h"
 #include "operations/CardAccess.h"
 #include "operations/rescue/RescueCard.h"
-#include "operations/rescue/RescueWords.h"
+#include "words/RescueWords.h"
 
 // The removable cards the rescue window offers; tests put a list of their
 // own here (nullptr: the system's).
