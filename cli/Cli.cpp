@@ -14,18 +14,22 @@
 
 #include <CLI/CLI.hpp>
 
-#include "core/job/CameraInfoLocation.h"
 #include "core/files/FolderListing.h"
+#include "core/files/Paths.h"
+#include "core/job/CameraInfoLocation.h"
 #include "core/job/JobRecord.h"
 #include "core/job/OperationHooks.h"
 #include "core/Outcome.h"
-#include "core/files/Paths.h"
-#include "core/Platform.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"
 #include "operations/ExtractListedJpeg.h"
+#include "operations/GoodPhotoStore.h"
 #include "operations/OutputPaths.h"
 #include "operations/RestoreX3F.h"
+#include "words/BatchWords.h"
+#include "words/CameraInfoWords.h"
+#include "words/CardWords.h"
+#include "words/IoWords.h"
 
 namespace tamberlin {
 
@@ -69,11 +73,11 @@ int Acquire(const std::string& input, const std::string& camfFile, FileSystem& f
     // camera's information apart; a file the user names elsewhere goes only
     // where a folder already is, so that a typo in --camf cannot make a
     // chain of folders.
-    const bool ownPlace = camfFile == DefaultCamfFile();
-    if (ownPlace) {
-        MakeCameraInfoFolder(camfFile, fs);
+    const GoodPhotoStore store = GoodPhotoStore::ForFile(camfFile);
+    if (store.ByModel()) {
+        store.MakePlace(fs);
     }
-    const AcquireResult result = AcquireCamf(job, fs, ownPlace);
+    const AcquireResult result = AcquireCamf(job, fs, store.ByModel());
     std::string line = job.StatusText;
     if (result.outcome == Outcome::CameraInfoExtracted) {
         const std::string replaced = ReplacedCamera(result);
@@ -116,13 +120,13 @@ std::string AcquireAdvice(const CameraInfoProblem& problem)
            ", then retry.\n";
 }
 
-int Restore(const std::vector<std::string>& inputs, const CameraInfoSource& camf, const Destination& destination,
+int Restore(const std::vector<std::string>& inputs, const GoodPhotoStore& store, const Destination& destination,
             FileSystem& fs)
 {
     QuietHooks hooks;
     return EachInput(inputs, [&](JobRecord& job) {
         job.OutputPath = destination.For(RestoredPathFor(job.InputPath));
-        const RestoreResult result = RestoreX3F(job, camf, hooks, fs, destination.existing);
+        const RestoreResult result = RestoreX3F(job, store, hooks, fs, destination.existing);
         if (result.NeedsCameraInfo()) {
             PrintError(ShownPath(job.InputPath) + ": " + CameraInfoHeadline(result.problem) + "\n" +
                        AcquireAdvice(result.problem));
@@ -148,13 +152,14 @@ int Extract(const std::vector<std::string>& inputs, const Destination& destinati
     });
 }
 
-class PrintingWindow final : public BatchWindow {
+// A line for each file extracted or failed on, and the reason of a Read
+// Error or a Write Error on standard error.
+class PrintingBatch final : public BatchListener {
 public:
-    void SetWindowCaption(const std::string&) override {}
-    void SetButtonCaption(const std::string&) override {}
-    void Extracted(const BatchRecord& record, Outcome outcome) override
+    void Started(const std::string&) override {}
+    void Ended(const BatchRecord& record, Outcome outcome) override
     {
-        PrintOutcome(record.ListSourcePath, record.ListResult);
+        PrintOutcome(record.ListSourcePath, ListedJpegResult(outcome, record.ListJpegPath));
         PrintWhy(outcome, record.ListWhy, record.ListSourcePath, record.ListJpegPath);
         failed_ = failed_ || outcome != Outcome::Created;
     }
@@ -175,8 +180,8 @@ int ExtractFolder(const std::string& given, const std::string& outFolder, FileSy
         return kSomeFailed;
     }
     BatchRecord record;
-    PrintingWindow window;
-    ExtractDirectory(record, window, NameListing(folder, std::move(listing.names)), fs,
+    PrintingBatch printer;
+    ExtractDirectory(record, printer, NameListing(folder, std::move(listing.names)), fs,
                      outFolder.empty() ? std::string() : std::string(TrimTrailingSeparators(outFolder)));
     // A folder that could be read only in part: what it gave is done, and
     // the user hears that there may be more.
@@ -184,7 +189,7 @@ int ExtractFolder(const std::string& given, const std::string& outFolder, FileSy
         PrintOutcome(folder, OutcomeText(*listing.failure));
     }
     PrintLine(BatchSummary(record.JpegCount));
-    return window.Failed() || listing.failure ? kSomeFailed : kAllSucceeded;
+    return printer.Failed() || listing.failure ? kSomeFailed : kAllSucceeded;
 }
 
 // The word in the command's place when it names no command: CLI11 would
@@ -206,12 +211,25 @@ std::optional<std::string> UnknownCommand(const std::vector<std::string>& argume
     return first;
 }
 
-// The command line's work, with its usage errors.
-int Run(const std::vector<std::string>& arguments, FileSystem& fs)
+// What the command line asks for, as its options fill it, and which
+// command it names.
+struct Request {
+    std::string camfFile = DefaultCamfFile();
+    std::string acquireInput;
+    Destination destination;
+    bool overwrite = false;
+    std::vector<std::string> restoreInputs;
+    std::vector<std::string> extractInputs;
+    std::string folder;
+    std::string card, outFolder, likeFile;
+    CLI::App* acquire = nullptr;
+    CLI::App* restore = nullptr;
+    CLI::App* extract = nullptr;
+    CLI::App* rescue = nullptr;
+};
+
+void DescribeProgram(CLI::App& app)
 {
-    CLI::App app{"Tamberlin: rebuilds damaged X3F raw files, saves and splices camera information,\n"
-                 "and copies out their embedded JPEG previews. Input files are never changed.",
-                 "tamberlin-cli"};
     // A path is never an option: on Windows "/photos/a.X3F" names a file on
     // the current drive, not a switch. Set before the commands, which take
     // it from here.
@@ -222,65 +240,73 @@ int Run(const std::vector<std::string>& arguments, FileSystem& fs)
                "Exit status: 0 when every input succeeded, 1 when any failed, 2 for a usage error.\n"
                "Camera-info file by default: " +
                DefaultCamfFile());
+}
 
-    std::string camfFile = DefaultCamfFile();
-    std::string acquireInput;
-    auto* acquire = app.add_subcommand("acquire", "save X3F's camera information to the camera-info file");
-    acquire->add_option("--camf", camfFile, "the camera-info file")->type_name("FILE");
-    acquire->add_option("X3F", acquireInput, "a good X3F file")->required();
+// acquire, restore, extract and extract-dir.
+void AddFileCommands(CLI::App& app, Request& request)
+{
+    request.acquire = app.add_subcommand("acquire", "save X3F's camera information to the camera-info file");
+    request.acquire->add_option("--camf", request.camfFile, "the camera-info file")->type_name("FILE");
+    request.acquire->add_option("X3F", request.acquireInput, "a good X3F file")->required();
 
-    Destination destination;
-    bool overwrite = false;
     const auto addOutputDir = [&](CLI::App* command) {
         command
-            ->add_option("-o,--output-dir", destination.folder,
+            ->add_option("-o,--output-dir", request.destination.folder,
                          "write into DIR, an existing folder, instead of beside each input (a card that is "
                          "write-protected)")
             ->check(CLI::Validator(CLI::ExistingDirectory).description(""))
             ->type_name("DIR");
     };
     const auto addOverwrite = [&](CLI::App* command, const std::string& what) {
-        command->add_flag("--overwrite", overwrite,
+        command->add_flag("--overwrite", request.overwrite,
                           "replace a " + what +
                               " that is there already; without it, such a file is kept and the "
                               "input's line says \"NAME exists\"");
     };
 
-    std::vector<std::string> restoreInputs;
-    auto* restore = app.add_subcommand("restore", "write X3F's restored copy beside it (NAME_restored.X3F)");
-    restore
-        ->add_option("--camf", camfFile,
+    request.restore = app.add_subcommand("restore", "write X3F's restored copy beside it (NAME_restored.X3F)");
+    request.restore
+        ->add_option("--camf", request.camfFile,
                      "the camera-info file to splice in when X3F has none, whatever camera it came from (by "
                      "default, the one acquired from X3F's camera)")
         ->type_name("FILE");
-    addOutputDir(restore);
-    addOverwrite(restore, "NAME_restored.X3F");
-    restore->add_option("X3F", restoreInputs, "damaged X3F files")->required();
+    addOutputDir(request.restore);
+    addOverwrite(request.restore, "NAME_restored.X3F");
+    request.restore->add_option("X3F", request.restoreInputs, "damaged X3F files")->required();
 
-    std::vector<std::string> extractInputs;
-    auto* extract = app.add_subcommand("extract", "write X3F's JPEG preview beside it (NAME.JPG)");
-    addOutputDir(extract);
-    addOverwrite(extract, "NAME.JPG (the camera's own JPEG of a RAW+JPEG pair, say)");
-    extract->add_option("X3F", extractInputs, "X3F files")->required();
+    request.extract = app.add_subcommand("extract", "write X3F's JPEG preview beside it (NAME.JPG)");
+    addOutputDir(request.extract);
+    addOverwrite(request.extract, "NAME.JPG (the camera's own JPEG of a RAW+JPEG pair, say)");
+    request.extract->add_option("X3F", request.extractInputs, "X3F files")->required();
 
-    std::string folder;
     auto* extractDir =
         app.add_subcommand("extract-dir", "write the JPEG preview of every X3F file in DIR that has no JPEG file yet");
     addOutputDir(extractDir);
-    extractDir->add_option("DIR", folder, "a folder of X3F files")->required();
+    extractDir->add_option("DIR", request.folder, "a folder of X3F files")->required();
+}
 
-    std::string card, outFolder, likeFile;
-    auto* rescue = app.add_subcommand("rescue", "find every X3F photo on a card image or device and write it "
-                                                "into OUTDIR");
-    rescue->add_option("--camf", camfFile, "the camera-info file to restore files that have none")->type_name("FILE");
-    rescue
-        ->add_option("--like", likeFile,
+void AddRescueCommand(CLI::App& app, Request& request)
+{
+    request.rescue = app.add_subcommand("rescue", "find every X3F photo on a card image or device and write it "
+                                                  "into OUTDIR");
+    request.rescue->add_option("--camf", request.camfFile, "the camera-info file to restore files that have none")
+        ->type_name("FILE");
+    request.rescue
+        ->add_option("--like", request.likeFile,
                      "a good X3F photo from the same camera: photos whose header was lost take its header")
         ->type_name("GOOD.X3F");
-    rescue->add_option("SOURCE", card, "a card image, or a card's device (" + CardDeviceExamples() + ")")->required();
-    rescue->add_option("OUTDIR", outFolder, "where the photos go; made if missing, never on SOURCE")->required();
-    rescue->footer(kRescueHelp + CardDeviceHelp());
+    request.rescue
+        ->add_option("SOURCE", request.card, "a card image, or a card's device (" + CardDeviceExamples() + ")")
+        ->required();
+    request.rescue->add_option("OUTDIR", request.outFolder, "where the photos go; made if missing, never on SOURCE")
+        ->required();
+    request.rescue->footer(kRescueHelp + CardDeviceHelp());
+}
 
+// Reads the arguments into the request: the exit status when the program
+// ends here (a usage error, --help, --version), nothing to go on.
+std::optional<int> Parse(CLI::App& app, const std::vector<std::string>& arguments)
+{
     if (const auto unknown = UnknownCommand(arguments, app)) {
         const std::string shown = ShownPath(*unknown);
         PrintError("tamberlin-cli: unknown " + std::string(unknown->rfind('-', 0) == 0 ? "option" : "command") + " " +
@@ -301,90 +327,46 @@ int Run(const std::vector<std::string>& arguments, FileSystem& fs)
         PrintError("tamberlin-cli: " + std::string(error.what()) + "\n\n" + app.help());
         return kUsageError;
     }
+    return std::nullopt;
+}
 
-    destination.existing = overwrite ? Existing::Replace : Existing::Keep;
-    if (acquire->parsed()) {
-        return Acquire(acquireInput, camfFile, fs);
+int RunCommand(Request& request, FileSystem& fs)
+{
+    request.destination.existing = request.overwrite ? Existing::Replace : Existing::Keep;
+    if (request.acquire->parsed()) {
+        return Acquire(request.acquireInput, request.camfFile, fs);
     }
-    if (restore->parsed()) {
+    if (request.restore->parsed()) {
         // A camera-info file the user names is used as given; the program's
         // own place keeps each camera's apart.
-        return Restore(restoreInputs, {camfFile, camfFile == DefaultCamfFile()}, destination, fs);
+        return Restore(request.restoreInputs, GoodPhotoStore::ForFile(request.camfFile), request.destination, fs);
     }
-    if (extract->parsed()) {
-        return Extract(extractInputs, destination, fs);
+    if (request.extract->parsed()) {
+        return Extract(request.extractInputs, request.destination, fs);
     }
-    if (rescue->parsed()) {
-        return RescueCommand(card, outFolder, camfFile, likeFile, fs);
+    if (request.rescue->parsed()) {
+        return RescueCommand(request.card, request.outFolder, request.camfFile, request.likeFile, fs);
     }
-    return ExtractFolder(folder, destination.folder, fs);
+    return ExtractFolder(request.folder, request.destination.folder, fs);
+}
+
+// The command line's work, with its usage errors.
+int Run(const std::vector<std::string>& arguments, FileSystem& fs)
+{
+    CLI::App app{"Tamberlin: rebuilds damaged X3F raw files, saves and splices camera information,\n"
+                 "and copies out their embedded JPEG previews. Input files are never changed.",
+                 "tamberlin-cli"};
+    Request request;
+    DescribeProgram(app);
+    AddFileCommands(app, request);
+    AddRescueCommand(app, request);
+    if (const std::optional<int> status = Parse(app, arguments)) {
+        return *status;
+    }
+    return RunCommand(request, fs);
 }
 
 } // namespace
-
-std::string ShownPath(std::string_view given)
-{
-    const std::string native = WithNativeSeparators(given);
-    const std::string_view path = native;
-    const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
-    if (std::none_of(path.begin(), path.end(), isControl)) {
-        return native;
-    }
-    // Runs of ordinary bytes in single quotes, each single quote as '\'';
-    // runs of control characters as $'...' with their C escapes.
-    std::string shown = "'";
-    bool escaping = false;
-    for (const char c : path) {
-        if (isControl(c)) {
-            if (!escaping) {
-                shown += "'$'";
-                escaping = true;
-            }
-            switch (c) {
-            case '\a':
-                shown += "\\a";
-                break;
-            case '\b':
-                shown += "\\b";
-                break;
-            case '\t':
-                shown += "\\t";
-                break;
-            case '\n':
-                shown += "\\n";
-                break;
-            case '\v':
-                shown += "\\v";
-                break;
-            case '\f':
-                shown += "\\f";
-                break;
-            case '\r':
-                shown += "\\r";
-                break;
-            default: {
-                const auto code = static_cast<unsigned char>(c);
-                shown += '\\';
-                shown += static_cast<char>('0' + (code >> 6));
-                shown += static_cast<char>('0' + ((code >> 3) & 7));
-                shown += static_cast<char>('0' + (code & 7));
-            }
-            }
-            continue;
-        }
-        if (escaping) {
-            shown += "''";
-            escaping = false;
-        }
-        if (c == '\'') {
-            shown += "'\\''";
-        } else {
-            shown += c;
-        }
-    }
-    shown += "'";
-    return shown;
-}
 
 int RunCli(const std::vector<std::string>& arguments, FileSystem& fs)
 {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/files/FileSystem.h"
@@ -15,12 +14,5 @@ namespace tamberlin {
 // (running out of memory, or failing to write to standard output,
 // included), 2 for a usage error.
 int RunCli(const std::vector<std::string>& arguments, FileSystem& fs);
-
-// A path as an outcome line shows it: with the platform's separators, and
-// unchanged otherwise, unless it holds a control character (a line break, a
-// tab, an escape), which would break the line or the terminal; then quoted
-// as ls quotes it on a terminal, a shell word that gives the path back:
-// 'new'$'\n''line.X3F'.
-std::string ShownPath(std::string_view path);
 
 } // namespace tamberlin

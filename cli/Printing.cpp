@@ -1,6 +1,8 @@
 #include "cli/Printing.h"
 
-#include "cli/Cli.h"
+#include <algorithm>
+
+#include "core/files/Paths.h"
 #include "core/Platform.h"
 
 namespace tamberlin::cli {
@@ -21,6 +23,70 @@ void Print(const std::string& text)
 void PrintError(const std::string& text) { WriteStandard(StandardStream::Error, text); }
 
 void PrintLine(const std::string& line) { Print(line + '\n'); }
+
+std::string ShownPath(std::string_view given)
+{
+    const std::string native = WithNativeSeparators(given);
+    const std::string_view path = native;
+    const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    if (std::none_of(path.begin(), path.end(), isControl)) {
+        return native;
+    }
+    // Runs of ordinary bytes in single quotes, each single quote as '\'';
+    // runs of control characters as $'...' with their C escapes.
+    std::string shown = "'";
+    bool escaping = false;
+    for (const char c : path) {
+        if (isControl(c)) {
+            if (!escaping) {
+                shown += "'$'";
+                escaping = true;
+            }
+            switch (c) {
+            case '\a':
+                shown += "\\a";
+                break;
+            case '\b':
+                shown += "\\b";
+                break;
+            case '\t':
+                shown += "\\t";
+                break;
+            case '\n':
+                shown += "\\n";
+                break;
+            case '\v':
+                shown += "\\v";
+                break;
+            case '\f':
+                shown += "\\f";
+                break;
+            case '\r':
+                shown += "\\r";
+                break;
+            default: {
+                const auto code = static_cast<unsigned char>(c);
+                shown += '\\';
+                shown += static_cast<char>('0' + (code >> 6));
+                shown += static_cast<char>('0' + ((code >> 3) & 7));
+                shown += static_cast<char>('0' + (code & 7));
+            }
+            }
+            continue;
+        }
+        if (escaping) {
+            shown += "''";
+            escaping = false;
+        }
+        if (c == '\'') {
+            shown += "'\\''";
+        } else {
+            shown += c;
+        }
+    }
+    shown += "'";
+    return shown;
+}
 
 void PrintOutcome(const std::string& path, std::string_view text)
 {

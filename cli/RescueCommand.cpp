@@ -6,15 +6,16 @@
 #include <optional>
 #include <string>
 
-#include "cli/Cli.h"
 #include "cli/Printing.h"
-#include "core/job/CameraInfoLocation.h"
 #include "core/Outcome.h"
 #include "core/files/Paths.h"
 #include "core/Platform.h"
 #include "operations/CardAccess.h"
+#include "operations/GoodPhotoStore.h"
 #include "operations/rescue/RescueCard.h"
-#include "operations/rescue/RescueWords.h"
+#include "words/CardWords.h"
+#include "words/IoWords.h"
+#include "words/RescueWords.h"
 
 namespace tamberlin::cli {
 
@@ -91,14 +92,15 @@ public:
                       ? "header lost: rescue again with \"--like GOOD.X3F\", a good photo from the same camera, to "
                         "give it one"
                       : "header lost, and " + ShownPath(likeFile_) + " is not from its camera (it is from " +
-                            file.likeCamera + ", the photo from " + file.camera +
-                            "): rescue again with \"--like GOOD.X3F\", a good photo from " + file.camera;
+                            CameraShown(file.likeCamera) + ", the photo from " + CameraShown(file.camera) +
+                            "): rescue again with \"--like GOOD.X3F\", a good photo from " + CameraShown(file.camera);
             break;
         case RescueKind::NotRestored:
-            how = "not restored, no camera information" + (file.camera.empty() ? "" : " for the " + file.camera) +
+            how = "not restored, no camera information" +
+                  (file.camera.model.empty() ? "" : " for the " + file.camera.model) +
                   ": run \"tamberlin-cli acquire GOOD.X3F\" on a good file from " +
-                  (file.camera.empty() ? "the same camera" : "a " + file.camera) + ", then \"tamberlin-cli restore " +
-                  ShownPath(JoinPath(outFolder_, file.name)) + "\"";
+                  (file.camera.model.empty() ? "the same camera" : "a " + file.camera.model) +
+                  ", then \"tamberlin-cli restore " + ShownPath(JoinPath(outFolder_, file.name)) + "\"";
             break;
         }
         if (file.wipedAfterHeader != 0) {
@@ -204,7 +206,7 @@ std::string RescueSummary(const RescueTotals& totals, const std::string& folder)
     for (const RescueKindInfo& info : RescueKinds()) {
         const size_t count = totals.written[info.kind];
         if (info.x3f && count != 0) {
-            kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + info.counted;
+            kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + CountedKind(info.kind);
         }
     }
     std::string line =
@@ -244,7 +246,7 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
     RescueSettings settings;
     settings.outFolder = std::string(TrimTrailingSeparators(outFolder));
     settings.camfFile = camfFile;
-    settings.camfByModel = camfFile == DefaultCamfFile();
+    settings.camfByModel = GoodPhotoStore::ForFile(camfFile).ByModel();
     settings.likeFile = likeFile;
     settings.commitInBackground = true;
     PrintingRescue printer(outFolder, settings.outFolder, likeFile, StandardErrorIsTerminal());

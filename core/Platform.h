@@ -91,16 +91,4 @@ DiskServiceCard OpenCardThroughDiskService(const std::string& device, PasswordPr
 // asked of the disk service.
 bool IsCardDevice(const std::string& path);
 
-// The command line's words about cards' devices, each platform's own:
-// examples of a device's name ("/dev/sdX, /dev/mmcblk0" on Linux); the
-// end of "rescue --help", how to read a device and a failing card; and what
-// to do when a device may not be read, after "you may not read it. ".
-std::string CardDeviceExamples();
-std::string CardDeviceHelp();
-std::string CardNotAllowedAdvice();
-
-// What the user does on this platform to read a card they may not open,
-// rescuing it into folder: the words that follow "To rescue it, ".
-std::string HowToReadAsAdministrator(const std::string& card, const std::string& folder);
-
 } // namespace tamberlin

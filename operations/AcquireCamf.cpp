@@ -1,8 +1,8 @@
 #include "operations/AcquireCamf.h"
 
-#include "core/job/CameraInfoLocation.h"
 #include "core/x3f/PropertySection.h"
 #include "core/x3f/X3FContainer.h"
+#include "operations/GoodPhotoStore.h"
 
 namespace tamberlin {
 
@@ -46,25 +46,6 @@ std::string CameraModel(const std::string& path, FileSystem& fs)
     return CameraModelAt(input, walk.Offset, walk.Length);
 }
 
-Outcome SaveCameraInfo(InputFile& input, const WalkResult& walk, const std::string& camfPath, FileSystem& fs,
-                       IoFailure& why)
-{
-    OutputFile output(fs);
-    if (!output.Open(camfPath, input)) {
-        why = output.Failure();
-        return Outcome::WriteError;
-    }
-    input.Seek(walk.Offset);
-    if (CopyBytes(input, output, walk.Length) != walk.Length && !output.Failed()) {
-        // The file shrank while it was read: never save part of a section.
-        why = input.Failed() ? input.Failure() : IoFailure{IoProblem::InputChanged, {}};
-        return Outcome::ReadError;
-    }
-    const Outcome outcome = CommitOutput(input, output).value_or(Outcome::CameraInfoExtracted);
-    why = WhyFailed(outcome, input, output);
-    return outcome;
-}
-
 } // namespace
 
 AcquireResult AcquireCamf(JobRecord& job, FileSystem& fs, bool byModel)
@@ -79,38 +60,15 @@ AcquireResult AcquireCamf(JobRecord& job, FileSystem& fs, bool byModel)
     }
     if (result.outcome == Outcome::CameraInfoExtracted) {
         result.model = CameraModel(job.InputPath, fs);
-        const std::string own = byModel ? CameraInfoFileForModel(job.OutputPath, result.model) : std::string();
-        if (byModel) {
-            const std::optional<std::string> before = CameraOfCameraInfo(fs, job.OutputPath);
-            if (before && (before->empty() || *before != ModelFileName(result.model))) {
-                result.replaced = *before;
-            }
-        }
-        // The model's own first: the camera-info file then never holds a
-        // camera whose own file is missing.
-        if (!own.empty()) {
-            result.outcome = SaveCameraInfo(input, walk, own, fs, why);
-        }
-        if (result.outcome == Outcome::CameraInfoExtracted) {
-            result.outcome = SaveCameraInfo(input, walk, job.OutputPath, fs, why);
-        }
+        const GoodPhotoStore::Saved saved =
+            GoodPhotoStore(job.OutputPath, byModel)
+                .Save(Lent::CameraInfo, input, walk.Offset, walk.Length, result.model, fs);
+        result.replaced = saved.replaced;
+        why = saved.why;
+        result.outcome = saved.failure.value_or(Outcome::CameraInfoExtracted);
     }
     SetStatus(job, result.outcome, why);
     return result;
-}
-
-std::string AcquiredCamera(const AcquireResult& result)
-{
-    return result.model.empty() ? "the file names no camera" : result.model;
-}
-
-std::string ReplacedCamera(const AcquireResult& result)
-{
-    if (!result.replaced) {
-        return {};
-    }
-    return result.replaced->empty() ? "replaces the camera info of an unknown camera"
-                                    : "replaces the " + *result.replaced + "'s as the last acquired";
 }
 
 } // namespace tamberlin

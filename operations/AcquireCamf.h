@@ -22,14 +22,9 @@ struct AcquireResult {
 // Copies the section of InputPath's last "CAMF" directory entry to
 // OutputPath, whole, and sets the outcome's text in StatusText. With byModel
 // (OutputPath is the program's own camera-info file), it is also kept as its
-// camera model's own, beside OutputPath (CameraInfoFileForModel). A section
+// camera model's own, beside OutputPath (GoodPhotoStore::Save). A section
 // that is not camera information is CorruptFile. On every outcome but
 // CameraInfoExtracted the camera-info files stay as they were.
 AcquireResult AcquireCamf(JobRecord& job, FileSystem& fs, bool byModel = false);
-
-// Which camera's information was saved, for the line after "Camera info
-// extracted": "SIGMA SD10", and what it replaced as the last acquired.
-std::string AcquiredCamera(const AcquireResult& result);
-std::string ReplacedCamera(const AcquireResult& result); // empty when it replaced no other camera's
 
 } // namespace tamberlin

@@ -92,7 +92,7 @@ Outcome ExtractJpeg(JobRecord& job, OperationHooks& hooks, FileSystem& fs, Exist
     const PreviewResult result = ExtractPreview(job.InputPath, job.OutputPath, fs, existing);
     job.OutputPath = result.jpegPath;
     SetStatus(job, result.outcome, result.why);
-    hooks.SetResultText(StatusWithReason(job));
+    hooks.SetResultText(job);
     return result.outcome;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <set>
-#include <string_view>
 
 #include "core/files/FileAccess.h"
 #include "core/files/FolderListing.h"
@@ -15,31 +14,22 @@ namespace tamberlin {
 
 namespace {
 
-// What a final outcome leaves in the record and on the window.
-void Record(BatchRecord& record, BatchWindow& window, Outcome outcome, const IoFailure& why = {})
+// What a final outcome leaves in the record.
+void Record(BatchRecord& record, Outcome outcome, const IoFailure& why = {})
 {
     record.ListWhy = outcome == Outcome::ReadError || outcome == Outcome::WriteError ? why : IoFailure{};
-    if (outcome == Outcome::OutputExists) {
-        record.ListResult = std::string(LastPathComponent(record.ListJpegPath)) + std::string(OutcomeText(outcome));
-        window.SetButtonCaption(record.ListResult);
-    } else if (outcome == Outcome::Created) {
+    if (outcome == Outcome::Created) {
         ++record.JpegCount;
-        record.ListResult = kListedJpegDone;
-    } else {
-        record.ListResult = OutcomeText(outcome);
-        if (outcome != Outcome::JpegNotFound) {
-            window.SetButtonCaption(record.ListResult);
-        }
     }
 }
 
 } // namespace
 
-Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs, Existing existing)
+Outcome ExtractListedJpeg(BatchRecord& record, FileSystem& fs, Existing existing)
 {
     const PreviewResult result = ExtractPreview(record.ListSourcePath, record.ListJpegPath, fs, existing);
     record.ListJpegPath = result.jpegPath;
-    Record(record, window, result.outcome, result.why);
+    Record(record, result.outcome, result.why);
     return result.outcome;
 }
 
@@ -55,7 +45,7 @@ constexpr uint64_t kBatchBytes = uint64_t{256} << 20;
 
 class PendingPreviews {
 public:
-    PendingPreviews(BatchRecord& record, BatchWindow& window) : record_(record), window_(window) {}
+    PendingPreviews(BatchRecord& record, BatchListener& listener) : record_(record), listener_(listener) {}
 
     // A file extracted, or failed; written is its output when it waits to be
     // committed. Reports the batch once it is full.
@@ -80,7 +70,7 @@ public:
     }
 
     // Commits the waiting outputs together, then tells the record and the
-    // window about every file, in order.
+    // listener about every file, in order.
     void Report()
     {
         const std::vector<bool> committed = OutputFile::CommitTogether(outputs_);
@@ -92,8 +82,8 @@ public:
             }
             record_.ListSourcePath = file.source;
             record_.ListJpegPath = file.jpeg;
-            Record(record_, window_, file.outcome, file.why);
-            window_.Extracted(record_, file.outcome);
+            Record(record_, file.outcome, file.why);
+            listener_.Ended(record_, file.outcome);
         }
         files_.clear();
         outputs_.clear();
@@ -109,7 +99,7 @@ private:
         std::unique_ptr<OutputFile> output;
     };
     BatchRecord& record_;
-    BatchWindow& window_;
+    BatchListener& listener_;
     std::vector<File> files_;
     std::vector<OutputFile*> outputs_;
     uint64_t bytes_ = 0;
@@ -117,13 +107,13 @@ private:
 
 } // namespace
 
-void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing, FileSystem& fs,
+void ExtractDirectory(BatchRecord& record, BatchListener& listener, const FileListing& listing, FileSystem& fs,
                       const std::string& outFolder)
 {
     // The names as they were before any was written.
     const std::set<std::string> existing =
         FileNamesIgnoringCase(fs, outFolder.empty() ? listing.Directory() : outFolder);
-    PendingPreviews pending(record, window);
+    PendingPreviews pending(record, listener);
     std::string source;
     std::string jpeg;
     for (size_t index = 0; index < listing.Count(); ++index) {
@@ -134,7 +124,7 @@ void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListin
         if (!outFolder.empty()) {
             jpeg = JoinPath(outFolder, LastPathComponent(jpeg));
         }
-        window.SetWindowCaption(source);
+        listener.Started(source);
         // Two names can give one JPEG file (A.X3F and A.x3f): the second
         // finds the first's in place, as it would without the batch.
         if (pending.Writes(jpeg)) {
@@ -155,7 +145,5 @@ void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListin
         record.ListJpegPath = jpeg;
     }
 }
-
-std::string BatchSummary(int32_t jpegCount) { return std::to_string(jpegCount) + " Jpeg files created"; }
 
 } // namespace tamberlin

@@ -1,10 +1,11 @@
-// The batch window's extraction: one listed file, or every listed file whose
-// JPEG file does not exist yet. The window and the command line share it.
+// The batch extraction: one listed file, or every listed file whose JPEG
+// file does not exist yet. The batch window and the command line share it;
+// it tells what happens as events with outcomes, which each of them puts in
+// its own words.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/files/FileAccess.h"
@@ -14,30 +15,26 @@
 
 namespace tamberlin {
 
-// What the batch window's button shows for a JPEG file created.
-inline constexpr std::string_view kListedJpegDone = "DONE";
-
-// The batch window's own record, apart from the main window's JobRecord.
+// The batch's own record, apart from the main window's JobRecord.
 struct BatchRecord {
-    std::string ListSourcePath; // the X3F file to work on; also the window's caption
+    std::string ListSourcePath; // the X3F file to work on
     std::string ListJpegPath;   // the JPEG file to write for it
-    std::string ListResult;     // outcome of the last extraction, or the closing summary
-    int32_t JpegCount = 0;      // JPEG files created since the window was last closed
+    int32_t JpegCount = 0;      // JPEG files created since the count was last set to 0
     IoFailure ListWhy;          // why the last extraction ended with a Read Error or a Write Error
 };
 
-// What the extraction touches of the batch window.
-class BatchWindow {
+// What Extract Directory tells as it goes.
+class BatchListener {
 public:
-    virtual ~BatchWindow() = default;
-    virtual void SetWindowCaption(const std::string& text) = 0;
-    // The Extract File button's caption, which shows failures as they happen.
-    virtual void SetButtonCaption(const std::string& text) = 0;
-    // Told after each file Extract Directory extracted or failed on (not for
-    // the ones it skipped), with its outcome, whose text the record holds,
-    // and whose paths are the record's for the call. Told in list order, a
-    // batch of files at a time, once their JPEG files are on the disk.
-    virtual void Extracted(const BatchRecord&, Outcome) {}
+    virtual ~BatchListener() = default;
+    // The file at source is taken up, before its JPEG file is looked for:
+    // told for every listed file, those skipped too.
+    virtual void Started(const std::string& source) = 0;
+    // A file extracted or failed on (not one skipped) ended with outcome;
+    // the record's paths and reason are the file's for the call. Told in
+    // list order, a batch of files at a time, once their JPEG files are on
+    // the disk.
+    virtual void Ended(const BatchRecord& record, Outcome outcome) = 0;
 };
 
 // The files that the window's file list shows, read again at every step as
@@ -69,25 +66,21 @@ private:
 
 // Extracts ListSourcePath's preview to ListJpegPath, which a JPEG file
 // already there in another letter case names afterwards; that file is kept
-// (OutputExists, its name then followed by " exists") or replaced, as
-// existing says. A JPEG file written counts and leaves "DONE"; no preview
-// leaves "Jpeg Not Found"; any failure leaves its text in ListResult and on
-// the button at once. Returns the outcome.
-Outcome ExtractListedJpeg(BatchRecord& record, BatchWindow& window, FileSystem& fs, Existing existing = Existing::Keep);
+// (OutputExists) or replaced, as existing says. A JPEG file written counts;
+// a Read Error or a Write Error leaves its reason in ListWhy. Returns the
+// outcome.
+Outcome ExtractListedJpeg(BatchRecord& record, FileSystem& fs, Existing existing = Existing::Keep);
 
-// Extract Directory, up to closing the window: every listed name whose JPEG
+// Extract Directory: every listed name whose JPEG
 // file does not exist yet is extracted; the others are skipped without a word.
 // A JPEG file whose name differs from the one to write only in letter case
 // counts as existing, when it was there before the extraction began. The
 // JPEG files are committed a batch at a time, so that the wait for the disk
-// is shared; the record and the window hear of each file (ExtractListedJpeg's
-// way, then Extracted) once its batch is on the disk. The JPEG files go into
+// is shared; the record (ExtractListedJpeg's way) and the listener (Ended)
+// hear of each file once its batch is on the disk. The JPEG files go into
 // outFolder, under the same names, when it is given (a card that cannot be
 // written), and are looked for there; else beside their X3F files.
-void ExtractDirectory(BatchRecord& record, BatchWindow& window, const FileListing& listing, FileSystem& fs,
+void ExtractDirectory(BatchRecord& record, BatchListener& listener, const FileListing& listing, FileSystem& fs,
                       const std::string& outFolder = {});
-
-// The summary the window leaves when it closes.
-std::string BatchSummary(int32_t jpegCount);
 
 } // namespace tamberlin

@@ -29,17 +29,15 @@ void RestoreScan::Identifier(uint64_t offset, char kind)
     }
     if (kind == SectionDirectory) {
         lastDirectory_ = offset;
-        foundBeforeDirectory_ = found_;
-        camfBeforeDirectory_ = camfSeen_;
-        imagesBeforeDirectory_ = imagesSeen_;
+        beforeDirectory_ = seen_;
         return;
     }
     if (sections_.size() < most_) {
         sections_.push_back({static_cast<uint32_t>(offset), kind});
     }
-    ++found_;
-    camfSeen_ = camfSeen_ || kind == SectionCamf;
-    imagesSeen_ += kind == SectionImage ? 1 : 0;
+    ++seen_.sections;
+    seen_.camf = seen_.camf || kind == SectionCamf;
+    seen_.images += kind == SectionImage ? 1 : 0;
     if (kind == SectionProperties && !firstProperties_) {
         firstProperties_ = offset;
     }
@@ -57,12 +55,10 @@ void RestoreScan::Settle(uint64_t size)
     // point name bytes that are not copied, so they are not listed.
     const bool cut = lastDirectory_ != 0 && lastDirectory_ < size;
     kept_ = cut ? lastDirectory_ : size;
-    listed_ = cut ? foundBeforeDirectory_ : found_;
-    camfFound_ = cut ? camfBeforeDirectory_ : camfSeen_;
-    images_ = cut ? imagesBeforeDirectory_ : imagesSeen_;
+    listed_ = cut ? beforeDirectory_ : seen_;
     properties_ = firstProperties_ && *firstProperties_ < kept_ ? firstProperties_ : std::nullopt;
     if (Held()) {
-        sections_.resize(static_cast<size_t>(listed_));
+        sections_.resize(static_cast<size_t>(listed_.sections));
     }
 }
 
@@ -120,32 +116,25 @@ std::string ModelOf(InputFile& input, const RestoreScan& scan)
     return CameraModelAt(input, *at, scan.PropertiesEnd() - *at);
 }
 
-// The size of the camera information to append (0 when the kept bytes hold
-// their own), or why there is none: in result, or in unreadable when the
-// disk failed under the camera-info file.
-std::optional<uint64_t> LoadCameraInfo(JobRecord& job, const CameraInfoSource& camf, InputFile& input,
-                                       const RestoreScan& scan, RestoreResult& result,
-                                       std::optional<IoFailure>& unreadable, FileSystem& fs)
+// What the store lends the kept bytes' camera, when they hold no camera
+// information of their own (size 0 then). Notes the camera in result.
+GoodPhotoStore::Lending LendCameraInfo(const GoodPhotoStore& store, InputFile& input, const RestoreScan& scan,
+                                       RestoreResult& result, FileSystem& fs)
 {
     if (scan.CamfFound()) {
-        return 0;
+        GoodPhotoStore::Lending own;
+        own.size = 0;
+        return own;
     }
     result.model = ModelOf(input, scan);
     if (ModelFileName(result.model).empty()) {
         result.model.clear(); // nothing of it to tell cameras apart by
     }
-    const ChosenCameraInfo chosen = ChooseCameraInfo(camf, result.model, fs);
-    result.problem.model = result.model;
-    result.problem.file = chosen.file.empty() ? CameraInfoFileForModel(camf.file, result.model) : chosen.file;
-    if (chosen.file.empty()) {
-        return std::nullopt;
-    }
-    job.CamfPath = chosen.file;
-    result.cameraUnknown = chosen.unknownCamera;
-    const MeasuredCameraInfo measured = MeasureCameraInfo(chosen.file, fs);
-    result.problem.kind = measured.fault;
-    unreadable = measured.unreadable;
-    return measured.size;
+    GoodPhotoStore::Lending lending = store.Lend(Lent::CameraInfo, result.model, fs);
+    result.camfFile = lending.file;
+    result.cameraUnknown = lending.unknownCamera;
+    result.problem = lending.problem;
+    return lending;
 }
 
 // ---- Step 3: the restored file ---------------------------------------------
@@ -270,17 +259,18 @@ bool WriteDirectory(OutputFile& output, InputFile* input, const RestoreScan& sca
     return true;
 }
 
-// Writes the restored file: the kept bytes, the camera-info file when the
-// scan found no camera information (camfSize bytes expected), the directory.
-Outcome WriteRestored(InputFile& input, const RestoreScan& scan, JobRecord& job, uint64_t camfSize,
-                      ProgressMeter& meter, FileSystem& fs, Existing existing)
+// Writes the restored file at path: the kept bytes, the camera-info file
+// camfFile when the scan found no camera information (camfSize bytes
+// expected), the directory. why tells a Read Error or a Write Error.
+Outcome WriteRestored(InputFile& input, const RestoreScan& scan, const std::string& path, const std::string& camfFile,
+                      uint64_t camfSize, ProgressMeter& meter, FileSystem& fs, Existing existing, IoFailure& why)
 {
     OutputFile output(fs);
     const auto failed = [&](Outcome outcome) {
-        job.Why = WhyFailed(outcome, input, output);
+        why = WhyFailed(outcome, input, output);
         return outcome;
     };
-    if (!output.Open(job.OutputPath, input)) {
+    if (!output.Open(path, input)) {
         return failed(Outcome::WriteError);
     }
     output.Reserve(RestoredSize(scan.Kept() + camfSize, scan.Listed() + (scan.CamfFound() ? 0 : 1)));
@@ -290,10 +280,10 @@ Outcome WriteRestored(InputFile& input, const RestoreScan& scan, JobRecord& job,
     if (!CopyKeptBytes(input, output, scan.Kept(), meter)) {
         return failed(output.Failed() ? Outcome::WriteError : Outcome::ReadError);
     }
-    if (const std::optional<Outcome> failure = FinishRestored(output, scan, job.CamfPath, fs, &input)) {
+    if (const std::optional<Outcome> failure = FinishRestored(output, scan, camfFile, fs, &input)) {
         return failed(*failure);
     }
-    return failed(CommitOutput(input, output, job.OutputPath, existing).value_or(Outcome::Created));
+    return failed(CommitOutput(input, output, path, existing).value_or(Outcome::Created));
 }
 
 } // namespace
@@ -308,7 +298,7 @@ std::optional<uint64_t> CameraInfoToAppend(const RestoreScan& scan, const std::s
     if (scan.CamfFound()) {
         return 0;
     }
-    return MeasureCameraInfo(camfFile, fs).size;
+    return GoodPhotoStore::Measure(Lent::CameraInfo, camfFile, fs).size;
 }
 
 std::optional<Outcome> FinishRestored(OutputFile& output, const RestoreScan& scan, const std::string& camfFile,
@@ -335,66 +325,80 @@ std::optional<Outcome> FinishRestored(OutputFile& output, const RestoreScan& sca
 
 namespace {
 
-RestoreResult Finish(JobRecord& job, OperationHooks& hooks, RestoreResult result, Outcome outcome,
-                     const IoFailure& why = {})
+RestoreResult Ended(RestoreResult result, Outcome outcome, IoFailure why = {})
 {
-    hooks.HideProgressPanel();
-    SetStatus(job, outcome, why);
     result.outcome = outcome;
+    result.why = std::move(why);
     return result;
 }
 
 } // namespace
 
-RestoreResult RestoreX3F(JobRecord& job, const CameraInfoSource& camf, OperationHooks& hooks, FileSystem& fs,
-                         Existing existing)
+RestoreResult RestoreFile(const std::string& inputPath, const std::string& outputPath, const GoodPhotoStore& store,
+                          Existing existing, Progress& progress, FileSystem& fs)
 {
     RestoreResult result;
+    result.outputPath = outputPath;
     // Known before a byte is read: a file the user has is not replaced
     // unless they said so, and a 1 GiB scan is not made for nothing.
-    if (const std::optional<std::string> there = ExistingIgnoringCase(fs, job.OutputPath)) {
-        job.OutputPath = *there;
+    if (const std::optional<std::string> there = ExistingIgnoringCase(fs, outputPath)) {
+        result.outputPath = *there;
         if (existing == Existing::Keep) {
-            SetStatus(job, Outcome::OutputExists);
-            result.outcome = Outcome::OutputExists;
-            return result;
+            return Ended(std::move(result), Outcome::OutputExists);
         }
     }
-    hooks.ShowProgressPanel();
-    hooks.SetProgressCaption(std::string(kScanningCaption));
-    ProgressMeter meter(hooks);
+    progress.Begin(Phase::Scanning);
+    ProgressMeter meter(progress);
     InputFile input(fs);
     RestoreScan scan;
-    if (const std::optional<Outcome> failure = ScanInput(input, job.InputPath, meter, scan)) {
-        return Finish(job, hooks, result, *failure,
-                      *failure == Outcome::ReadError && !input.Failed() ? IoFailure{IoProblem::InputChanged, {}}
-                                                                        : input.Failure());
+    if (const std::optional<Outcome> failure = ScanInput(input, inputPath, meter, scan)) {
+        return Ended(std::move(result), *failure,
+                     *failure == Outcome::ReadError && !input.Failed() ? IoFailure{IoProblem::InputChanged, {}}
+                                                                       : input.Failure());
     }
     // Whatever else it holds, a file without an image is no X3F file, or
     // has lost every photo it had: nothing to restore.
     if (scan.Images() == 0) {
-        return Finish(job, hooks, result, Outcome::CorruptFile);
+        return Ended(std::move(result), Outcome::CorruptFile);
     }
-    std::optional<IoFailure> unreadable;
-    const std::optional<uint64_t> camfSize = LoadCameraInfo(job, camf, input, scan, result, unreadable, fs);
-    if (unreadable) {
-        return Finish(job, hooks, result, Outcome::ReadError, *unreadable);
+    const GoodPhotoStore::Lending camf = LendCameraInfo(store, input, scan, result, fs);
+    if (camf.unreadable) {
+        return Ended(std::move(result), Outcome::ReadError, *camf.unreadable);
     }
-    if (!camfSize) {
-        hooks.HideProgressPanel();
-        hooks.ShowFailureDialog(result.problem);
+    if (!camf.size) {
         return result;
     }
     // Offsets, lengths and the pointer are 32-bit: a file that could not
     // fit them cannot become an X3F file again, and that is known before
     // anything is copied.
-    if (RestoredSize(scan.Kept() + *camfSize, scan.Listed() + (scan.CamfFound() ? 0 : 1)) > LargestX3FSize) {
-        return Finish(job, hooks, result, Outcome::CorruptFile);
+    if (RestoredSize(scan.Kept() + *camf.size, scan.Listed() + (scan.CamfFound() ? 0 : 1)) > LargestX3FSize) {
+        return Ended(std::move(result), Outcome::CorruptFile);
     }
-    hooks.SetProgressCaption(std::string(kCopyingCaption));
-    job.Why = {};
-    const Outcome outcome = WriteRestored(input, scan, job, *camfSize, meter, fs, existing);
-    return Finish(job, hooks, result, outcome, job.Why);
+    progress.Begin(Phase::Copying);
+    IoFailure why;
+    const Outcome outcome =
+        WriteRestored(input, scan, result.outputPath, camf.file, *camf.size, meter, fs, existing, why);
+    return Ended(std::move(result), outcome, std::move(why));
+}
+
+RestoreResult RestoreX3F(JobRecord& job, const GoodPhotoStore& store, OperationHooks& hooks, FileSystem& fs,
+                         Existing existing)
+{
+    HooksProgress progress(hooks);
+    const RestoreResult result = RestoreFile(job.InputPath, job.OutputPath, store, existing, progress, fs);
+    job.OutputPath = result.outputPath;
+    if (!result.camfFile.empty()) {
+        job.CamfPath = result.camfFile;
+    }
+    if (progress.Shown()) {
+        hooks.HideProgressPanel();
+    }
+    if (result.NeedsCameraInfo()) {
+        hooks.ShowFailureDialog(result.problem);
+        return result;
+    }
+    SetStatus(job, *result.outcome, result.why);
+    return result;
 }
 
 } // namespace tamberlin

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/files/FileAccess.h"
@@ -14,21 +13,21 @@
 #include "core/job/OperationHooks.h"
 #include "core/x3f/X3FContainer.h"
 #include "core/Outcome.h"
-#include "operations/CameraInfoChoice.h"
+#include "core/job/Progress.h"
+#include "operations/GoodPhotoStore.h"
 
 namespace tamberlin {
 
-// The progress panel's captions during a restore.
-inline constexpr std::string_view kScanningCaption = "Scanning File";
-inline constexpr std::string_view kCopyingCaption = "Copying file segments";
-
 // What a restore ended with.
 struct RestoreResult {
-    // Created, or the failure, whose text is in StatusText; nothing when the
-    // file needed camera information and none fit (problem says why): then
-    // the failure dialog was shown, StatusText is unchanged and nothing was
-    // written.
+    // Created, or the failure; nothing when the file needed camera
+    // information and none fit (problem says why): then nothing was written.
     std::optional<Outcome> outcome;
+    IoFailure why; // for a Read Error or a Write Error
+    // The file written, or the one found there (its name in another letter
+    // case): the output asked for, unless one was there already.
+    std::string outputPath;
+    std::string camfFile; // the camera-info file chosen to splice in; empty when none was needed or found
     CameraInfoProblem problem;
     // The file names its camera, but the camera information spliced in is
     // the camera-info file's, saved before cameras were told apart: it may
@@ -71,34 +70,35 @@ public:
 
     uint64_t Kept() const { return kept_; }
     // How many sections the kept bytes hold.
-    uint64_t Listed() const { return listed_; }
-    bool CamfFound() const { return camfFound_; }
+    uint64_t Listed() const { return listed_.sections; }
+    bool CamfFound() const { return listed_.camf; }
     // How many image sections the kept bytes hold.
-    uint64_t Images() const { return images_; }
+    uint64_t Images() const { return listed_.images; }
     // The first property section of the kept bytes, where there is one.
     std::optional<uint64_t> Properties() const { return properties_; }
     // Where that section ends, as its directory entry will say: at the next
     // section found, or at the kept bytes' end.
     uint64_t PropertiesEnd() const;
     // Whether every section of the kept bytes is held, in Sections().
-    bool Held() const { return listed_ <= sections_.size(); }
+    bool Held() const { return listed_.sections <= sections_.size(); }
     const std::vector<FoundSection>& Sections() const { return sections_; }
 
 private:
+    // What a run of sections holds.
+    struct Tally {
+        uint64_t sections = 0;
+        bool camf = false;
+        uint64_t images = 0;
+    };
+
     std::vector<FoundSection> sections_; // the first ones found, in order
     size_t most_;
-    uint64_t found_ = 0;
     uint64_t lastDirectory_ = 0;
-    uint64_t foundBeforeDirectory_ = 0;
-    bool camfSeen_ = false;
-    bool camfBeforeDirectory_ = false;
-    uint64_t imagesSeen_ = 0;
-    uint64_t imagesBeforeDirectory_ = 0;
+    Tally seen_;            // every section found
+    Tally beforeDirectory_; // those before the last directory identifier
+    Tally listed_;          // those of the kept bytes, once settled
     std::optional<uint64_t> firstProperties_;
     uint64_t kept_ = 0;
-    uint64_t listed_ = 0;
-    bool camfFound_ = false;
-    uint64_t images_ = 0;
     std::optional<uint64_t> properties_;
 };
 
@@ -118,16 +118,24 @@ std::optional<Outcome> FinishRestored(OutputFile& output, const RestoreScan& sca
 // The size of a restored file: its data, then the directory and pointer.
 uint64_t RestoredSize(uint64_t data, uint64_t entries);
 
-// Writes OutputPath: InputPath's bytes up to its last directory identifier,
-// the camera information camf gives for the file's camera when the kept
-// bytes hold none, and a new directory listing every section identifier
-// found in the kept bytes. Bytes without an image section are no X3F file
-// (CorruptFile). A file already at OutputPath (its name in any letter case,
-// which OutputPath then takes) is kept or replaced as existing says; kept,
-// nothing is read and the outcome is OutputExists. Progress goes to the
-// hooks; so does the failure dialog when camera information is needed and
-// none fits.
-RestoreResult RestoreX3F(JobRecord& job, const CameraInfoSource& camf, OperationHooks& hooks, FileSystem& fs,
+// Writes output: input's bytes up to its last directory identifier, the
+// camera information the store lends the file's camera when the kept bytes
+// hold none, and a new directory listing every section identifier found in
+// the kept bytes. Bytes without an image section are no X3F file
+// (CorruptFile). A file already at output (its name in any letter case,
+// which the result's path then takes) is kept or replaced as existing says;
+// kept, nothing is read and the outcome is OutputExists. The phases and
+// their progress go to progress.
+RestoreResult RestoreFile(const std::string& input, const std::string& output, const GoodPhotoStore& store,
+                          Existing existing, Progress& progress, FileSystem& fs);
+
+// The Restore command's operation: RestoreFile from InputPath to OutputPath,
+// which becomes the path the result gives; CamfPath becomes the camera-info
+// file chosen, and the outcome's text goes to StatusText. The hooks show the
+// progress panel while the file is read and written, and hide it before
+// the end; when camera information is needed and none fits, the failure
+// dialog follows and StatusText stays as it was.
+RestoreResult RestoreX3F(JobRecord& job, const GoodPhotoStore& store, OperationHooks& hooks, FileSystem& fs,
                          Existing existing = Existing::Keep);
 
 } // namespace tamberlin

@@ -3,6 +3,8 @@
 #include "core/Platform.h"
 #include "core/job/CameraInfoLocation.h"
 #include "operations/AcquireCamf.h"
+#include "operations/GoodPhotoStore.h"
+#include "words/CameraInfoWords.h"
 #include "support/CameraFile.h"
 #include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
@@ -131,7 +133,7 @@ TEST_F(AcquireCamfTest, WritesOnlyIntoAFolderThatExistsAndNeverOverItsInput)
     EXPECT_EQ(AcquireCamf(job, RealFileSystem()).outcome, Outcome::WriteError);
     EXPECT_FALSE(Exists(dir / "data"));
     // The program's own place is made by its callers, when first needed.
-    ASSERT_TRUE(MakeCameraInfoFolder(job.OutputPath, RealFileSystem()));
+    ASSERT_TRUE(GoodPhotoStore(job.OutputPath).MakePlace(RealFileSystem()));
     EXPECT_EQ(AcquireCamf(job, RealFileSystem()).outcome, Outcome::CameraInfoExtracted);
     EXPECT_EQ(job.StatusText, "Camera info extracted");
     EXPECT_EQ(ReadFile(job.OutputPath), GoodFile().Camf());
@@ -191,6 +193,9 @@ TEST_F(AcquireCamfTest, KeepsEachCamerasInformationApartAndTellsWhatItReplaced)
     EXPECT_EQ(fs.Get(JoinPath("/data/tamberlin", "X3F-SIGMA DP2.CMF")), dp2.Camf());
     EXPECT_EQ(fs.Get(ownSd10), sd10.Camf()) << "each camera's stays";
     EXPECT_EQ(fs.Get(camf), dp2.Camf());
+    const GoodPhotoStore store(camf);
+    EXPECT_EQ(store.Cameras(Lent::CameraInfo, fs), (std::vector<std::string>{"SIGMA DP2", "SIGMA SD10"}));
+    EXPECT_EQ(store.LastCamera(Lent::CameraInfo, fs), "SIGMA DP2");
 
     r = acquire("dp2.X3F");
     EXPECT_EQ(r.replaced, std::nullopt) << "the same camera's again";
@@ -201,6 +206,7 @@ TEST_F(AcquireCamfTest, KeepsEachCamerasInformationApartAndTellsWhatItReplaced)
     EXPECT_EQ(AcquiredCamera(r), "the file names no camera");
     EXPECT_EQ(r.replaced, "SIGMA DP2");
     EXPECT_EQ(fs.Get(camf), noModel.Camf());
+    EXPECT_EQ(store.LastCamera(Lent::CameraInfo, fs), "") << "a camera that cannot be told";
     EXPECT_EQ(fs.FileCount(), 6u) << "three photos, the two cameras' own and the last acquired";
 
     // Saved before cameras were told apart, the camera-info file is of a
@@ -221,7 +227,7 @@ TEST_F(AcquireCamfTest, KeepsEachCamerasInformationApartAndTellsWhatItReplaced)
     EXPECT_EQ(fs.FileCount(), 7u);
 }
 
-TEST(CameraInfoFileForModel, KeepsANameEveryFileSystemTakesWhateverTheFileSays)
+TEST(GoodPhotoStore, KeepsANameEveryFileSystemTakesWhateverTheFileSays)
 {
     const struct {
         std::string model;
@@ -238,7 +244,8 @@ TEST(CameraInfoFileForModel, KeepsANameEveryFileSystemTakesWhateverTheFileSays)
         {std::string(300, 'A'), "X3F-" + std::string(64, 'A') + ".CMF"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CameraInfoFileForModel("/d/X3F.CMF", c.model), c.file.empty() ? "" : JoinPath("/d", c.file))
+        EXPECT_EQ(GoodPhotoStore("/d/X3F.CMF").FileFor(Lent::CameraInfo, c.model),
+                  c.file.empty() ? "" : JoinPath("/d", c.file))
             << c.model;
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/Cli.h"
+#include "cli/Printing.h"
 #include "core/files/Paths.h"
 #include "support/AwkwardFolder.h"
 #include "support/CameraFile.h"
@@ -328,7 +329,7 @@ TEST_F(CliTest, ExtractDirGivesEveryFileOfAnAwkwardFolderALineAndGoesOn)
     std::string expected;
     int created = 0;
     for (const auto& [name, outcome] : MakeAwkwardFolder(dir / "card")) {
-        expected += ShownPath(JoinPath("card", name)) + ": " + outcome + "\n";
+        expected += cli::ShownPath(JoinPath("card", name)) + ": " + outcome + "\n";
         created += outcome == "DONE" ? 1 : 0;
     }
     const RunResult r = Run({"extract-dir", "card"});
@@ -513,7 +514,7 @@ TEST(ShownPath, QuotesOnlyWhatWouldBreakTheLineTheWayLsDoes)
         {"two\r\n", "'two'$'\\r\\n'"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ShownPath(c.path), c.shown);
+        EXPECT_EQ(cli::ShownPath(c.path), c.shown);
     }
 }
 

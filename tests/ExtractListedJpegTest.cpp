@@ -11,7 +11,8 @@
 #include "support/ForwardingFileSystem.h"
 #include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
-#include "support/RecordingWindow.h"
+#include "support/RecordingBatch.h"
+#include "words/BatchWords.h"
 
 namespace tamberlin::test {
 namespace {
@@ -28,7 +29,7 @@ Bytes WithoutPreview()
         .bytes;
 }
 
-TEST(ExtractListedJpeg, CountsWhatItWritesAndShowsFailuresOnTheButtonAtOnce)
+TEST(ExtractListedJpeg, CountsWhatItWritesAndEndsWithItsOutcome)
 {
     MemoryFileSystem fs;
     fs.Put("/c/good.X3F", FileWithPreview(7));
@@ -39,23 +40,20 @@ TEST(ExtractListedJpeg, CountsWhatItWritesAndShowsFailuresOnTheButtonAtOnce)
         Outcome outcome;
         std::string result;
         int32_t count;
-        std::vector<std::string> window;
     } cases[] = {
-        {"/c/good.X3F", Outcome::Created, "DONE", 1, {}},
-        {"/c/none.X3F", Outcome::JpegNotFound, "Jpeg Not Found", 0, {}},
-        {"/c/short.X3F", Outcome::ZeroLengthFile, "Zero Length File", 0, {"button Zero Length File"}},
-        {"/c/missing.X3F", Outcome::FileNotFound, "File Not Found", 0, {"button File Not Found"}},
-        {"", Outcome::FileNotFound, "File Not Found", 0, {"button File Not Found"}}, // nothing selected
+        {"/c/good.X3F", Outcome::Created, "DONE", 1},
+        {"/c/none.X3F", Outcome::JpegNotFound, "Jpeg Not Found", 0},
+        {"/c/short.X3F", Outcome::ZeroLengthFile, "Zero Length File", 0},
+        {"/c/missing.X3F", Outcome::FileNotFound, "File Not Found", 0},
+        {"", Outcome::FileNotFound, "File Not Found", 0}, // nothing selected
     };
     for (const auto& c : cases) {
         BatchRecord record;
         record.ListSourcePath = c.source;
         record.ListJpegPath = "/c/out.JPG";
-        RecordingWindow window;
-        EXPECT_EQ(ExtractListedJpeg(record, window, fs), c.outcome) << c.source;
-        EXPECT_EQ(record.ListResult, c.result) << c.source;
+        EXPECT_EQ(ExtractListedJpeg(record, fs), c.outcome) << c.source;
+        EXPECT_EQ(ListedJpegResult(c.outcome, record.ListJpegPath), c.result) << c.source;
         EXPECT_EQ(record.JpegCount, c.count) << c.source;
-        EXPECT_EQ(window.log, c.window) << c.source;
         EXPECT_EQ(fs.Has("/c/out.JPG"), c.count == 1) << c.source;
         fs.Remove("/c/out.JPG");
     }
@@ -76,23 +74,22 @@ TEST(ExtractDirectory, ExtractsEveryListedFileWithoutAJpegAndGoesOnAfterFailures
     const std::string card = JoinPath("/card", ""); // as the batch joins the folder and a name
     BatchRecord record;
     record.JpegCount = 2; // two written by Extract File earlier in the same showing
-    RecordingWindow window;
+    RecordingBatch window;
     ExtractDirectory(record, window, NameListing("/card", {"A.X3F", "B.X3F", "C.X3F", "D.X3F", longName, "noext"}), fs);
 
     // Each file is reported, in list order, once its batch is on the disk.
     EXPECT_EQ(window.log, (std::vector<std::string>{
-                              "caption " + card + "A.X3F",
-                              "caption " + card + "B.X3F",
-                              "caption " + card + "C.X3F",
-                              "caption " + card + "D.X3F",
-                              "caption " + card + longName,
-                              "caption " + card + "noext",
-                              "extracted DONE",
-                              "button Zero Length File",
-                              "extracted Zero Length File",
-                              "extracted Jpeg Not Found",
-                              "extracted DONE",
-                              "extracted DONE",
+                              "started " + card + "A.X3F",
+                              "started " + card + "B.X3F",
+                              "started " + card + "C.X3F",
+                              "started " + card + "D.X3F",
+                              "started " + card + longName,
+                              "started " + card + "noext",
+                              "ended DONE",
+                              "ended Zero Length File",
+                              "ended Jpeg Not Found",
+                              "ended DONE",
+                              "ended DONE",
                           }));
     EXPECT_EQ(window.outcomes, (std::vector<Outcome>{Outcome::Created, Outcome::ZeroLengthFile, Outcome::JpegNotFound,
                                                      Outcome::Created, Outcome::Created}));
@@ -120,7 +117,7 @@ TEST(ExtractDirectory, AJpegThatWasThereInAnotherCaseCountsAsExisting)
     fs.Put("/card/f.X3F", FileWithPreview(3));
 
     BatchRecord record;
-    RecordingWindow window;
+    RecordingBatch window;
     ExtractDirectory(record, window, NameListing("/card", {"F.x3f", "e.x3f", "f.X3F"}), fs);
     EXPECT_EQ(record.JpegCount, 2);
     EXPECT_FALSE(fs.Has("/card/e.JPG"));
@@ -133,7 +130,7 @@ TEST(ExtractDirectory, AJpegThatWasThereInAnotherCaseCountsAsExisting)
 // no file is reported before its batch is on the disk.
 class LoggingFileSystem final : public ForwardingFileSystem {
 public:
-    LoggingFileSystem(FileSystem& inner, RecordingWindow& window) : ForwardingFileSystem(inner), window_(window) {}
+    LoggingFileSystem(FileSystem& inner, RecordingBatch& window) : ForwardingFileSystem(inner), window_(window) {}
     std::vector<bool> CommitTogether(std::span<ByteSink* const> sinks) override
     {
         window_.log.push_back("commit " + std::to_string(sinks.size()));
@@ -141,7 +138,7 @@ public:
     }
 
 private:
-    RecordingWindow& window_;
+    RecordingBatch& window_;
 };
 
 TEST(ExtractDirectory, ReportsEachBatchOnceItIsOnTheDiskInListOrder)
@@ -152,7 +149,7 @@ TEST(ExtractDirectory, ReportsEachBatchOnceItIsOnTheDiskInListOrder)
         names.push_back("IMG" + std::to_string(1000 + i) + ".X3F");
         memory.Put("/card/" + names.back(), i % 50 == 7 ? Bytes{1} : FileWithPreview(static_cast<uint8_t>(i)));
     }
-    RecordingWindow window;
+    RecordingBatch window;
     LoggingFileSystem fs(memory, window);
     BatchRecord record;
     ExtractDirectory(record, window, NameListing("/card", names), fs);
@@ -167,15 +164,15 @@ TEST(ExtractDirectory, ReportsEachBatchOnceItIsOnTheDiskInListOrder)
             const size_t batch = std::stoul(entry.substr(7));
             EXPECT_LE(batch, 64u);
             committed += batch;
-        } else if (entry.rfind("extracted ", 0) == 0) {
+        } else if (entry.rfind("ended ", 0) == 0) {
             reports.push_back(entry);
-            reported += entry == "extracted DONE" ? 1 : 0;
+            reported += entry == "ended DONE" ? 1 : 0;
             EXPECT_LE(reported, committed) << "a file reported before its batch was committed";
         }
     }
     ASSERT_EQ(reports.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(reports[i], i % 50 == 7 ? "extracted Zero Length File" : "extracted DONE") << names[i];
+        EXPECT_EQ(reports[i], i % 50 == 7 ? "ended Zero Length File" : "ended DONE") << names[i];
     }
     EXPECT_EQ(committed, 147u);
     EXPECT_EQ(record.JpegCount, 147);
@@ -191,9 +188,9 @@ TEST(ExtractDirectory, TwoNamesThatGiveOneJpegFileWriteItOnce)
     fs.Put("/card/A.X3F", FileWithPreview(1));
     fs.Put("/card/A.x3f", FileWithPreview(2));
     BatchRecord record;
-    RecordingWindow window;
+    RecordingBatch window;
     ExtractDirectory(record, window, NameListing("/card", {"A.X3F", "A.x3f"}), fs);
-    EXPECT_EQ(window.Logged("extracted"), std::vector<std::string>{"DONE"});
+    EXPECT_EQ(window.Logged("ended"), std::vector<std::string>{"DONE"});
     EXPECT_EQ(record.JpegCount, 1);
     EXPECT_EQ(fs.Get("/card/A.JPG"), Bytes(6, 1));
 }
@@ -203,13 +200,13 @@ TEST(ExtractDirectory, AddsTheSeparatorWhateverTheFolderEndsWithAndDoesNothingOn
     MemoryFileSystem fs;
     fs.Put("//ROOT.X3F", FileWithPreview(1));
     BatchRecord record;
-    RecordingWindow window;
+    RecordingBatch window;
     ExtractDirectory(record, window, NameListing("/", {"ROOT.X3F"}), fs);
     EXPECT_EQ(record.ListSourcePath, JoinPath("/", "ROOT.X3F"));
     EXPECT_EQ(record.JpegCount, 1);
 
     BatchRecord empty;
-    RecordingWindow quiet;
+    RecordingBatch quiet;
     ExtractDirectory(empty, quiet, NameListing("/card", {}), fs);
     EXPECT_TRUE(quiet.log.empty());
     EXPECT_EQ(BatchSummary(empty.JpegCount), "0 Jpeg files created");
@@ -258,7 +255,7 @@ TEST(ExtractDirectory, GivesEveryFileOfAnAwkwardFolderAnOutcomeAndGoesOn)
     const X3FNames listing = ListX3FNames(fs, dir.Path());
     ASSERT_EQ(listing.failure, std::nullopt);
     BatchRecord record;
-    RecordingWindow window;
+    RecordingBatch window;
     ExtractDirectory(record, window, VanishingListing(dir.Path(), listing.names, "gone.X3F"), fs);
 
     std::vector<std::string> expected;
@@ -266,16 +263,14 @@ TEST(ExtractDirectory, GivesEveryFileOfAnAwkwardFolderAnOutcomeAndGoesOn)
     names.erase(std::find(names.begin(), names.end(), "gone.X3F"));
     int done = 0;
     for (const auto& [name, outcome] : outcomes) { // byte order, as the listing sorts
-        expected.push_back("caption " + (dir / name));
+        expected.push_back("started " + (dir / name));
     }
     for (const auto& [name, outcome] : outcomes) {
-        if (outcome != "DONE") {
-            expected.push_back("button " + outcome);
-        } else {
+        if (outcome == "DONE") {
             names.push_back(JpegPathFor(name));
             ++done;
         }
-        expected.push_back("extracted " + outcome);
+        expected.push_back("ended " + outcome);
     }
     EXPECT_EQ(window.log, expected);
     EXPECT_EQ(record.JpegCount, done);

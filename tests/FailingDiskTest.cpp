@@ -18,7 +18,8 @@
 #include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
 #include "support/RecordingHooks.h"
-#include "support/RecordingWindow.h"
+#include "support/RecordingBatch.h"
+#include "words/BatchWords.h"
 #include "support/RestoreModel.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
@@ -132,13 +133,10 @@ std::vector<Operation> Operations()
              BatchRecord record;
              record.ListSourcePath = folder + "/IMG.X3F";
              record.ListJpegPath = folder + "/IMG.JPG";
-             RecordingWindow window;
-             const bool done = ExtractListedJpeg(record, window, fs, Existing::Replace) == Outcome::Created;
-             EXPECT_EQ(record.ListResult == "DONE", done);
+             const Outcome outcome = ExtractListedJpeg(record, fs, Existing::Replace);
+             const bool done = outcome == Outcome::Created;
              EXPECT_EQ(record.JpegCount, done ? 1 : 0);
-             EXPECT_EQ(window.Logged("button"), done ? std::vector<std::string>{} : std::vector{record.ListResult})
-                 << "a failure shows at once";
-             return Ran{record.ListResult, record.ListWhy};
+             return Ran{ListedJpegResult(outcome, record.ListJpegPath), record.ListWhy};
          },
          extractPoints});
 
@@ -151,9 +149,9 @@ std::vector<Operation> Operations()
                           jpeg,
                           [](FileSystem& fs, const std::string& folder) {
                               BatchRecord record;
-                              RecordingWindow window;
+                              RecordingBatch window;
                               ExtractDirectory(record, window, NameListing(folder, {"A.X3F", "B.X3F"}), fs);
-                              const std::vector<std::string> outcomes = window.Logged("extracted");
+                              const std::vector<std::string> outcomes = window.Logged("ended");
                               EXPECT_EQ(outcomes.size(), 2u) << "the loop goes on after a failure";
                               if (outcomes.size() != 2 || outcomes[0] != outcomes[1]) {
                                   return Ran{"outcomes differ", {}};
@@ -181,7 +179,7 @@ std::vector<Operation> Operations()
                               job.InputPath = folder + "/IMG.X3F";
                               job.OutputPath = folder + "/IMG_restored.X3F";
                               RecordingHooks hooks;
-                              const RestoreResult result = RestoreX3F(job, CameraInfoSource{folder + "/X3F.CMF", false},
+                              const RestoreResult result = RestoreX3F(job, GoodPhotoStore{folder + "/X3F.CMF", false},
                                                                       hooks, fs, Existing::Replace);
                               EXPECT_FALSE(result.NeedsCameraInfo());
                               EXPECT_EQ(hooks.events.back(), "hide panel");
@@ -299,13 +297,13 @@ TEST(FailingDisk, ACardThatFailsAtWriteBackIsAWriteError)
             job.OutputPath = card + "/IMG_restored.X3F";
             QuietHooks hooks;
             EXPECT_EQ(
-                RestoreX3F(job, CameraInfoSource{dir / "X3F.CMF", false}, hooks, RealFileSystem(), Existing::Replace)
+                RestoreX3F(job, GoodPhotoStore{dir / "X3F.CMF", false}, hooks, RealFileSystem(), Existing::Replace)
                     .outcome,
                 Outcome::WriteError);
             EXPECT_EQ(job.Why.problem, IoProblem::DiskFull) << "the card filled as its cache was written out";
         } else {
             BatchRecord record;
-            RecordingWindow window;
+            RecordingBatch window;
             ExtractDirectory(record, window, NameListing(card, inputs), RealFileSystem());
             // Each file is in place whole, or a Write Error, and at least
             // one could not be: three previews do not fit in the room left.

@@ -11,8 +11,9 @@ namespace {
 TEST(ProgressMeter, PassesOnlyChangesAndAlwaysTheFirstReportOfARun)
 {
     RecordingHooks hooks;
+    HooksProgress bar(hooks);
     {
-        ProgressMeter meter(hooks);
+        ProgressMeter meter(bar);
         for (uint64_t done = 0; done < 1000; ++done) {
             meter.Report(done, 1000);
         }
@@ -22,7 +23,7 @@ TEST(ProgressMeter, PassesOnlyChangesAndAlwaysTheFirstReportOfARun)
         EXPECT_EQ(hooks.progress[static_cast<size_t>(i)], i);
     }
     // A new run starts the bar again, whatever the last run left on it.
-    ProgressMeter next(hooks);
+    ProgressMeter next(bar);
     next.Report(990, 1000);
     next.Report(991, 1000);
     EXPECT_EQ(hooks.progress.size(), 101u);

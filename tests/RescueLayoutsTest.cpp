@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/RescueFixture.h"
+#include "words/RescueWords.h"
 
 namespace tamberlin::test {
 namespace {
@@ -237,8 +238,8 @@ TEST_F(RescueLayoutsTest, AHeaderLostInAnyWayIsTakenFromAGoodPhotoOfTheSameCamer
         }
         EXPECT_EQ(file->headerDidNotFit, c.like == &otherCamera);
         if (c.like == &otherCamera) {
-            EXPECT_EQ(file->camera, "SIGMA SD1");
-            EXPECT_EQ(file->likeCamera, "SIGMA DP2");
+            EXPECT_EQ(CameraShown(file->camera), "SIGMA SD1");
+            EXPECT_EQ(CameraShown(file->likeCamera), "SIGMA DP2");
         }
     }
 }
@@ -262,7 +263,7 @@ TEST_F(RescueLayoutsTest, ARestoredPieceTakesTheCameraInformationOfItsOwnCamera)
     const Rescued r = Run(card.Get());
     ASSERT_FALSE(r.files.empty());
     EXPECT_EQ(r.files[0].kind, RescueKind::NotRestored);
-    EXPECT_EQ(r.files[0].camera, "SIGMA SD14");
+    EXPECT_EQ(r.files[0].camera.model, "SIGMA SD14");
 }
 
 TEST_F(RescueLayoutsTest, PhotosAreNamedWhereverTheirFolderListsThem)

@@ -5,6 +5,7 @@
 
 #include "core/Platform.h"
 #include "operations/RestoreX3F.h"
+#include "words/CameraInfoWords.h"
 #include "support/CameraFile.h"
 #include "support/FaultyFileSystem.h"
 #include "support/ForwardingFileSystem.h"
@@ -40,7 +41,7 @@ protected:
         job.InputPath = "/raw/IMG.X3F";
         job.OutputPath = "/raw/IMG_restored.X3F";
         hooks = RecordingHooks();
-        result = RestoreX3F(job, CameraInfoSource{"/data/X3F.CMF", false}, hooks, fs);
+        result = RestoreX3F(job, GoodPhotoStore{"/data/X3F.CMF", false}, hooks, fs);
         if (result.outcome && result.outcome != Outcome::Created) {
             EXPECT_EQ(job.StatusText, OutcomeText(*result.outcome)) << "the text is the outcome's";
         }
@@ -156,7 +157,7 @@ TEST_F(RestoreX3FTest, WithoutCameraInfoAnywhereShowsOnlyTheFailureDialog)
     EXPECT_EQ(job.StatusText, "an earlier outcome");
     // The panel is gone before the dialog appears, and nothing follows it.
     EXPECT_EQ(hooks.events,
-              (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel", "failure dialog"}));
+              (std::vector<std::string>{"show panel", "caption Scanning", "hide panel", "failure dialog"}));
     EXPECT_EQ(fs.FileCount(), 1u) << "nothing was written";
 }
 
@@ -222,7 +223,7 @@ TEST_F(RestoreX3FTest, TakesTheCameraInformationOfTheFilesOwnCamera)
         job.InputPath = "/raw/IMG.X3F";
         job.OutputPath = "/raw/IMG_restored.X3F";
         hooks = RecordingHooks();
-        result = RestoreX3F(job, CameraInfoSource{kSaved, c.byModel}, hooks, store);
+        result = RestoreX3F(job, GoodPhotoStore{kSaved, c.byModel}, hooks, store);
         if (c.spliced) {
             EXPECT_TRUE(result.Created()) << c.name;
             EXPECT_EQ(store.Get(job.OutputPath), ModelRestore(c.input, *c.spliced)) << c.name;
@@ -239,6 +240,60 @@ TEST_F(RestoreX3FTest, TakesTheCameraInformationOfTheFilesOwnCamera)
     const CameraInfoProblem missing{CameraInfoProblem::Kind::Missing, "SIGMA DP2", kDp2};
     EXPECT_EQ(CameraInfoHeadline(missing), "File restore failed. - No Camera info for the SIGMA DP2.");
     EXPECT_EQ(CameraToAcquireFrom(missing), "a SIGMA DP2");
+}
+
+// The phases a restore went through.
+class PhaseLog final : public Progress {
+public:
+    void Begin(Phase phase) override { phases.push_back(phase); }
+    void Percent(int) override {}
+    std::vector<Phase> phases;
+};
+
+TEST(RestoreFile, GivesThePathItWroteOrFoundInAnotherLetterCase)
+{
+    const CameraFile damaged = WithoutCamf();
+    const Bytes earlier{1, 2, 3};
+    const struct {
+        std::string name;
+        std::optional<std::string> there; // a file at the output's name, in another letter case
+        Existing existing;
+        Outcome outcome;
+        std::string written; // the result's path
+        std::vector<Phase> phases;
+    } cases[] = {
+        {"nothing there",
+         std::nullopt,
+         Existing::Keep,
+         Outcome::Created,
+         "/raw/IMG_restored.X3F",
+         {Phase::Scanning, Phase::Copying}},
+        {"kept", "/raw/img_restored.x3f", Existing::Keep, Outcome::OutputExists, "/raw/img_restored.x3f", {}},
+        {"replaced",
+         "/raw/img_restored.x3f",
+         Existing::Replace,
+         Outcome::Created,
+         "/raw/img_restored.x3f",
+         {Phase::Scanning, Phase::Copying}},
+    };
+    for (const auto& c : cases) {
+        MemoryFileSystem fs;
+        fs.Put("/raw/IMG.X3F", damaged.bytes);
+        fs.Put("/data/X3F.CMF", kSavedCamf);
+        if (c.there) {
+            fs.Put(*c.there, earlier);
+        }
+        PhaseLog progress;
+        const RestoreResult result = RestoreFile("/raw/IMG.X3F", "/raw/IMG_restored.X3F",
+                                                 GoodPhotoStore("/data/X3F.CMF", false), c.existing, progress, fs);
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        EXPECT_EQ(result.outputPath, c.written) << c.name;
+        EXPECT_EQ(progress.phases, c.phases) << c.name << ": nothing is read for a file kept";
+        EXPECT_EQ(fs.Get(c.written), c.outcome == Outcome::Created ? *ModelRestore(damaged.bytes, kSavedCamf) : earlier)
+            << c.name;
+        EXPECT_EQ(result.camfFile, c.outcome == Outcome::Created ? "/data/X3F.CMF" : "") << c.name;
+        EXPECT_EQ(fs.FileCount(), 3u) << c.name << ": one output, never a second one beside the first";
+    }
 }
 
 TEST_F(RestoreX3FTest, LaysOutTheFileTheWayTheRulesSay)
@@ -409,11 +464,11 @@ TEST_F(RestoreX3FTest, ShowsProgressAsAByteByByteLoopWouldWithOneCallPerChange)
     ASSERT_TRUE(Restore(b.Get()));
 
     EXPECT_EQ(hooks.progress, ModelProgress(b.Size(), directory));
-    EXPECT_EQ(hooks.progressDuring["Scanning File"].size(), 100u);
-    EXPECT_EQ(hooks.progressDuring["Copying file segments"].size(), 100u);
-    EXPECT_EQ(hooks.progressDuring["Copying file segments"].back(), 99);
-    EXPECT_EQ(hooks.events, (std::vector<std::string>{"show panel", "caption Scanning File",
-                                                      "caption Copying file segments", "hide panel"}));
+    EXPECT_EQ(hooks.progressDuring["Scanning"].size(), 100u);
+    EXPECT_EQ(hooks.progressDuring["Copying"].size(), 100u);
+    EXPECT_EQ(hooks.progressDuring["Copying"].back(), 99);
+    EXPECT_EQ(hooks.events,
+              (std::vector<std::string>{"show panel", "caption Scanning", "caption Copying", "hide panel"}));
 
     // A tiny file: every percentage a byte-by-byte copy would show.
     ASSERT_TRUE(Restore(Bytes{'S', 'E', 'C', 'i', 1, 2, 3}));
@@ -429,7 +484,7 @@ TEST_F(RestoreX3FTest, ACameraInfoFileTheDiskFailsUnderIsAReadErrorNotARefusal)
     FaultyFileSystem failing(fs, {.failReadAt = 2, .onlyFile = "/data/X3F.CMF"});
     job.InputPath = "/raw/IMG.X3F";
     job.OutputPath = "/raw/IMG_restored.X3F";
-    result = RestoreX3F(job, CameraInfoSource{"/data/X3F.CMF", false}, hooks, failing);
+    result = RestoreX3F(job, GoodPhotoStore{"/data/X3F.CMF", false}, hooks, failing);
     EXPECT_EQ(result.outcome, Outcome::ReadError);
     EXPECT_EQ(job.StatusText, "Read Error");
     EXPECT_EQ(job.Why.problem, IoProblem::DeviceFailed);
@@ -446,9 +501,9 @@ TEST_F(RestoreX3FTest, ADiskWithoutRoomForTheOutputSaysSoBeforeCopying)
     FaultyFileSystem full(fs, Faults::ReserveFails());
     job.InputPath = "/raw/IMG.X3F";
     job.OutputPath = "/raw/IMG_restored.X3F";
-    EXPECT_EQ(RestoreX3F(job, CameraInfoSource{"/data/X3F.CMF", false}, hooks, full).outcome, Outcome::WriteError);
+    EXPECT_EQ(RestoreX3F(job, GoodPhotoStore{"/data/X3F.CMF", false}, hooks, full).outcome, Outcome::WriteError);
     EXPECT_EQ(job.StatusText, "Write Error");
-    EXPECT_TRUE(hooks.progressDuring["Copying file segments"].empty()) << "nothing is copied in vain";
+    EXPECT_TRUE(hooks.progressDuring["Copying"].empty()) << "nothing is copied in vain";
     EXPECT_FALSE(fs.Has("/raw/IMG_restored.X3F"));
 }
 
@@ -472,10 +527,9 @@ TEST_F(RestoreX3FTest, EarlyEndsReportAndHideThePanel)
         hooks = RecordingHooks();
         job.InputPath = "/raw/IMG.X3F";
         job.OutputPath = "/raw/IMG_restored.X3F";
-        EXPECT_EQ(RestoreX3F(job, CameraInfoSource{"/data/X3F.CMF", false}, hooks, fs).outcome, c.outcome) << c.name;
+        EXPECT_EQ(RestoreX3F(job, GoodPhotoStore{"/data/X3F.CMF", false}, hooks, fs).outcome, c.outcome) << c.name;
         EXPECT_EQ(job.StatusText, c.text) << c.name;
-        EXPECT_EQ(hooks.events, (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel"}))
-            << c.name;
+        EXPECT_EQ(hooks.events, (std::vector<std::string>{"show panel", "caption Scanning", "hide panel"})) << c.name;
         EXPECT_FALSE(fs.Has("/raw/IMG_restored.X3F")) << c.name;
     }
 }
@@ -559,7 +613,7 @@ TEST_F(RestoreX3FTest, AFileThatChangesBeforeItsSectionsAreReadAgainIsAReadError
     ChangingFileSystem changing(fs);
     job.InputPath = "/raw/IMG.X3F";
     job.OutputPath = "/raw/IMG_restored.X3F";
-    EXPECT_EQ(RestoreX3F(job, CameraInfoSource{"/data/X3F.CMF", false}, hooks, changing).outcome, Outcome::ReadError);
+    EXPECT_EQ(RestoreX3F(job, GoodPhotoStore{"/data/X3F.CMF", false}, hooks, changing).outcome, Outcome::ReadError);
     EXPECT_FALSE(fs.Has("/raw/IMG_restored.X3F"));
 }
 
@@ -590,13 +644,12 @@ TEST_F(RestoreX3FTest, AFileTooLargeForTheFormatIsCorruptBeforeAnythingIsCopied)
         hooks = RecordingHooks();
         job.InputPath = "/raw/IMG.X3F";
         job.OutputPath = "/raw/IMG_restored.X3F";
-        EXPECT_EQ(RestoreX3F(job, CameraInfoSource{"/data/X3F.CMF", false}, hooks, big, Existing::Replace).outcome,
+        EXPECT_EQ(RestoreX3F(job, GoodPhotoStore{"/data/X3F.CMF", false}, hooks, big, Existing::Replace).outcome,
                   Outcome::CorruptFile)
             << c.name;
         EXPECT_EQ(job.StatusText, "Corrupt File") << c.name;
         EXPECT_EQ(big.creates, 0u) << c.name << ": nothing is started";
-        EXPECT_EQ(hooks.events, (std::vector<std::string>{"show panel", "caption Scanning File", "hide panel"}))
-            << c.name;
+        EXPECT_EQ(hooks.events, (std::vector<std::string>{"show panel", "caption Scanning", "hide panel"})) << c.name;
         EXPECT_EQ(memory.Get("/raw/IMG_restored.X3F"), (Bytes{1, 2, 3})) << c.name;
     }
 }
@@ -626,10 +679,10 @@ TEST_F(RestoreOnDisk, NeverWritesOverTheCameraInfoFile)
     job.OutputPath = dir / "X3F.CMF";
     QuietHooks hooks;
     // Kept without a word unless the user says to replace it, and even then.
-    EXPECT_EQ(RestoreX3F(job, CameraInfoSource{dir / "X3F.CMF", false}, hooks, RealFileSystem()).outcome,
+    EXPECT_EQ(RestoreX3F(job, GoodPhotoStore{dir / "X3F.CMF", false}, hooks, RealFileSystem()).outcome,
               Outcome::OutputExists);
     EXPECT_EQ(
-        RestoreX3F(job, CameraInfoSource{dir / "X3F.CMF", false}, hooks, RealFileSystem(), Existing::Replace).outcome,
+        RestoreX3F(job, GoodPhotoStore{dir / "X3F.CMF", false}, hooks, RealFileSystem(), Existing::Replace).outcome,
         Outcome::WriteError);
     EXPECT_EQ(job.StatusText, "Write Error");
     EXPECT_EQ(job.Why.problem, IoProblem::WouldReplaceInput);

@@ -8,6 +8,8 @@
 #include "ui/DiskInUse.h"
 #include "ui/SuccessBox.h"
 #include "ui/WritingCommand.h"
+#include "words/BatchWords.h"
+#include "words/IoWords.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Background.h"
 
@@ -160,16 +162,18 @@ void TExDirForm::ExtractFileClick()
     const WritingResult written =
         RunWritingCommand([this](const std::function<void(FileSystem&)>& work) { return RunExtraction(work); },
                           *outputFolderDialog, app_.batch.ListJpegPath,
-                          [&](FileSystem& fs, Existing existing) {
-                              outcome = ExtractListedJpeg(app_.batch, *this, fs, existing);
-                              return outcome;
+                          [&](FileSystem& fs, const std::string& jpegPath, Existing existing) {
+                              app_.batch.ListJpegPath = jpegPath;
+                              outcome = ExtractListedJpeg(app_.batch, fs, existing);
+                              ShowAtOnce(outcome, app_.batch.ListJpegPath);
+                              return Written{outcome, app_.batch.ListJpegPath};
                           });
     switch (written.end) {
     case WritingEnd::Stopped:
     case WritingEnd::Declined:
         return;
     case WritingEnd::NoFolder:
-        app_.batch.ListResult = OutcomeText(Outcome::WriteError);
+        outcome = Outcome::WriteError;
         app_.batch.ListWhy = written.why;
         CountOutcome(app_.batch.ListSourcePath, Outcome::WriteError, written.why);
         break;
@@ -177,7 +181,7 @@ void TExDirForm::ExtractFileClick()
         CountOutcome(app_.batch.ListSourcePath, outcome, app_.batch.ListWhy);
         break;
     }
-    extractFileButton->SetCaption(app_.batch.ListResult);
+    extractFileButton->SetCaption(ListedJpegResult(outcome, app_.batch.ListJpegPath));
 }
 
 void TExDirForm::ExtractDirectoryClick()
@@ -257,18 +261,21 @@ std::string TExDirForm::Name(size_t index) const
     return listedNames_.at(index);
 }
 
-void TExDirForm::SetWindowCaption(const std::string& text)
+void TExDirForm::Started(const std::string& source)
 {
-    PostToGui([this, text] { SetCaption(text); }, &kCaptionKey);
+    PostToGui([this, source] { SetCaption(source); }, &kCaptionKey);
 }
 
-void TExDirForm::SetButtonCaption(const std::string& text)
+void TExDirForm::ShowAtOnce(Outcome outcome, const std::string& jpegPath)
 {
-    PostToGui([this, text] { extractFileButton->SetCaption(text); });
+    if (outcome != Outcome::Created && outcome != Outcome::JpegNotFound) {
+        PostToGui([this, text = ListedJpegResult(outcome, jpegPath)] { extractFileButton->SetCaption(text); });
+    }
 }
 
-void TExDirForm::Extracted(const BatchRecord& record, Outcome outcome)
+void TExDirForm::Ended(const BatchRecord& record, Outcome outcome)
 {
+    ShowAtOnce(outcome, record.ListJpegPath);
     if (!work_.Stopped()) {
         PostToGui(
             [this, outcome, why = record.ListWhy, path = record.ListSourcePath] { CountOutcome(path, outcome, why); });
@@ -295,10 +302,9 @@ void TExDirForm::CountOutcome(const std::string& path, Outcome outcome, const Io
 
 void TExDirForm::FormClose()
 {
-    app_.batch.ListResult = BatchSummary(app_.batch.JpegCount);
     const std::string failures = FailureLine(notRead_, notWritten_, damaged_, readWhy_, writeWhy_);
-    app_.resultDialog->resultText->SetCaption(app_.batch.ListResult + (failures.empty() ? "" : "\n" + failures) +
-                                              FailedFilesText(failed_));
+    app_.resultDialog->resultText->SetCaption(BatchSummary(app_.batch.JpegCount) +
+                                              (failures.empty() ? "" : "\n" + failures) + FailedFilesText(failed_));
     app_.batch.JpegCount = 0;
     notRead_ = notWritten_ = damaged_ = 0;
     failed_.clear();

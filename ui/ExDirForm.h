@@ -22,7 +22,7 @@
 #include "ui/AppState.h"
 #include "ui/StoppableWork.h"
 
-class TExDirForm : public tamberlin::ui::Form, private tamberlin::BatchWindow, private tamberlin::FileListing {
+class TExDirForm : public tamberlin::ui::Form, private tamberlin::BatchListener, private tamberlin::FileListing {
 public:
     TExDirForm(tamberlin::ui::Window& owner, AppState& app);
 
@@ -64,10 +64,12 @@ private:
     // Shows the highlighted file's preview, or why there is none.
     void ShowPreview();
 
-    // What the extraction touches of this window; called on the worker.
-    void SetWindowCaption(const std::string& text) override;
-    void SetButtonCaption(const std::string& text) override;
-    void Extracted(const tamberlin::BatchRecord& record, tamberlin::Outcome outcome) override;
+    // What the extraction tells this window; called on the worker. The
+    // window's caption follows the file taken up; a file kept, or a failure
+    // other than a missing preview, shows on the Extract File button at once.
+    void Started(const std::string& source) override;
+    void Ended(const tamberlin::BatchRecord& record, tamberlin::Outcome outcome) override;
+    void ShowAtOnce(tamberlin::Outcome outcome, const std::string& jpegPath);
     // The files the list showed when Extract Directory began, in its order;
     // read on the worker. A stop ends the list at the file in hand.
     std::string Directory() const override { return listedFolder_; }

@@ -1,6 +1,6 @@
 #include "ui/FailBox.h"
 
-#include "operations/CameraInfoChoice.h"
+#include "words/CameraInfoWords.h"
 
 using namespace tamberlin::ui;
 

@@ -3,11 +3,11 @@
 #include <cctype>
 #include <utility>
 
-#include "core/job/CameraInfoLocation.h"
 #include "core/files/Paths.h"
 #include "core/Platform.h"
 #include "operations/AcquireCamf.h"
 #include "operations/ExtractJpeg.h"
+#include "operations/GoodPhotoStore.h"
 #include "operations/OutputPaths.h"
 #include "operations/RestoreX3F.h"
 #include "ui/DiskInUse.h"
@@ -19,6 +19,8 @@
 #include "ui/SuccessBox.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Background.h"
+#include "words/CameraInfoWords.h"
+#include "words/IoWords.h"
 
 using namespace tamberlin;
 using namespace tamberlin::ui;
@@ -94,14 +96,16 @@ std::optional<std::string> TForm1::RunRestore()
         return std::nullopt;
     }
     app_.job.InputPath = openDialog->FileName();
-    app_.job.OutputPath = RestoredPathFor(app_.job.InputPath);
     RestoreResult result;
-    const WritingResult written = RunWritingCommand(
-        Runner(), *outputFolderDialog, app_.job.OutputPath, [this, &result](FileSystem& fs, Existing existing) {
-            WindowHooks hooks(app_);
-            result = RestoreX3F(app_.job, {app_.camfFile, true}, hooks, fs, existing);
-            return result.outcome.value_or(Outcome::CamfNotFound);
-        });
+    const WritingResult written =
+        RunWritingCommand(Runner(), *outputFolderDialog, RestoredPathFor(app_.job.InputPath),
+                          [this, &result](FileSystem& fs, const std::string& outputPath, Existing existing) {
+                              WindowHooks hooks(app_);
+                              app_.job.OutputPath = outputPath;
+                              result = RestoreX3F(app_.job, GoodPhotoStore(app_.camfFile), hooks, fs, existing);
+                              return Written{result.outcome.value_or(Outcome::CamfNotFound), result.outputPath};
+                          });
+    app_.job.OutputPath = written.outputPath;
     switch (written.end) {
     case WritingEnd::Stopped:
     case WritingEnd::Declined:
@@ -129,12 +133,15 @@ void TForm1::ExtractFileClick()
         return;
     }
     app_.job.InputPath = openDialog->FileName();
-    app_.job.OutputPath = JpegPathFor(app_.job.InputPath);
-    const WritingResult written = RunWritingCommand(Runner(), *outputFolderDialog, app_.job.OutputPath,
-                                                    [this](FileSystem& fs, Existing existing) {
-                                                        WindowHooks hooks(app_);
-                                                        return ExtractJpeg(app_.job, hooks, fs, existing);
-                                                    });
+    const WritingResult written =
+        RunWritingCommand(Runner(), *outputFolderDialog, JpegPathFor(app_.job.InputPath),
+                          [this](FileSystem& fs, const std::string& outputPath, Existing existing) {
+                              WindowHooks hooks(app_);
+                              app_.job.OutputPath = outputPath;
+                              const Outcome outcome = ExtractJpeg(app_.job, hooks, fs, existing);
+                              return Written{outcome, app_.job.OutputPath};
+                          });
+    app_.job.OutputPath = written.outputPath;
     switch (written.end) {
     case WritingEnd::Stopped:
     case WritingEnd::Declined:
@@ -223,7 +230,7 @@ void TForm1::AcquireCAMFClick()
     app_.job.OutputPath = app_.camfFile;
     AcquireResult result;
     if (!RunOperation([this, &result](FileSystem& fs) {
-            MakeCameraInfoFolder(app_.job.OutputPath, fs);
+            GoodPhotoStore(app_.job.OutputPath).MakePlace(fs);
             result = AcquireCamf(app_.job, fs, true);
         })) {
         return;
@@ -300,9 +307,9 @@ void WindowHooks::HideProgressPanel()
     OnGui([&app = app_] { app.mainWindow->HideProgressPanel(); });
 }
 
-void WindowHooks::SetProgressCaption(const std::string& text)
+void WindowHooks::SetProgressCaption(Phase phase)
 {
-    WithPanel([&app = app_, text] { app.mainWindow->SetProgressCaption(text); });
+    WithPanel([&app = app_, text = PhaseCaption(phase)] { app.mainWindow->SetProgressCaption(text); });
 }
 
 void WindowHooks::SetProgress(int percent)
@@ -310,9 +317,20 @@ void WindowHooks::SetProgress(int percent)
     WithPanel([&app = app_, percent] { app.mainWindow->SetProgress(percent); }, &kProgressKey);
 }
 
-void WindowHooks::SetResultText(const std::string& text)
+void WindowHooks::SetResultText(const JobRecord& job)
 {
-    WithPanel([&app = app_, text] { app.resultDialog->SetResultText(text); });
+    WithPanel([&app = app_, text = StatusWithReason(job)] { app.resultDialog->SetResultText(text); });
+}
+
+std::string PhaseCaption(Phase phase)
+{
+    switch (phase) {
+    case Phase::Scanning:
+        break;
+    case Phase::Copying:
+        return "Copying file segments";
+    }
+    return "Scanning File";
 }
 
 void WindowHooks::ShowFailureDialog(const CameraInfoProblem& problem)

@@ -101,9 +101,9 @@ public:
 
     void ShowProgressPanel() override;
     void HideProgressPanel() override;
-    void SetProgressCaption(const std::string& text) override;
+    void SetProgressCaption(tamberlin::Phase phase) override;
     void SetProgress(int percent) override;
-    void SetResultText(const std::string& text) override;
+    void SetResultText(const tamberlin::JobRecord& job) override;
     // Waits on the worker until the user has closed the dialog.
     void ShowFailureDialog(const tamberlin::CameraInfoProblem& problem) override;
 
@@ -114,3 +114,6 @@ private:
     AppState& app_;
     bool panelPending_ = false;
 };
+
+// The progress panel's caption while a restore is in phase.
+std::string PhaseCaption(tamberlin::Phase phase);

@@ -1,7 +1,7 @@
 #include "ui/RescueForm.h"
 
 #include "core/files/Paths.h"
-#include "operations/rescue/RescueWords.h"
+#include "words/RescueWords.h"
 #include "ui/RescueWork.h"
 #include "ui/DiskInUse.h"
 #include "ui/toolkit/Background.h"

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
-#include "operations/rescue/RescueWords.h"
 #include "ui/toolkit/Background.h"
+#include "words/CardWords.h"
+#include "words/IoWords.h"
+#include "words/RescueWords.h"
 
 using namespace tamberlin;
 
@@ -48,7 +50,7 @@ std::string RescueProgressText(uint64_t read, uint64_t size, size_t files, std::
     return first + "\n" + std::to_string(files) + (files == 1 ? " file found" : " files found");
 }
 
-std::string KindText(RescueKind kind) { return KindInfo(kind).shown; }
+std::string KindText(RescueKind kind) { return ShownKind(kind); }
 
 std::string NextStepText(RescueKind kind)
 {

@@ -18,8 +18,8 @@
 #include "core/Platform.h"
 #include "operations/CardAccess.h"
 #include "operations/rescue/RescueCard.h"
-#include "operations/rescue/RescueWords.h"
 #include "ui/AppState.h"
+#include "words/RescueWords.h"
 
 // The removable cards the rescue window offers: the system's list, or the
 // one the app's system gives.

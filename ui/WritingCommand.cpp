@@ -4,6 +4,7 @@
 
 #include "core/files/Paths.h"
 #include "ui/toolkit/Application.h"
+#include "words/IoWords.h"
 
 using namespace tamberlin;
 
@@ -12,13 +13,13 @@ std::string ReplaceQuestion(const std::string& path)
     return std::string(LastPathComponent(path)) + " already exists. Replace it?";
 }
 
-WritingResult RunWritingCommand(const WorkRunner& run, ui::FolderDialog& folders, std::string& outputPath,
-                                const std::function<Outcome(FileSystem&, Existing)>& operation)
+WritingResult RunWritingCommand(const WorkRunner& run, ui::FolderDialog& folders, std::string outputPath,
+                                const WritingOperation& operation)
 {
     Existing existing = Existing::Keep;
     for (;;) {
         std::optional<IoFailure> refused;
-        Outcome outcome = Outcome::WriteError;
+        Written written{Outcome::WriteError, outputPath};
         const std::string folder(SplitPath(outputPath).folder);
         const bool finished = run([&](FileSystem& fs) {
             // Known before the input is read: a card that takes no file
@@ -28,28 +29,29 @@ WritingResult RunWritingCommand(const WorkRunner& run, ui::FolderDialog& folders
                 refused.reset(); // the operation meets it and tells
             }
             if (!refused) {
-                outcome = operation(fs, existing);
+                written = operation(fs, outputPath, existing);
             }
         });
         if (!finished) {
-            return {WritingEnd::Stopped, {}};
+            return {WritingEnd::Stopped, {}, outputPath};
         }
         const std::string name(LastPathComponent(outputPath));
         if (refused) {
             folders.SetTitle("Choose a folder for " + name + ": " + ExplainIoFailure(*refused));
             if (!folders.Execute()) {
-                return {WritingEnd::NoFolder, *refused};
+                return {WritingEnd::NoFolder, *refused, outputPath};
             }
             outputPath = JoinPath(TrimTrailingSeparators(folders.FolderName()), name);
             continue;
         }
-        if (outcome == Outcome::OutputExists && existing == Existing::Keep) {
+        outputPath = written.outputPath;
+        if (written.outcome == Outcome::OutputExists && existing == Existing::Keep) {
             if (!ui::AskYesNo(ReplaceQuestion(outputPath), ui::Answer::No)) {
-                return {WritingEnd::Declined, {}};
+                return {WritingEnd::Declined, {}, outputPath};
             }
             existing = Existing::Replace;
             continue;
         }
-        return {WritingEnd::Ran, {}};
+        return {WritingEnd::Ran, {}, outputPath};
     }
 }

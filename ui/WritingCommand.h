@@ -26,6 +26,16 @@ enum class WritingEnd {
 struct WritingResult {
     WritingEnd end = WritingEnd::Ran;
     tamberlin::IoFailure why; // NoFolder: why the folder takes no file
+    // Where the output went: the path written, or the file found there
+    // (Ran, Declined); the path last asked for otherwise.
+    std::string outputPath;
+};
+
+// What an operation tells after one try: its outcome, and the path it wrote
+// or found (a file of the same name in another letter case).
+struct Written {
+    tamberlin::Outcome outcome = tamberlin::Outcome::WriteError;
+    std::string outputPath;
 };
 
 // Runs the window's work on a worker, with its controls greyed; false when
@@ -33,13 +43,15 @@ struct WritingResult {
 using WorkRunner = std::function<bool(const std::function<void(tamberlin::FileSystem&)>&)>;
 
 // Writes outputPath by operation, run through run, as often as the user's
-// answers take: outputPath moves into the folder the user chooses, and takes
+// answers take: the path moves into the folder the user chooses, and takes
 // the name of a file already there in another letter case (the operation
-// sets it so). The operation keeps or replaces such a file as told and
-// returns its outcome, OutputExists when it kept one.
-WritingResult
-RunWritingCommand(const WorkRunner& run, tamberlin::ui::FolderDialog& folders, std::string& outputPath,
-                  const std::function<tamberlin::Outcome(tamberlin::FileSystem&, tamberlin::Existing)>& operation);
+// finds it). The operation writes the path it is given, keeps or replaces
+// such a file as told, and returns its outcome, OutputExists when it kept
+// one, with the path it wrote or found.
+using WritingOperation =
+    std::function<Written(tamberlin::FileSystem&, const std::string& outputPath, tamberlin::Existing)>;
+WritingResult RunWritingCommand(const WorkRunner& run, tamberlin::ui::FolderDialog& folders, std::string outputPath,
+                                const WritingOperation& operation);
 
 // The question asked before a file is replaced.
 std::string ReplaceQuestion(const std::string& path);

@@ -1,8 +1,9 @@
 // Why the disk said no: the reason behind a "Write Error" or a "Read Error",
-// in words a photographer can act on. The file-system interfaces answer
-// true or false, as the system's calls do; like the system's errno, the
-// reason of the last call that failed is kept per thread, set by the file
-// system where the call failed and read by whoever saw it fail.
+// as a value that the front-ends put in words (words/IoWords.h). The
+// file-system interfaces answer true or false, as the system's calls do;
+// like the system's errno, the reason of the last call that failed is kept
+// per thread, set by the file system where the call failed and read by
+// whoever saw it fail.
 #pragma once
 
 #include <string>
@@ -19,6 +20,7 @@ enum class IoProblem {
     FolderMissing,     // the folder is not there (any more)
     WouldReplaceInput, // writing would have replaced the file being read
     InputChanged,      // the file changed while it was read
+    NoFreeName,        // every name the output could take was taken
     Other,             // the system's own words tell
 };
 
@@ -29,13 +31,6 @@ struct IoFailure {
     bool Known() const { return problem != IoProblem::None; }
     friend bool operator==(const IoFailure&, const IoFailure&) = default;
 };
-
-// The reason in plain words, beginning in lower case so that it can follow
-// a colon ("Write Error: the disk is read-only"); never empty.
-std::string ExplainIoFailure(const IoFailure& failure);
-
-// The same as a sentence of its own, for a dialog's second line.
-std::string ExplainIoFailureSentence(const IoFailure& failure);
 
 // The file systems call this where a call fails, before anything else can
 // change the system's error.

@@ -27,11 +27,4 @@ void SetStatus(JobRecord& job, Outcome outcome, IoFailure why)
 
 void ReportCreated(JobRecord& job) { ReportNamed(job, Outcome::Created); }
 
-std::string StatusWithReason(const JobRecord& job)
-{
-    const bool failedOnDisk =
-        job.StatusText == OutcomeText(Outcome::ReadError) || job.StatusText == OutcomeText(Outcome::WriteError);
-    return failedOnDisk ? job.StatusText + "\n" + ExplainIoFailureSentence(job.Why) : job.StatusText;
-}
-
 } // namespace tamberlin

@@ -28,8 +28,4 @@ void SetStatus(JobRecord& job, Outcome outcome, IoFailure why = {});
 // OutputName followed by " created".
 void ReportCreated(JobRecord& job);
 
-// What a dialog shows of the outcome: StatusText, and after a Read Error or
-// a Write Error a second line that says why.
-std::string StatusWithReason(const JobRecord& job);
-
 } // namespace tamberlin

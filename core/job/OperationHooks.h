@@ -1,12 +1,11 @@
-// The six ways in which the operations reach the user interface. The
-// desktop program implements them on its windows; the command line and the
-// tests use their own.
+// The six ways in which the operations' job-record adapters reach the user
+// interface. The desktop program implements them on its windows; the
+// command line and the tests use their own.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "core/job/CameraInfoLocation.h"
+#include "core/job/JobRecord.h"
+#include "core/job/Progress.h"
 
 namespace tamberlin {
 
@@ -15,11 +14,13 @@ public:
     virtual ~OperationHooks() = default;
     virtual void ShowProgressPanel() = 0;
     virtual void HideProgressPanel() = 0;
-    virtual void SetProgressCaption(const std::string& text) = 0;
+    // The panel's caption names the phase that begins.
+    virtual void SetProgressCaption(Phase phase) = 0;
     // A whole percentage, 0 to 100.
     virtual void SetProgress(int percent) = 0;
-    // The result dialog's text; the dialog is not shown.
-    virtual void SetResultText(const std::string& text) = 0;
+    // The result dialog's text, which tells job's outcome (and why, after a
+    // Read Error or a Write Error); the dialog is not shown.
+    virtual void SetResultText(const JobRecord& job) = 0;
     // Shows the failure dialog, which tells what camera information is
     // missing, and returns when the user has closed it.
     virtual void ShowFailureDialog(const CameraInfoProblem& problem) = 0;
@@ -30,33 +31,33 @@ class QuietHooks : public OperationHooks {
 public:
     void ShowProgressPanel() override {}
     void HideProgressPanel() override {}
-    void SetProgressCaption(const std::string&) override {}
+    void SetProgressCaption(Phase) override {}
     void SetProgress(int) override {}
-    void SetResultText(const std::string&) override {}
+    void SetResultText(const JobRecord&) override {}
     void ShowFailureDialog(const CameraInfoProblem&) override {}
 };
 
-// Turns "done of total" into the percentage on the bar, and passes it to the
-// hooks only when it changes: the bar would show the same, and a long copy
-// would otherwise call the hook once per byte.
-class ProgressMeter {
+// An operation's progress on the hooks: the panel is shown with the first
+// phase's caption, and each percentage goes to the bar. The adapter hides
+// the panel afterwards when it was shown.
+class HooksProgress final : public Progress {
 public:
-    explicit ProgressMeter(OperationHooks& hooks) : hooks_(hooks) {}
+    explicit HooksProgress(OperationHooks& hooks) : hooks_(hooks) {}
 
-    static int Percent(uint64_t done, uint64_t total);
-
-    // The smallest amount past done at which the percentage moves on, rounded
-    // up to a multiple of step; total when it never does. Work split there
-    // shows every percentage that a byte-by-byte loop would show.
-    static uint64_t NextChange(uint64_t done, uint64_t total, uint64_t step = 1);
-
-    // The first report of a run always reaches the bar, so that a new run
-    // starts from where it is and not from where the last one left it.
-    void Report(uint64_t done, uint64_t total);
+    void Begin(Phase phase) override
+    {
+        if (!shown_) {
+            hooks_.ShowProgressPanel();
+            shown_ = true;
+        }
+        hooks_.SetProgressCaption(phase);
+    }
+    void Percent(int percent) override { hooks_.SetProgress(percent); }
+    bool Shown() const { return shown_; }
 
 private:
     OperationHooks& hooks_;
-    int last_ = -1;
+    bool shown_ = false;
 };
 
 } // namespace tamberlin

@@ -217,33 +217,6 @@ DiskServiceCard OpenCardThroughDiskService(const std::string& device, PasswordPr
     return card;
 }
 
-std::string CardDeviceExamples() { return "/dev/sdX, /dev/mmcblk0"; }
-
-std::string CardDeviceHelp()
-{
-    return "A device you may not read (they belong to root and the disk group) is asked of\n"
-           "the system's disk service, udisks2, which may ask for a password on the terminal;\n"
-           "the photos then belong to you. Where it says no, or there is none, the fall-backs:\n"
-           "  sudo tamberlin-cli rescue /dev/sdX photos/   (the photos then belong to root)\n"
-           "or, for a card that is failing, an image made first and rescued as yourself\n"
-           "(Debian package gddrescue):\n"
-           "  sudo ddrescue -d -n /dev/sdX card.img card.map\n"
-           "  sudo chown $USER card.img\n"
-           "  tamberlin-cli rescue card.img photos/";
-}
-
-std::string CardNotAllowedAdvice()
-{
-    return "A card reader's device can be read only by root and the disk group:\n"
-           "  run the rescue with sudo, or first make an image of the card with ddrescue and rescue\n"
-           "  from the image (see tamberlin-cli rescue --help).";
-}
-
 bool IsCardDevice(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
-
-std::string HowToReadAsAdministrator(const std::string& card, const std::string& folder)
-{
-    return "run \"sudo tamberlin-cli rescue " + card + " " + folder + "\"";
-}
 
 } // namespace tamberlin

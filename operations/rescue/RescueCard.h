@@ -16,6 +16,13 @@
 
 namespace tamberlin {
 
+// What tells a photo's camera, from its sections: the model its property
+// section names, and its raw image's size; none of them when nothing tells.
+struct CameraSigns {
+    std::string model;
+    uint32_t rawColumns = 0, rawRows = 0;
+};
+
 struct RescuedFile {
     uint64_t position = 0; // of its first byte on the card (a preview: of its image section)
     std::string name;      // in the output folder
@@ -30,10 +37,9 @@ struct RescuedFile {
     // HeaderLost with a header to take: that header is not of the size
     // this photo's was, or the good photo is from another camera.
     bool headerDidNotFit = false;
-    // The cameras, where their property sections name them, or else their
-    // image sizes ("2688 x 1792"): the photo's (HeaderLost, NotRestored),
-    // and the good photo's (headerDidNotFit).
-    std::string camera = {}, likeCamera = {};
+    // The cameras: the photo's (HeaderLost; NotRestored, by its model
+    // alone), and the good photo's (headerDidNotFit).
+    CameraSigns camera = {}, likeCamera = {};
     // HeaderLost or HeaderTaken: bytes after the header that were wiped on
     // the card with it (zeros, or erased flash) or overwritten by another
     // file, sections' starts among them.

@@ -108,8 +108,7 @@ Committer::Result Committer::CommitNow(Output& output, RescuedFile file)
         }
     }
     failed_ = true;
-    const IoFailure why =
-        output.out.Failed() ? output.out.Failure() : IoFailure{IoProblem::Other, "no free name was left for it"};
+    const IoFailure why = output.out.Failed() ? output.out.Failure() : IoFailure{IoProblem::NoFreeName, {}};
     return {std::move(file), false, why};
 }
 

@@ -7,7 +7,7 @@
 #include "core/files/FolderListing.h"
 #include "core/files/Paths.h"
 #include "core/x3f/PropertySection.h"
-#include "operations/CameraInfoChoice.h"
+#include "operations/GoodPhotoStore.h"
 #include "operations/RestoreX3F.h"
 
 namespace tamberlin::rescue {
@@ -269,9 +269,9 @@ void Engine::FinishPiece(std::unique_ptr<Piece> owned)
     }
     scan.Settle(length);
     // Camera information from the photo's own camera, as restore takes it.
-    file.camera = ModelOnCard(piece, scan);
-    const ChosenCameraInfo chosen = ChooseCameraInfo({settings_.camfFile, settings_.camfByModel},
-                                                     ModelFileName(file.camera).empty() ? "" : file.camera, fs_);
+    file.camera.model = ModelOnCard(piece, scan);
+    const GoodPhotoStore::Found chosen =
+        GoodPhotoStore(settings_.camfFile, settings_.camfByModel).Find(Lent::CameraInfo, file.camera.model, fs_);
     const std::optional<uint64_t> camf =
         chosen.file.empty() ? std::nullopt : CameraInfoToAppend(scan, chosen.file, fs_);
     if (piece.tooManyIdentifiers || !scan.Held() || !camf) {
@@ -286,7 +286,8 @@ void Engine::FinishPiece(std::unique_ptr<Piece> owned)
     if (piece.tooManyAreas) {
         unreadable = piece.unreadable;
     }
-    if (!piece.out.Truncate(scan.Kept()) || FinishRestored(piece.out, scan, chosen.file, fs_)) {
+    const bool restored = piece.out.Truncate(scan.Kept()) && !FinishRestored(piece.out, scan, chosen.file, fs_);
+    if (!restored) {
         Fail(piece.start, piece.out.Failure());
         return;
     }

@@ -80,17 +80,6 @@ std::optional<GoodPhoto> ReadGoodPhoto(const std::string& path, FileSystem& fs)
     return good;
 }
 
-std::string CameraSigns::Shown() const
-{
-    if (!model.empty()) {
-        return model;
-    }
-    if (rawColumns != 0) {
-        return "a camera of " + std::to_string(rawColumns) + " x " + std::to_string(rawRows) + " images";
-    }
-    return "an unknown camera";
-}
-
 CameraSigns HeaderRepair::SignsOnCard(uint64_t start, const std::vector<uint8_t>& entries)
 {
     CameraSigns signs;
@@ -207,7 +196,7 @@ std::unique_ptr<Output> HeaderRepair::Write(const Headless& headless, RescuedFil
     // The good photo's header only for a photo of its own camera: another
     // camera's would give it another image's size and rotation.
     const CameraSigns signs = SignsOnCard(headless.start, headless.entries);
-    file.camera = signs.Shown();
+    file.camera = signs;
     bool taking = false;
     if (like_) {
         const CameraSigns likeSigns{like_->model, like_->rawColumns, like_->rawRows};
@@ -216,7 +205,7 @@ std::unique_ptr<Output> HeaderRepair::Write(const Headless& headless, RescuedFil
         taking = like_->header.size() == headerLength && (models || sizes) &&
                  (!models || signs.model == likeSigns.model) &&
                  (!sizes || (signs.rawColumns == likeSigns.rawColumns && signs.rawRows == likeSigns.rawRows));
-        file.likeCamera = likeSigns.Shown();
+        file.likeCamera = likeSigns;
     }
     file.kind = taking ? RescueKind::HeaderTaken : RescueKind::HeaderLost;
     file.headerDidNotFit = like_ && !taking;

@@ -27,15 +27,6 @@ struct GoodPhoto {
     uint32_t rawColumns = 0, rawRows = 0; // its raw image's size; 0 when it has none
 };
 
-// What tells a photo's camera, from its sections: the model its property
-// section names, and its raw image's size.
-struct CameraSigns {
-    std::string model;
-    uint32_t rawColumns = 0, rawRows = 0;
-    // How the camera is told to a user: its model, else its image's size.
-    std::string Shown() const;
-};
-
 // The good photo at path, or nullopt when it is none: its directory, its
 // header and its fields must check out.
 std::optional<GoodPhoto> ReadGoodPhoto(const std::string& path, FileSystem& fs);

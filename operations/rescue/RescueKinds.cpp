@@ -5,14 +5,14 @@ namespace tamberlin {
 namespace {
 
 constexpr RescueKindInfo kKinds[] = {
-    {RescueKind::Whole, "whole", "whole", true, false},
-    {RescueKind::Rebuilt, "rebuilt", "rebuilt", true, false},
-    {RescueKind::RebuiltUnsure, "rebuilt, unsure", "rebuilt, unsure", true, true},
-    {RescueKind::Restored, "restored", "restored", true, false},
-    {RescueKind::NotRestored, "not restored", "needs camera info", true, true},
-    {RescueKind::HeaderTaken, "header taken", "header taken", true, false},
-    {RescueKind::HeaderLost, "header lost", "header lost", true, true},
-    {RescueKind::PreviewOnly, "preview only", "preview only", false, false},
+    {RescueKind::Whole, true, false},
+    {RescueKind::Rebuilt, true, false},
+    {RescueKind::RebuiltUnsure, true, true},
+    {RescueKind::Restored, true, false},
+    {RescueKind::NotRestored, true, true},
+    {RescueKind::HeaderTaken, true, false},
+    {RescueKind::HeaderLost, true, true},
+    {RescueKind::PreviewOnly, false, false},
 };
 static_assert(std::size(kKinds) == kRescueKinds);
 

@@ -1,6 +1,6 @@
-// What a rescued file can be, in one table: the command line's count line,
-// the desktop program's summary and the rescue's totals all read it, so
-// that a kind is never counted one way and told another.
+// What a rescued file can be, in one table: the rescue's totals and the
+// front-ends' count lines read it, so that a kind is never counted one way
+// and summed another. What each kind is called is the front-ends' (words/).
 #pragma once
 
 #include <array>
@@ -26,10 +26,8 @@ inline constexpr size_t kRescueKinds = 8;
 
 struct RescueKindInfo {
     RescueKind kind;
-    const char* counted; // in the count line: "3 whole, 1 rebuilt"
-    const char* shown;   // in the desktop program's summary
-    bool x3f;            // an X3F file; else a JPEG preview
-    bool unfinished;     // the user has more to do for it: the rescue does not end clean
+    bool x3f;        // an X3F file; else a JPEG preview
+    bool unfinished; // the user has more to do for it: the rescue does not end clean
 };
 
 // Every kind, in the order the count line gives them.

@@ -57,7 +57,7 @@ RestoreResult Restore(FileSystem& fs)
     job.OutputPath = kOutput;
     job.StatusText = kEarlierText;
     test::RecordingHooks hooks;
-    const RestoreResult result = RestoreX3F(job, CameraInfoSource{kCamf, false}, hooks, fs, Existing::Replace);
+    const RestoreResult result = RestoreX3F(job, GoodPhotoStore{kCamf, false}, hooks, fs, Existing::Replace);
     if (result.NeedsCameraInfo()) {
         Check(job.StatusText == kEarlierText, "restore", "needed camera info and changed the status text");
     } else {

@@ -122,7 +122,7 @@ pid_t KillARestoreHalfWay(const std::string& folder, bool unnamedOutputs)
         job.InputPath = folder + "/IMG.X3F";
         job.OutputPath = folder + "/IMG_restored.X3F";
         QuietHooks hooks;
-        RestoreX3F(job, CameraInfoSource{folder + "/X3F.CMF", false}, hooks, stalling, Existing::Replace);
+        RestoreX3F(job, GoodPhotoStore{folder + "/X3F.CMF", false}, hooks, stalling, Existing::Replace);
         ::_exit(3); // never stalled
     }
     ::close(tell[1]);
@@ -186,9 +186,8 @@ TEST(UnfinishedOutput, AKillLeavesAHiddenFileWhereNamesAreNeededAndTheNextRunRem
     job.InputPath = folder.path + "/IMG.X3F";
     job.OutputPath = folder.path + "/IMG_restored.X3F";
     QuietHooks hooks;
-    EXPECT_EQ(
-        RestoreX3F(job, CameraInfoSource{folder.path + "/X3F.CMF", false}, hooks, *next, Existing::Replace).outcome,
-        Outcome::Created);
+    EXPECT_EQ(RestoreX3F(job, GoodPhotoStore{folder.path + "/X3F.CMF", false}, hooks, *next, Existing::Replace).outcome,
+              Outcome::Created);
     std::vector<std::string> expected = kept;
     expected.insert(expected.end(), {"IMG.X3F", "IMG_restored.X3F", folderNamedLikeALeftover});
     std::sort(expected.begin(), expected.end());

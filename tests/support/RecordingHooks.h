@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/job/OperationHooks.h"
+#include "words/IoWords.h"
 
 namespace tamberlin::test {
 
@@ -14,17 +15,17 @@ class RecordingHooks final : public OperationHooks {
 public:
     void ShowProgressPanel() override { Log("show panel"); }
     void HideProgressPanel() override { Log("hide panel"); }
-    void SetProgressCaption(const std::string& text) override
+    void SetProgressCaption(Phase phase) override
     {
-        caption_ = text;
-        Log("caption " + text);
+        caption_ = phase == Phase::Scanning ? "Scanning" : "Copying";
+        Log("caption " + caption_);
     }
     void SetProgress(int percent) override
     {
         progress.push_back(percent);
         progressDuring[caption_].push_back(percent);
     }
-    void SetResultText(const std::string& text) override { Log("result " + text); }
+    void SetResultText(const JobRecord& job) override { Log("result " + StatusWithReason(job)); }
     void ShowFailureDialog(const CameraInfoProblem& problem) override
     {
         failure = problem;
@@ -34,7 +35,8 @@ public:
     // Everything but progress, in order.
     std::vector<std::string> events;
     std::vector<int> progress;
-    // The progress values set under each caption.
+    // The progress values set under each phase's caption ("Scanning",
+    // "Copying").
     std::map<std::string, std::vector<int>> progressDuring;
     // What the failure dialog was told, last.
     CameraInfoProblem failure;

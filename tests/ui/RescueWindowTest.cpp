@@ -12,6 +12,7 @@
 #include "support/MemoryFileSystem.h"
 #include "support/WriteProtectedFileSystem.h"
 #include "WindowTest.h"
+#include "words/CardWords.h"
 
 using namespace tamberlin;
 using namespace tamberlin::test;

@@ -571,7 +571,7 @@ TEST_F(WindowTest, TheProgressPanelAppearsTogetherWithItsCaption)
         WindowHooks hooks(app);
         hooks.ShowProgressPanel();
         ui::CallOnGui([&] { shownBeforeCaption = app.mainWindow->progressPanel->Showing(); });
-        hooks.SetProgressCaption("Scanning File");
+        hooks.SetProgressCaption(Phase::Scanning);
         ui::CallOnGui([] {
             EXPECT_TRUE(app.mainWindow->progressPanel->Showing());
             EXPECT_EQ(app.mainWindow->progressText->Caption(), "Scanning File");

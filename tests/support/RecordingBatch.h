@@ -1,24 +1,25 @@
-// A batch window that remembers everything the batch told it, in order.
+// A batch listener that remembers everything the batch told it, in order,
+// in the words the front-ends give each outcome.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "operations/ExtractListedJpeg.h"
+#include "words/BatchWords.h"
 
 namespace tamberlin::test {
 
-class RecordingWindow final : public BatchWindow {
+class RecordingBatch final : public BatchListener {
 public:
-    void SetWindowCaption(const std::string& text) override { log.push_back("caption " + text); }
-    void SetButtonCaption(const std::string& text) override { log.push_back("button " + text); }
-    void Extracted(const BatchRecord& record, Outcome outcome) override
+    void Started(const std::string& source) override { log.push_back("started " + source); }
+    void Ended(const BatchRecord& record, Outcome outcome) override
     {
-        log.push_back("extracted " + record.ListResult);
+        log.push_back("ended " + ListedJpegResult(outcome, record.ListJpegPath));
         outcomes.push_back(outcome);
     }
 
-    // The texts logged under one kind ("caption", "button", "extracted").
+    // The texts logged under one kind ("started", "ended").
     std::vector<std::string> Logged(const std::string& kind) const
     {
         std::vector<std::string> texts;

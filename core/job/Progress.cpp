@@ -1,4 +1,4 @@
-#include "core/job/OperationHooks.h"
+#include "core/job/Progress.h"
 
 namespace tamberlin {
 
@@ -25,7 +25,7 @@ void ProgressMeter::Report(uint64_t done, uint64_t total)
     const int percent = Percent(done, total);
     if (percent != last_) {
         last_ = percent;
-        hooks_.SetProgress(percent);
+        progress_.Percent(percent);
     }
 }
 

@@ -1,0 +1,62 @@
+#include "words/IoWords.h"
+
+#include "core/Outcome.h"
+
+namespace tamberlin {
+
+std::string ExplainIoFailure(const IoFailure& failure)
+{
+    switch (failure.problem) {
+    case IoProblem::ReadOnly:
+        return "the disk is write-protected";
+    case IoProblem::NoPermission:
+        return "you have no permission to write there";
+    case IoProblem::DiskFull:
+        return "the disk is full";
+    case IoProblem::FileTooLarge:
+        return "the file is larger than this disk or this program may write";
+    case IoProblem::DeviceFailed:
+        return "the disk or card failed (a device error)";
+    case IoProblem::FolderMissing:
+        return "the folder does not exist";
+    case IoProblem::WouldReplaceInput:
+        return "it would have replaced the file being read";
+    case IoProblem::InputChanged:
+        return "the file changed while it was read";
+    case IoProblem::NoFreeName:
+        return "no free name was left for it";
+    case IoProblem::Other:
+        if (!failure.systemWords.empty()) {
+            std::string words = failure.systemWords;
+            if (words.size() > 1 && words[0] >= 'A' && words[0] <= 'Z' && !(words[1] >= 'A' && words[1] <= 'Z')) {
+                words[0] = static_cast<char>(words[0] - 'A' + 'a');
+            }
+            return words;
+        }
+        break;
+    case IoProblem::None:
+        break;
+    }
+    return "the system gave no reason";
+}
+
+std::string ExplainIoFailureSentence(const IoFailure& failure)
+{
+    std::string sentence = ExplainIoFailure(failure);
+    if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z') {
+        sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+    }
+    if (!sentence.empty() && sentence.back() != '.') {
+        sentence += '.';
+    }
+    return sentence;
+}
+
+std::string StatusWithReason(const JobRecord& job)
+{
+    const bool failedOnDisk =
+        job.StatusText == OutcomeText(Outcome::ReadError) || job.StatusText == OutcomeText(Outcome::WriteError);
+    return failedOnDisk ? job.StatusText + "\n" + ExplainIoFailureSentence(job.Why) : job.StatusText;
+}
+
+} // namespace tamberlin
