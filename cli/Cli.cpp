@@ -154,10 +154,13 @@ int Extract(const std::vector<std::string>& inputs, const Destination& destinati
 
 // A line for each file extracted or failed on, and the reason of a Read
 // Error or a Write Error on standard error.
-class PrintingBatch final : public BatchListener {
+class PrintingBatch {
 public:
-    void Started(const std::string&) override {}
-    void Ended(const BatchRecord& record, Outcome outcome) override
+    BatchEvents Events()
+    {
+        return {{}, [this](const BatchRecord& record, Outcome outcome) { Ended(record, outcome); }};
+    }
+    void Ended(const BatchRecord& record, Outcome outcome)
     {
         PrintOutcome(record.ListSourcePath, ListedJpegResult(outcome, record.ListJpegPath));
         PrintWhy(outcome, record.ListWhy, record.ListSourcePath, record.ListJpegPath);
@@ -181,7 +184,7 @@ int ExtractFolder(const std::string& given, const std::string& outFolder, FileSy
     }
     BatchRecord record;
     PrintingBatch printer;
-    ExtractDirectory(record, printer, NameListing(folder, std::move(listing.names)), fs,
+    ExtractDirectory(record, printer.Events(), NameListing(folder, std::move(listing.names)), fs,
                      outFolder.empty() ? std::string() : std::string(TrimTrailingSeparators(outFolder)));
     // A folder that could be read only in part: what it gave is done, and
     // the user hears that there may be more.

@@ -45,7 +45,7 @@ constexpr uint64_t kBatchBytes = uint64_t{256} << 20;
 
 class PendingPreviews {
 public:
-    PendingPreviews(BatchRecord& record, BatchListener& listener) : record_(record), listener_(listener) {}
+    PendingPreviews(BatchRecord& record, const BatchEvents& events) : record_(record), events_(events) {}
 
     // A file extracted, or failed; written is its output when it waits to be
     // committed. Reports the batch once it is full.
@@ -70,7 +70,7 @@ public:
     }
 
     // Commits the waiting outputs together, then tells the record and the
-    // listener about every file, in order.
+    // events about every file, in order.
     void Report()
     {
         const std::vector<bool> committed = OutputFile::CommitTogether(outputs_);
@@ -83,7 +83,9 @@ public:
             record_.ListSourcePath = file.source;
             record_.ListJpegPath = file.jpeg;
             Record(record_, file.outcome, file.why);
-            listener_.Ended(record_, file.outcome);
+            if (events_.ended) {
+                events_.ended(record_, file.outcome);
+            }
         }
         files_.clear();
         outputs_.clear();
@@ -99,7 +101,7 @@ private:
         std::unique_ptr<OutputFile> output;
     };
     BatchRecord& record_;
-    BatchListener& listener_;
+    const BatchEvents& events_;
     std::vector<File> files_;
     std::vector<OutputFile*> outputs_;
     uint64_t bytes_ = 0;
@@ -107,24 +109,32 @@ private:
 
 } // namespace
 
-void ExtractDirectory(BatchRecord& record, BatchListener& listener, const FileListing& listing, FileSystem& fs,
+FileListing NameListing(std::string directory, std::vector<std::string> names)
+{
+    auto held = std::make_shared<const std::vector<std::string>>(std::move(names));
+    return {std::move(directory), [held] { return held->size(); }, [held](size_t index) { return held->at(index); }};
+}
+
+void ExtractDirectory(BatchRecord& record, const BatchEvents& events, const FileListing& listing, FileSystem& fs,
                       const std::string& outFolder)
 {
     // The names as they were before any was written.
     const std::set<std::string> existing =
-        FileNamesIgnoringCase(fs, outFolder.empty() ? listing.Directory() : outFolder);
-    PendingPreviews pending(record, listener);
+        FileNamesIgnoringCase(fs, outFolder.empty() ? listing.directory : outFolder);
+    PendingPreviews pending(record, events);
     std::string source;
     std::string jpeg;
-    for (size_t index = 0; index < listing.Count(); ++index) {
+    for (size_t index = 0; index < listing.count(); ++index) {
         // Names are taken whole, however long; the separator is added
         // whatever the folder's text ends with.
-        source = JoinPath(listing.Directory(), listing.Name(index));
+        source = JoinPath(listing.directory, listing.name(index));
         jpeg = JpegPathFor(source);
         if (!outFolder.empty()) {
             jpeg = JoinPath(outFolder, LastPathComponent(jpeg));
         }
-        listener.Started(source);
+        if (events.started) {
+            events.started(source);
+        }
         // Two names can give one JPEG file (A.X3F and A.x3f): the second
         // finds the first's in place, as it would without the batch.
         if (pending.Writes(jpeg)) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,46 +24,30 @@ struct BatchRecord {
     IoFailure ListWhy;          // why the last extraction ended with a Read Error or a Write Error
 };
 
-// What Extract Directory tells as it goes.
-class BatchListener {
-public:
-    virtual ~BatchListener() = default;
+// What Extract Directory tells as it goes; either may be left empty.
+struct BatchEvents {
     // The file at source is taken up, before its JPEG file is looked for:
     // told for every listed file, those skipped too.
-    virtual void Started(const std::string& source) = 0;
+    std::function<void(const std::string& source)> started;
     // A file extracted or failed on (not one skipped) ended with outcome;
     // the record's paths and reason are the file's for the call. Told in
     // list order, a batch of files at a time, once their JPEG files are on
     // the disk.
-    virtual void Ended(const BatchRecord& record, Outcome outcome) = 0;
+    std::function<void(const BatchRecord& record, Outcome outcome)> ended;
 };
 
-// The files that the window's file list shows, read again at every step as
-// the list itself would be.
-class FileListing {
-public:
-    virtual ~FileListing() = default;
-    virtual std::string Directory() const = 0;
-    virtual size_t Count() const = 0;
-    virtual std::string Name(size_t index) const = 0;
+// The files that the window's file list shows in directory, read again at
+// every step as the list itself would be: how many there are now (fewer
+// ends the batch there), and the name at an index.
+struct FileListing {
+    std::string directory;
+    std::function<size_t()> count;
+    std::function<std::string(size_t index)> name;
 };
 
 // A listing made once, of names in one folder: what the command line hands
 // the batch after reading the folder.
-class NameListing final : public FileListing {
-public:
-    NameListing(std::string directory, std::vector<std::string> names)
-        : directory_(std::move(directory)), names_(std::move(names))
-    {
-    }
-    std::string Directory() const override { return directory_; }
-    size_t Count() const override { return names_.size(); }
-    std::string Name(size_t index) const override { return names_.at(index); }
-
-private:
-    std::string directory_;
-    std::vector<std::string> names_;
-};
+FileListing NameListing(std::string directory, std::vector<std::string> names);
 
 // Extracts ListSourcePath's preview to ListJpegPath, which a JPEG file
 // already there in another letter case names afterwards; that file is kept
@@ -71,16 +56,16 @@ private:
 // outcome.
 Outcome ExtractListedJpeg(BatchRecord& record, FileSystem& fs, Existing existing = Existing::Keep);
 
-// Extract Directory: every listed name whose JPEG
-// file does not exist yet is extracted; the others are skipped without a word.
+// Extract Directory: every listed name whose JPEG file does not exist yet is
+// extracted; the others are skipped without a word.
 // A JPEG file whose name differs from the one to write only in letter case
 // counts as existing, when it was there before the extraction began. The
 // JPEG files are committed a batch at a time, so that the wait for the disk
-// is shared; the record (ExtractListedJpeg's way) and the listener (Ended)
+// is shared; the record (ExtractListedJpeg's way) and events.ended
 // hear of each file once its batch is on the disk. The JPEG files go into
 // outFolder, under the same names, when it is given (a card that cannot be
 // written), and are looked for there; else beside their X3F files.
-void ExtractDirectory(BatchRecord& record, BatchListener& listener, const FileListing& listing, FileSystem& fs,
+void ExtractDirectory(BatchRecord& record, const BatchEvents& events, const FileListing& listing, FileSystem& fs,
                       const std::string& outFolder = {});
 
 } // namespace tamberlin

@@ -215,27 +215,18 @@ TEST(ExtractDirectory, AddsTheSeparatorWhateverTheFolderEndsWithAndDoesNothingOn
 
 // A listing whose file named gone disappears once the listing is made, just
 // before the batch reads it, as on a card pulled out or cleaned up meanwhile.
-class VanishingListing final : public FileListing {
-public:
-    VanishingListing(std::string directory, std::vector<std::string> names, std::string gone)
-        : listing_(std::move(directory), std::move(names)), gone_(std::move(gone))
-    {
-    }
-    std::string Directory() const override { return listing_.Directory(); }
-    size_t Count() const override { return listing_.Count(); }
-    std::string Name(size_t index) const override
-    {
-        std::string name = listing_.Name(index);
-        if (name == gone_) {
-            RemoveFile(JoinPath(Directory(), name));
+FileListing VanishingListing(const std::string& directory, std::vector<std::string> names, const std::string& gone)
+{
+    FileListing listing = NameListing(directory, std::move(names));
+    listing.name = [directory, gone, name = listing.name](size_t index) {
+        std::string named = name(index);
+        if (named == gone) {
+            RemoveFile(JoinPath(directory, named));
         }
-        return name;
-    }
-
-private:
-    NameListing listing_;
-    std::string gone_;
-};
+        return named;
+    };
+    return listing;
+}
 
 TEST(ExtractDirectory, GivesEveryFileOfAnAwkwardFolderAnOutcomeAndGoesOn)
 {

@@ -205,7 +205,11 @@ void TExDirForm::ExtractDirectoryClick()
                 refused.reset();
             }
             if (!refused) {
-                ExtractDirectory(app_.batch, *this, *this, fs, outFolder);
+                const BatchEvents events{[this](const std::string& source) { Started(source); },
+                                        [this](const BatchRecord& record, Outcome outcome) { Ended(record, outcome); }};
+                ExtractDirectory(app_.batch, events,
+                                 {listedFolder_, [this] { return Count(); }, [this](size_t index) { return Name(index); }},
+                                 fs, outFolder);
             }
         });
         if (!finished) {

@@ -22,7 +22,7 @@
 #include "ui/AppState.h"
 #include "ui/StoppableWork.h"
 
-class TExDirForm : public tamberlin::ui::Form, private tamberlin::BatchListener, private tamberlin::FileListing {
+class TExDirForm : public tamberlin::ui::Form {
 public:
     TExDirForm(tamberlin::ui::Window& owner, AppState& app);
 
@@ -67,14 +67,13 @@ private:
     // What the extraction tells this window; called on the worker. The
     // window's caption follows the file taken up; a file kept, or a failure
     // other than a missing preview, shows on the Extract File button at once.
-    void Started(const std::string& source) override;
-    void Ended(const tamberlin::BatchRecord& record, tamberlin::Outcome outcome) override;
+    void Started(const std::string& source);
+    void Ended(const tamberlin::BatchRecord& record, tamberlin::Outcome outcome);
     void ShowAtOnce(tamberlin::Outcome outcome, const std::string& jpegPath);
     // The files the list showed when Extract Directory began, in its order;
     // read on the worker. A stop ends the list at the file in hand.
-    std::string Directory() const override { return listedFolder_; }
-    size_t Count() const override;
-    std::string Name(size_t index) const override;
+    size_t Count() const;
+    std::string Name(size_t index) const;
 
     AppState& app_;
     bool shownBefore_ = false;

@@ -10,10 +10,16 @@
 
 namespace tamberlin::test {
 
-class RecordingBatch final : public BatchListener {
+class RecordingBatch {
 public:
-    void Started(const std::string& source) override { log.push_back("started " + source); }
-    void Ended(const BatchRecord& record, Outcome outcome) override
+    // Handed to a batch as its events: what it tells lands in log.
+    operator BatchEvents()
+    {
+        return {[this](const std::string& source) { Started(source); },
+                [this](const BatchRecord& record, Outcome outcome) { Ended(record, outcome); }};
+    }
+    void Started(const std::string& source) { log.push_back("started " + source); }
+    void Ended(const BatchRecord& record, Outcome outcome)
     {
         log.push_back("ended " + ListedJpegResult(outcome, record.ListJpegPath));
         outcomes.push_back(outcome);
