@@ -1,10 +1,10 @@
-#include "operations/rescue/RescueCard.h"
+#include "operations/rescue/RescueEngine.h"
 
 #include <algorithm>
 
-#include "core/files/Paths.h"
 #include "core/Sectors.h"
-#include "operations/rescue/RescueEngine.h"
+#include "core/files/Paths.h"
+#include "operations/rescue/RescueCard.h"
 
 namespace tamberlin {
 
