@@ -34,9 +34,9 @@ double MsSince(Clock::time_point start)
 // A key handled in a few frames (16 ms each) does not stutter, whatever the
 // decoders are doing meanwhile. On a machine shared with ten other busy
 // processes a handler that takes 20 ms alone takes five times as long, so
-// the bound is set above that; a window that waited on a read would take as
-// for the read, and the batch window's gated read below is held until the
-// keys are done.
+// the bound is set above that; a window that waited on a read would wait
+// as long as the read, and the batch window's gated read below is held
+// until the keys are done.
 constexpr double kNoStutter = 250;
 
 // How long each key took to be answered. On a machine shared with other
