@@ -95,32 +95,43 @@ void ImageHeader(Bytes& b, uint32_t type, uint32_t format, uint32_t width, uint3
     U32(b, width * 3);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: make_x3f OUTPUT SIZE [--seed N] [--cut-directory] [--model NAME]\n");
-        return 2;
-    }
-    const std::string output = argv[1];
-    const uint64_t size = ParseSize(argv[2]);
+struct Arguments {
+    std::string output;
+    uint64_t size = 0;
     uint64_t seed = 1;
     bool cut = false;
     std::string model = "SIGMA SD14";
+};
+
+// The command line; false when it is too short to say what to make.
+bool ParseArguments(int argc, char** argv, Arguments& arguments)
+{
+    if (argc < 3) {
+        return false;
+    }
+    arguments.output = argv[1];
+    arguments.size = ParseSize(argv[2]);
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
-            seed = std::strtoull(argv[++i], nullptr, 10);
+            arguments.seed = std::strtoull(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--model") == 0 && i + 1 < argc) {
-            model = argv[++i];
+            arguments.model = argv[++i];
         } else if (std::strcmp(argv[i], "--cut-directory") == 0) {
-            cut = true;
+            arguments.cut = true;
         }
     }
-    Random random{seed * 0x9E3779B97F4A7C15ull + 1};
+    return true;
+}
 
-    // Header: "FOVb", version 2.2, an identifier, the image size; padded to
-    // the extended header's end.
+struct Entry {
+    uint32_t offset, length;
+    const char* type;
+};
+
+// Header: "FOVb", version 2.2, an identifier, the image size; padded to the
+// extended header's end.
+Bytes Header(Random& random)
+{
     Bytes head;
     Text(head, "FOVb");
     U32(head, 0x00020002);
@@ -132,14 +143,13 @@ int main(int argc, char** argv)
     U32(head, 1760);
     U32(head, 0);
     head.resize(256, 0);
+    return head;
+}
 
-    struct Entry {
-        uint32_t offset, length;
-        const char* type;
-    };
-    std::vector<Entry> entries;
-
-    // The preview: a JPEG that opens with an Exif segment, about 2% of the file.
+// The preview after the header: a JPEG that opens with an Exif segment,
+// about 2% of a file of size bytes.
+void AddPreview(Bytes& head, Random& random, uint64_t size, std::vector<Entry>& entries)
+{
     const uint32_t previewAt = static_cast<uint32_t>(head.size());
     ImageHeader(head, 2, 18, 640, 424);
     // Its segment's length counts its 28 bytes after the marker.
@@ -163,12 +173,13 @@ int main(int argc, char** argv)
         head.push_back(0);
     }
     entries.push_back({previewAt, static_cast<uint32_t>(head.size() - previewAt), "IMA2"});
+}
 
-    // Camera information and properties, written after the raw image.
-    Bytes tail;
-    // Its header as cameras write it: version, type and zeros up to the
-    // data. The byte at +12 must not be 18, or the section would pass for a
-    // JPEG preview, as any section with that byte there does.
+// Camera information with its header as cameras write it: version, type
+// and zeros up to the data. The byte at +12 must not be 18, or the section
+// would pass for a JPEG preview, as any section with that byte there does.
+Bytes CameraInformation(Random& random)
+{
     Bytes camf;
     Text(camf, "SECc");
     U32(camf, 0x00020000);
@@ -176,6 +187,12 @@ int main(int argc, char** argv)
     camf.resize(28, 0);
     camf.resize(64 * 1024, 0);
     random.Fill(camf.data() + 28, camf.size() - 28);
+    return camf;
+}
+
+// The properties: the camera's maker and model, in UTF-16.
+Bytes Properties(const std::string& model)
+{
     Bytes prop;
     Text(prop, "SECp");
     U32(prop, 0x00020000);
@@ -199,25 +216,13 @@ int main(int argc, char** argv)
     while (prop.size() % 4 != 0) {
         prop.push_back(0);
     }
+    return prop;
+}
 
-    const uint64_t directory = cut ? 0 : 12 + 12 * 4 + 4;
-    const uint64_t fixed = head.size() + 28 + camf.size() + prop.size() + directory;
-    if (size < fixed + 4 || size > UINT32_MAX) {
-        std::fprintf(stderr, "make_x3f: a size from %llu bytes to 4 GiB, please\n",
-                     static_cast<unsigned long long>(fixed + 4));
-        return 2;
-    }
-    const uint64_t rawData = (size - fixed) & ~uint64_t{3};
-
-    std::FILE* out = std::fopen(output.c_str(), "wb");
-    if (out == nullptr) {
-        std::perror(output.c_str());
-        return 1;
-    }
-    std::fwrite(head.data(), 1, head.size(), out);
-
-    // The raw image: incompressible data, written in blocks.
-    const uint32_t rawAt = static_cast<uint32_t>(head.size());
+// The raw image: its header, then rawData bytes of incompressible data,
+// written in blocks.
+void WriteRaw(std::FILE* out, Random& random, uint64_t rawData)
+{
     Bytes raw;
     ImageHeader(raw, 3, 30, 2640, 1760);
     std::fwrite(raw.data(), 1, raw.size(), out);
@@ -234,6 +239,59 @@ int main(int argc, char** argv)
         std::fwrite(block.data(), 1, n, out);
         left -= n;
     }
+}
+
+// The directory at directoryAt, with its pointer.
+Bytes Directory(const std::vector<Entry>& entries, uint32_t directoryAt)
+{
+    Bytes dir;
+    Text(dir, "SECd");
+    U32(dir, 0x00020000);
+    U32(dir, static_cast<uint32_t>(entries.size()));
+    for (const Entry& e : entries) {
+        U32(dir, e.offset);
+        U32(dir, e.length);
+        Text(dir, e.type);
+    }
+    U32(dir, directoryAt);
+    return dir;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments arguments;
+    if (!ParseArguments(argc, argv, arguments)) {
+        std::fprintf(stderr, "usage: make_x3f OUTPUT SIZE [--seed N] [--cut-directory] [--model NAME]\n");
+        return 2;
+    }
+    const uint64_t size = arguments.size;
+    Random random{arguments.seed * 0x9E3779B97F4A7C15ull + 1};
+    std::vector<Entry> entries;
+    Bytes head = Header(random);
+    AddPreview(head, random, size, entries);
+    // Camera information and properties, written after the raw image.
+    const Bytes camf = CameraInformation(random);
+    const Bytes prop = Properties(arguments.model);
+
+    const uint64_t directory = arguments.cut ? 0 : 12 + 12 * 4 + 4;
+    const uint64_t fixed = head.size() + 28 + camf.size() + prop.size() + directory;
+    if (size < fixed + 4 || size > UINT32_MAX) {
+        std::fprintf(stderr, "make_x3f: a size from %llu bytes to 4 GiB, please\n",
+                     static_cast<unsigned long long>(fixed + 4));
+        return 2;
+    }
+    const uint64_t rawData = (size - fixed) & ~uint64_t{3};
+
+    std::FILE* out = std::fopen(arguments.output.c_str(), "wb");
+    if (out == nullptr) {
+        std::perror(arguments.output.c_str());
+        return 1;
+    }
+    std::fwrite(head.data(), 1, head.size(), out);
+    const uint32_t rawAt = static_cast<uint32_t>(head.size());
+    WriteRaw(out, random, rawData);
     entries.push_back({rawAt, static_cast<uint32_t>(28 + rawData), "IMA2"});
     const uint32_t camfAt = rawAt + static_cast<uint32_t>(28 + rawData);
     std::fwrite(camf.data(), 1, camf.size(), out);
@@ -241,23 +299,12 @@ int main(int argc, char** argv)
     const uint32_t propAt = camfAt + static_cast<uint32_t>(camf.size());
     std::fwrite(prop.data(), 1, prop.size(), out);
     entries.push_back({propAt, static_cast<uint32_t>(prop.size()), "PROP"});
-
-    if (!cut) {
-        const uint32_t directoryAt = propAt + static_cast<uint32_t>(prop.size());
-        Bytes dir;
-        Text(dir, "SECd");
-        U32(dir, 0x00020000);
-        U32(dir, static_cast<uint32_t>(entries.size()));
-        for (const Entry& e : entries) {
-            U32(dir, e.offset);
-            U32(dir, e.length);
-            Text(dir, e.type);
-        }
-        U32(dir, directoryAt);
+    if (!arguments.cut) {
+        const Bytes dir = Directory(entries, propAt + static_cast<uint32_t>(prop.size()));
         std::fwrite(dir.data(), 1, dir.size(), out);
     }
     if (std::fclose(out) != 0) {
-        std::perror(output.c_str());
+        std::perror(arguments.output.c_str());
         return 1;
     }
     return 0;

@@ -11,6 +11,33 @@ namespace {
 
 bool outputLost = false;
 
+// A control character as a C escape inside $'...': by its name where it has
+// one, else by its octal code.
+std::string Escaped(char c)
+{
+    switch (c) {
+    case '\a':
+        return "\\a";
+    case '\b':
+        return "\\b";
+    case '\t':
+        return "\\t";
+    case '\n':
+        return "\\n";
+    case '\v':
+        return "\\v";
+    case '\f':
+        return "\\f";
+    case '\r':
+        return "\\r";
+    default:
+        break;
+    }
+    const auto code = static_cast<unsigned char>(c);
+    return {'\\', static_cast<char>('0' + (code >> 6)), static_cast<char>('0' + ((code >> 3) & 7)),
+            static_cast<char>('0' + (code & 7))};
+}
+
 } // namespace
 
 void Print(const std::string& text)
@@ -42,36 +69,7 @@ std::string ShownPath(std::string_view given)
                 shown += "'$'";
                 escaping = true;
             }
-            switch (c) {
-            case '\a':
-                shown += "\\a";
-                break;
-            case '\b':
-                shown += "\\b";
-                break;
-            case '\t':
-                shown += "\\t";
-                break;
-            case '\n':
-                shown += "\\n";
-                break;
-            case '\v':
-                shown += "\\v";
-                break;
-            case '\f':
-                shown += "\\f";
-                break;
-            case '\r':
-                shown += "\\r";
-                break;
-            default: {
-                const auto code = static_cast<unsigned char>(c);
-                shown += '\\';
-                shown += static_cast<char>('0' + (code >> 6));
-                shown += static_cast<char>('0' + ((code >> 3) & 7));
-                shown += static_cast<char>('0' + (code & 7));
-            }
-            }
+            shown += Escaped(c);
             continue;
         }
         if (escaping) {

@@ -238,6 +238,35 @@ std::string ServiceSaid(const std::optional<DiskServiceCard>& answer)
     return ", and the disk service could not open it" + reason;
 }
 
+// Why a rescue that was refused did not start, as a line; serviceAnswer is
+// what the disk service said when it was asked for the card.
+std::string RefusalText(const RescueRun& run, const std::optional<DiskServiceCard>& serviceAnswer,
+                        const std::string& source, const std::string& outFolder, const std::string& likeFile)
+{
+    const std::string card = ShownPath(source);
+    const std::string folder = ShownPath(outFolder);
+    switch (*run.refused) {
+    case RescueRefusal::CardMissing:
+        return card + ": no such card image or device\n";
+    case RescueRefusal::CardNotAllowed:
+        return card + ": you may not read it" + ServiceSaid(serviceAnswer) + ". " + CardNotAllowedAdvice() + "\n";
+    case RescueRefusal::NotACard:
+        return card + ": not a card image or device\n";
+    case RescueRefusal::FolderOnCard:
+        return folder + " lies on " + card +
+               ", the card being rescued: writing there could destroy\n  what is left on it. Choose a "
+               "folder on another disk.\n";
+    case RescueRefusal::LikeNotUsable:
+        return ShownPath(likeFile) +
+               ": not an X3F photo with a header to lend (give a good photo from the same camera)\n";
+    case RescueRefusal::FolderNotMade:
+        return folder + ": the folder cannot be made: " + ExplainIoFailure(run.why) + "\n";
+    case RescueRefusal::FolderRefuses:
+        return folder + ": cannot write there: " + ExplainIoFailure(run.why) + "\n";
+    }
+    return {};
+}
+
 } // namespace
 
 int RescueCommand(const std::string& source, const std::string& outFolder, const std::string& camfFile,
@@ -256,41 +285,13 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
         fs, [](const std::string& device) { return OpenCardThroughDiskService(device, PasswordPrompt::Terminal); });
     const RescueRun run = Rescue(source, settings, printer, access);
     printer.ClearProgress();
-    const std::string card = ShownPath(source);
-    const std::string folder = ShownPath(outFolder);
     if (run.refused) {
-        std::string why;
-        switch (*run.refused) {
-        case RescueRefusal::CardMissing:
-            why = card + ": no such card image or device\n";
-            break;
-        case RescueRefusal::CardNotAllowed:
-            why = card + ": you may not read it" + ServiceSaid(access.ServiceAnswer()) + ". " + CardNotAllowedAdvice() +
-                  "\n";
-            break;
-        case RescueRefusal::NotACard:
-            why = card + ": not a card image or device\n";
-            break;
-        case RescueRefusal::FolderOnCard:
-            why = folder + " lies on " + card +
-                  ", the card being rescued: writing there could destroy\n  what is left on it. Choose a "
-                  "folder on another disk.\n";
-            break;
-        case RescueRefusal::LikeNotUsable:
-            why = ShownPath(likeFile) +
-                  ": not an X3F photo with a header to lend (give a good photo from the same camera)\n";
-            break;
-        case RescueRefusal::FolderNotMade:
-            why = folder + ": the folder cannot be made: " + ExplainIoFailure(run.why) + "\n";
-            break;
-        case RescueRefusal::FolderRefuses:
-            why = folder + ": cannot write there: " + ExplainIoFailure(run.why) + "\n";
-            break;
-        }
-        PrintError("tamberlin-cli: " + why);
+        PrintError("tamberlin-cli: " + RefusalText(run, access.ServiceAnswer(), source, outFolder, likeFile));
         return kSomeFailed;
     }
     const RescueTotals& totals = run.totals;
+    const std::string card = ShownPath(source);
+    const std::string folder = ShownPath(outFolder);
     // The count line comes last, for a script that reads the last line.
     if (totals.unreadable != 0) {
         PrintLine(card + ": " + UnreadableOnCardText(totals.unreadable, totals.unreadableAreas));

@@ -25,6 +25,45 @@ void JpegStreamCheck::OnMarker(uint8_t marker)
     }
 }
 
+void JpegStreamCheck::OnLengthByte(uint8_t byte)
+{
+    length_ = length_ << 8 | byte;
+    if (++lengthBytes_ != 2) {
+        return;
+    }
+    if (length_ < 2) {
+        state_ = State::Failed;
+        return;
+    }
+    skip_ = length_ - 2;
+    state_ = State::Skip;
+    if (skip_ == 0) {
+        EndSegment(); // nothing to skip: the state after the segment, at once
+    }
+}
+
+void JpegStreamCheck::EndSegment()
+{
+    if (scanAfterSegment_) {
+        state_ = State::Entropy;
+        nextRestart_ = 0;
+    } else {
+        state_ = State::Marker;
+    }
+}
+
+void JpegStreamCheck::OnEntropyMarker(uint8_t byte)
+{
+    if (byte == 0x00) {
+        state_ = State::Entropy; // a stuffed 0xFF
+    } else if (byte >= 0xD0 && byte <= 0xD7) {
+        state_ = byte == 0xD0 + nextRestart_ ? State::Entropy : State::Failed;
+        nextRestart_ = (nextRestart_ + 1) % 8;
+    } else if (byte != 0xFF) {
+        OnMarker(byte);
+    }
+}
+
 void JpegStreamCheck::Step(uint8_t byte)
 {
     switch (state_) {
@@ -43,29 +82,13 @@ void JpegStreamCheck::Step(uint8_t byte)
         }
         return;
     case State::Length:
-        length_ = length_ << 8 | byte;
-        if (++lengthBytes_ == 2) {
-            if (length_ < 2) {
-                state_ = State::Failed;
-                return;
-            }
-            skip_ = length_ - 2;
-            state_ = State::Skip;
-            if (skip_ == 0) {
-                Step(0); // nothing to skip: the state after the segment, at once
-            }
-        }
+        OnLengthByte(byte);
         return;
     case State::Skip:
         if (skip_ != 0 && --skip_ != 0) {
             return;
         }
-        if (scanAfterSegment_) {
-            state_ = State::Entropy;
-            nextRestart_ = 0;
-        } else {
-            state_ = State::Marker;
-        }
+        EndSegment();
         return;
     case State::Entropy:
         if (byte == 0xFF) {
@@ -73,14 +96,7 @@ void JpegStreamCheck::Step(uint8_t byte)
         }
         return;
     case State::EntropyMarker:
-        if (byte == 0x00) {
-            state_ = State::Entropy; // a stuffed 0xFF
-        } else if (byte >= 0xD0 && byte <= 0xD7) {
-            state_ = byte == 0xD0 + nextRestart_ ? State::Entropy : State::Failed;
-            nextRestart_ = (nextRestart_ + 1) % 8;
-        } else if (byte != 0xFF) {
-            OnMarker(byte);
-        }
+        OnEntropyMarker(byte);
         return;
     case State::Ended:
         if (byte != 0x00 && byte != 0xFF) {

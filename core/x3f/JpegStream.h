@@ -24,6 +24,13 @@ private:
     enum class State { Start, StartMarker, Marker, MarkerByte, Length, Skip, Entropy, EntropyMarker, Ended, Failed };
     void Step(uint8_t byte);
     void OnMarker(uint8_t marker);
+    // A byte of a segment's length, which counts itself.
+    void OnLengthByte(uint8_t byte);
+    // Past a segment: a scan's entropy-coded data follows its header,
+    // another marker anything else.
+    void EndSegment();
+    // The byte after a 0xFF in entropy-coded data.
+    void OnEntropyMarker(uint8_t byte);
 
     State state_ = State::Start;
     unsigned lengthBytes_ = 0;

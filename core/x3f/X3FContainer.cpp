@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
 
 namespace tamberlin {
@@ -64,71 +65,127 @@ size_t RepeatedEntries(std::span<const uint8_t> bytes, const uint8_t (&previous)
     return repeated;
 }
 
+// Where the directory lies: the file's size, and the position and value
+// of the pointer at its end.
+struct DirectoryPlace {
+    uint64_t size = 0;
+    uint64_t pointerAt = 0;
+    uint32_t pointer = 0;
+};
+
+// Opens path into file and reads the directory pointer; the failure when
+// the file cannot hold one.
+std::optional<Outcome> FindDirectory(InputFile& file, const std::string& path, DirectoryPlace& place)
+{
+    if (!file.Open(path)) {
+        return Outcome::FileNotFound;
+    }
+    place.size = FileLength(file);
+    if (place.size < DirectoryPointerSize) {
+        return Outcome::ZeroLengthFile;
+    }
+    if (place.size > LargestX3FSize) {
+        return Outcome::CorruptFile;
+    }
+    place.pointerAt = place.size - DirectoryPointerSize;
+    file.Seek(place.pointerAt);
+    place.pointer = file.ReadU32LE();
+    return std::nullopt;
+}
+
+// The directory's entries in order, read from the file's windows a piece at
+// a time. Entries are read only where all 12 bytes lie before the pointer,
+// and they must end exactly at it: anything else is not a directory. An
+// entry equal to the one before it passes or fails the same way and lies as
+// far inside the file: it changes nothing, and is passed over.
+class EntryReader {
+public:
+    enum class Step { Entry, End, NotADirectory };
+
+    EntryReader(InputFile& file, const DirectoryPlace& place)
+        : file_(file), position_(uint64_t{place.pointer} + DirectoryHeaderSize), end_(place.pointerAt)
+    {
+    }
+
+    // The next entry that differs from the one before; End at the pointer
+    // or once a read failed.
+    Step Next(DirectoryEntry& entry)
+    {
+        while (!file_.Failed() && position_ != end_) {
+            if (position_ + DirectoryEntrySize > end_) {
+                return Step::NotADirectory;
+            }
+            const std::span<const uint8_t> bytes =
+                file_.Peek(position_, static_cast<size_t>(std::min<uint64_t>(end_ - position_, kLargestPeek)));
+            if (visited_) {
+                if (const size_t repeated = RepeatedEntries(bytes, raw_)) {
+                    position_ += repeated * DirectoryEntrySize;
+                    continue;
+                }
+            }
+            Take(bytes);
+            position_ += DirectoryEntrySize;
+            visited_ = true;
+            entry = EntryAt(raw_);
+            return Step::Entry;
+        }
+        return Step::End;
+    }
+
+private:
+    // Keeps the entry at the start of bytes.
+    void Take(std::span<const uint8_t> bytes)
+    {
+        if (bytes.size() >= DirectoryEntrySize) {
+            std::memcpy(raw_, bytes.data(), DirectoryEntrySize);
+            return;
+        }
+        // Split between two reads of the window, or cut short by a file
+        // that shrank: the plain way, missing bytes as zeros.
+        std::memset(raw_, 0, sizeof raw_);
+        file_.Seek(position_);
+        file_.Read(raw_, sizeof raw_);
+    }
+
+    InputFile& file_;
+    uint64_t position_;
+    uint64_t end_;
+    uint8_t raw_[DirectoryEntrySize] = {};
+    bool visited_ = false;
+};
+
 } // namespace
 
 WalkResult WalkDirectory(InputFile& file, const std::string& path, EntryTest test, Keep keep)
 {
-    if (!file.Open(path)) {
-        return Failure(Outcome::FileNotFound);
+    DirectoryPlace place;
+    if (const std::optional<Outcome> failure = FindDirectory(file, path, place)) {
+        return Failure(*failure);
     }
-    const uint64_t size = FileLength(file);
-    if (size < DirectoryPointerSize) {
-        return Failure(Outcome::ZeroLengthFile);
-    }
-    if (size > LargestX3FSize) {
-        return Failure(Outcome::CorruptFile);
-    }
-    const uint64_t pointerAt = size - DirectoryPointerSize;
-    file.Seek(pointerAt);
-    const uint32_t pointer = file.ReadU32LE();
-
     WalkResult result;
     uint64_t keptBytes = 0;
-    // Entries are read only where all 12 bytes lie before the pointer, and
-    // they must end exactly at it: anything else is not a directory.
-    uint64_t position = uint64_t{pointer} + DirectoryHeaderSize;
-    uint8_t raw[DirectoryEntrySize] = {};
-    bool visited = false;
-    while (!file.Failed() && position != pointerAt) {
-        if (position + DirectoryEntrySize > pointerAt) {
+    EntryReader entries(file, place);
+    DirectoryEntry entry;
+    for (;;) {
+        const EntryReader::Step step = entries.Next(entry);
+        if (step == EntryReader::Step::End) {
+            break;
+        }
+        if (step == EntryReader::Step::NotADirectory) {
             return Failure(Outcome::CorruptFile);
         }
-        const std::span<const uint8_t> bytes =
-            file.Peek(position, static_cast<size_t>(std::min<uint64_t>(pointerAt - position, kLargestPeek)));
-        // An entry equal to the one before it passes or fails the same way
-        // and lies as far inside the file: it changes nothing.
-        if (visited) {
-            if (const size_t repeated = RepeatedEntries(bytes, raw)) {
-                position += repeated * DirectoryEntrySize;
-                continue;
-            }
-        }
-        if (bytes.size() >= DirectoryEntrySize) {
-            std::memcpy(raw, bytes.data(), DirectoryEntrySize);
-        } else {
-            // Split between two reads of the window, or cut short by a file
-            // that shrank: the plain way, missing bytes as zeros.
-            std::memset(raw, 0, sizeof raw);
-            file.Seek(position);
-            file.Read(raw, sizeof raw);
-        }
-        position += DirectoryEntrySize;
-        visited = true;
-
-        const DirectoryEntry entry = EntryAt(raw);
-
         // The test comes first, then the bound: an entry out of range ends
         // the walk even after a match.
         const bool passed = test(entry, file);
         if (file.Failed()) {
             break;
         }
-        if (entry.Offset > size) {
+        if (entry.Offset > place.size) {
             return Failure(Outcome::CorruptFile);
         }
         // A length that runs past the end counts for the bytes there are:
         // a damaged entry's claim does not outweigh a whole preview.
-        const uint64_t inFile = std::min<uint64_t>(entry.Length, size - entry.Offset);
+        const uint64_t inFile = std::min<uint64_t>(entry.Length, place.size - entry.Offset);
         if (passed && (keep == Keep::Last || inFile >= keptBytes)) {
             result.Offset = entry.Offset;
             result.Length = entry.Length;

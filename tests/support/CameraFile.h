@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "support/X3FBuilder.h"
 
@@ -52,30 +53,39 @@ struct CameraFile {
     uint32_t previewLength = 0, smallPreviewLength = 0, rawLength = 0, camfLength = 0, propLength = 0;
 };
 
-inline CameraFile MakeCameraFile(const CameraFileOptions& options = {})
+namespace camera_file {
+
+// "FOVb", then the fields a camera writes, padded to headerSize; only the
+// identifier when headerSize is too small for them.
+inline void WriteHeader(X3FBuilder& b, size_t headerSize)
 {
-    CameraFile f;
-    X3FBuilder b;
-    if (options.headerSize >= 40) {
+    if (headerSize >= 40) {
         b.Text("FOVb");
         b.U32(0x00020003);
         b.Fill(20, 0); // the file's identifier and mark bits
         b.U32(2640);
         b.U32(1760);
         b.U32(0);
-        b.Fill(options.headerSize - 40, 0);
-    } else if (options.headerSize != 0) {
+        b.Fill(headerSize - 40, 0);
+    } else if (headerSize != 0) {
         b.Text("FOVb");
-        b.Fill(options.headerSize - 4, 0);
+        b.Fill(headerSize - 4, 0);
     }
-    // The parts in file order, each with its type in the directory: the
-    // preview's is not IMA2, as some cameras write it, so that tests see
-    // restore give every image IMA2.
-    struct Part {
-        uint32_t* at;
-        uint32_t* length;
-        const char* type;
-    };
+}
+
+// A part written, with where the file records it and its type in the
+// directory.
+struct Part {
+    uint32_t* at;
+    uint32_t* length;
+    const char* type;
+};
+
+// The parts in file order, each with its type in the directory: the
+// preview's is not IMA2, as some cameras write it, so that tests see
+// restore give every image IMA2.
+inline std::vector<Part> WriteParts(X3FBuilder& b, const CameraFileOptions& options, CameraFile& f)
+{
     std::vector<Part> parts;
     const auto small = [&] {
         f.smallPreview = b.Image(ImageFormatJpeg, *options.smallPreview, 221, 147);
@@ -109,6 +119,13 @@ inline CameraFile MakeCameraFile(const CameraFileOptions& options = {})
     if (options.smallPreview && options.smallPreviewLast) {
         small();
     }
+    return parts;
+}
+
+// The directory, each entry running up to the next part, the last one up
+// to the directory.
+inline void WriteDirectory(X3FBuilder& b, const std::vector<Part>& parts, CameraFile& f)
+{
     std::vector<DirectoryEntry> entries;
     for (size_t i = 0; i < parts.size(); ++i) {
         const uint32_t next = i + 1 < parts.size() ? *parts[i + 1].at : b.Size();
@@ -116,6 +133,17 @@ inline CameraFile MakeCameraFile(const CameraFileOptions& options = {})
         entries.push_back(Entry(*parts[i].at, *parts[i].length, parts[i].type));
     }
     f.directory = b.Directory(entries);
+}
+
+} // namespace camera_file
+
+inline CameraFile MakeCameraFile(const CameraFileOptions& options = {})
+{
+    CameraFile f;
+    X3FBuilder b;
+    camera_file::WriteHeader(b, options.headerSize);
+    const std::vector<camera_file::Part> parts = camera_file::WriteParts(b, options, f);
+    camera_file::WriteDirectory(b, parts, f);
     f.bytes = b.Get();
     return f;
 }

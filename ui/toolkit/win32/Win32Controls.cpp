@@ -575,6 +575,143 @@ void FillDroppedWidth(Widget* combo)
     SendMessageW(combo->hwnd, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + frame), 0);
 }
 
+// The glyph an OK or Cancel button shows before its caption, made for dpi.
+void SetButtonGlyph(Widget* button, UINT dpi)
+{
+    if (button->glyph != nullptr) {
+        ImageList_Destroy(button->glyph);
+    }
+    button->glyph = MakeGlyph(button->kind, dpi);
+    BUTTON_IMAGELIST glyph{};
+    glyph.himl = button->glyph;
+    glyph.margin = {Scale(2, dpi), 0, 0, 0};
+    glyph.uAlign = BUTTON_IMAGELIST_ALIGN_LEFT;
+    SendMessageW(button->hwnd, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&glyph));
+}
+
+// The font and the sizes within the control for dpi; place, the window's
+// own, grows by the open list of a drop-down.
+void SetFontAndSizes(Widget* widget, UINT dpi, RECT& place)
+{
+    const HWND hwnd = widget->hwnd;
+    const HFONT font = FontFor(widget->font, dpi);
+    switch (widget->kind) {
+    case Kind::Button:
+    case Kind::OKButton:
+    case Kind::CancelButton:
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (widget->kind != Kind::Button) {
+            SetButtonGlyph(widget, dpi);
+        }
+        break;
+    case Kind::DirectoryList:
+    case Kind::FileList:
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        SendMessageW(hwnd, LB_SETITEMHEIGHT, 0, Scale(widget->itemHeight, dpi));
+        break;
+    case Kind::DriveCombo:
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        SendMessageW(hwnd, CB_SETITEMHEIGHT, 0, Scale(kIconSize + 2, dpi));
+        // The window's height is that of the open list; the box's own is set
+        // through its item height (FitClosedDriveCombo).
+        place.bottom = place.top + Scale(widget->bounds.height + (kIconSize + 2) * kDropLines, dpi);
+        break;
+    case Kind::ListView:
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        MakePictureRows(widget);
+        for (size_t i = 0; i < widget->columns.size(); ++i) {
+            SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, i, Scale(widget->columns[i].width, dpi));
+        }
+        break;
+    case Kind::ProgressBar:
+        break;
+    default:
+        break;
+    }
+}
+
+// The closed drive list as high as designed: its frame around the field.
+void FitClosedDriveCombo(Widget* combo, UINT dpi)
+{
+    RECT box;
+    GetWindowRect(combo->hwnd, &box);
+    const auto field = static_cast<int>(SendMessageW(combo->hwnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    const int frame = static_cast<int>(box.bottom - box.top) - field;
+    SendMessageW(combo->hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                 std::max(1, Scale(combo->bounds.height, dpi) - frame));
+    FillDroppedWidth(combo);
+}
+
+// The window class and styles a control of a kind is made with.
+struct ControlClass {
+    const wchar_t* windowClass = kPanelClass;
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    DWORD exStyle = 0;
+};
+
+ControlClass ControlClassOf(Kind kind)
+{
+    ControlClass made;
+    switch (kind) {
+    case Kind::Panel:
+        made.style |= WS_CLIPCHILDREN;
+        made.exStyle = WS_EX_CONTROLPARENT;
+        break;
+    case Kind::Bevel:
+        made.windowClass = kBevelClass;
+        made.style |= WS_DISABLED; // drawn only: the controls inside take the clicks
+        break;
+    case Kind::StaticText:
+    case Kind::CentredText:
+    case Kind::Picture:
+        made.windowClass = kTextClass;
+        break;
+    case Kind::ProgressBar:
+        made.windowClass = PROGRESS_CLASSW;
+        break;
+    case Kind::Button:
+    case Kind::OKButton:
+    case Kind::CancelButton:
+        made.windowClass = WC_BUTTONW;
+        made.style |= WS_TABSTOP | (kind == Kind::OKButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        break;
+    case Kind::DriveCombo:
+        made.windowClass = WC_COMBOBOXW;
+        made.style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
+        break;
+    case Kind::DirectoryList:
+    case Kind::FileList:
+        made.windowClass = WC_LISTBOXW;
+        made.style |= WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+        made.exStyle = WS_EX_CLIENTEDGE;
+        break;
+    case Kind::ListView:
+        made.windowClass = WC_LISTVIEWW;
+        made.style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
+        made.exStyle = WS_EX_CLIENTEDGE;
+        break;
+    }
+    return made;
+}
+
+// A bevel lies beneath the controls it frames, also those made after it,
+// which come below it otherwise. The bevels are gathered first: moved while
+// the siblings are walked, two of them would pass each other at the bottom
+// for ever.
+void PutBevelsBeneath(HWND control)
+{
+    std::vector<HWND> bevels;
+    for (HWND sibling = GetWindow(control, GW_HWNDFIRST); sibling != nullptr;
+         sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+        if (const Widget* other = WidgetOf(sibling); other != nullptr && other->kind == Kind::Bevel) {
+            bevels.push_back(sibling);
+        }
+    }
+    for (const HWND bevel : bevels) {
+        SetWindowPos(bevel, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
 } // namespace
 
 bool ChildNotification(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
@@ -710,62 +847,14 @@ void Layout(Widget* widget)
     }
     const HWND hwnd = widget->hwnd;
     const UINT dpi = DpiOf(hwnd);
-    const HFONT font = FontFor(widget->font, dpi);
     RECT place = ScaledRect(widget->bounds, dpi);
-    switch (widget->kind) {
-    case Kind::Button:
-    case Kind::OKButton:
-    case Kind::CancelButton:
-        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        if (widget->kind != Kind::Button) {
-            if (widget->glyph != nullptr) {
-                ImageList_Destroy(widget->glyph);
-            }
-            widget->glyph = MakeGlyph(widget->kind, dpi);
-            BUTTON_IMAGELIST glyph{};
-            glyph.himl = widget->glyph;
-            glyph.margin = {Scale(2, dpi), 0, 0, 0};
-            glyph.uAlign = BUTTON_IMAGELIST_ALIGN_LEFT;
-            SendMessageW(hwnd, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&glyph));
-        }
-        break;
-    case Kind::DirectoryList:
-    case Kind::FileList:
-        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        SendMessageW(hwnd, LB_SETITEMHEIGHT, 0, Scale(widget->itemHeight, dpi));
-        break;
-    case Kind::DriveCombo:
-        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        SendMessageW(hwnd, CB_SETITEMHEIGHT, 0, Scale(kIconSize + 2, dpi));
-        // The window's height is that of the open list; the box's own is set
-        // through its item height below.
-        place.bottom = place.top + Scale(widget->bounds.height + (kIconSize + 2) * kDropLines, dpi);
-        break;
-    case Kind::ListView:
-        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        MakePictureRows(widget);
-        for (size_t i = 0; i < widget->columns.size(); ++i) {
-            SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, i, Scale(widget->columns[i].width, dpi));
-        }
-        break;
-    case Kind::ProgressBar:
-        break;
-    default:
-        break;
-    }
+    SetFontAndSizes(widget, dpi, place);
     if (widget->hasBounds) {
         SetWindowPos(hwnd, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (widget->kind == Kind::DriveCombo && widget->hasBounds) {
-        // The closed box as high as designed: its frame around the field.
-        RECT box;
-        GetWindowRect(hwnd, &box);
-        const auto field = static_cast<int>(SendMessageW(hwnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-        const int frame = static_cast<int>(box.bottom - box.top) - field;
-        SendMessageW(hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                     std::max(1, Scale(widget->bounds.height, dpi) - frame));
-        FillDroppedWidth(widget);
+        FitClosedDriveCombo(widget, dpi);
     }
     FitLineTip(widget);
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -808,70 +897,16 @@ Widget* CreateControl(Kind kind, Widget* parent, Control& owner)
     widget->owner = &owner;
     const HWND parentWindow = parent != nullptr ? parent->hwnd : nullptr;
     const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextControlId()));
-    constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-    const wchar_t* windowClass = kPanelClass;
-    DWORD style = kChild;
-    DWORD exStyle = 0;
-    switch (kind) {
-    case Kind::Panel:
-        style |= WS_CLIPCHILDREN;
-        exStyle = WS_EX_CONTROLPARENT;
-        break;
-    case Kind::Bevel:
-        windowClass = kBevelClass;
-        style |= WS_DISABLED; // drawn only: the controls inside take the clicks
-        break;
-    case Kind::StaticText:
-    case Kind::CentredText:
-    case Kind::Picture:
-        windowClass = kTextClass;
-        break;
-    case Kind::ProgressBar:
-        windowClass = PROGRESS_CLASSW;
-        break;
-    case Kind::Button:
-    case Kind::OKButton:
-    case Kind::CancelButton:
-        windowClass = WC_BUTTONW;
-        style |= WS_TABSTOP | (kind == Kind::OKButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        break;
-    case Kind::DriveCombo:
-        windowClass = WC_COMBOBOXW;
-        style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
-        break;
-    case Kind::DirectoryList:
-    case Kind::FileList:
-        windowClass = WC_LISTBOXW;
-        style |= WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
-        exStyle = WS_EX_CLIENTEDGE;
-        break;
-    case Kind::ListView:
-        windowClass = WC_LISTVIEWW;
-        style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
-        exStyle = WS_EX_CLIENTEDGE;
-        break;
-    }
-    const bool own = windowClass == kPanelClass || windowClass == kBevelClass || windowClass == kTextClass;
-    widget->hwnd = CreateWindowExW(exStyle, windowClass, L"", style, 0, 0, 0, 0, parentWindow, id,
+    const ControlClass made = ControlClassOf(kind);
+    const bool own =
+        made.windowClass == kPanelClass || made.windowClass == kBevelClass || made.windowClass == kTextClass;
+    widget->hwnd = CreateWindowExW(made.exStyle, made.windowClass, L"", made.style, 0, 0, 0, 0, parentWindow, id,
                                    GetModuleHandleW(nullptr), own ? widget : nullptr);
     if (!own) {
         Bind(widget->hwnd, widget);
         SetWindowSubclass(widget->hwnd, ControlProc, kSubclassId, reinterpret_cast<DWORD_PTR>(widget));
     }
-    // A bevel lies beneath the controls it frames, also those made after it,
-    // which come below it otherwise. The bevels are gathered first: moved
-    // while the siblings are walked, two of them would pass each other at
-    // the bottom for ever.
-    std::vector<HWND> bevels;
-    for (HWND sibling = GetWindow(widget->hwnd, GW_HWNDFIRST); sibling != nullptr;
-         sibling = GetWindow(sibling, GW_HWNDNEXT)) {
-        if (const Widget* other = WidgetOf(sibling); other != nullptr && other->kind == Kind::Bevel) {
-            bevels.push_back(sibling);
-        }
-    }
-    for (const HWND bevel : bevels) {
-        SetWindowPos(bevel, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
+    PutBevelsBeneath(widget->hwnd);
     if (kind == Kind::ProgressBar) {
         SendMessageW(widget->hwnd, PBM_SETRANGE32, 0, 100);
     }

@@ -55,6 +55,61 @@ private:
     bool started_;
 };
 
+// The frame made smaller while it is decoded, where its decoder offers to
+// (the JPEG decoder, by its DCT): to the nearest size it can at or above
+// fitted, which the scaler then brings down to it. The frame itself when it
+// cannot be; reduced holds the smaller one.
+IWICBitmapSource* ReducedWhileDecoding(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, UINT width,
+                                       Size fitted, Held<IWICBitmap>& reduced)
+{
+    Held<SourceTransform> transform;
+    if (FAILED(frame->QueryInterface(kSourceTransform, reinterpret_cast<void**>(&transform)))) {
+        return frame;
+    }
+    UINT reducedWidth = static_cast<UINT>(fitted.width);
+    UINT reducedHeight = static_cast<UINT>(fitted.height);
+    WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+    if (FAILED(transform->GetClosestSize(&reducedWidth, &reducedHeight)) ||
+        FAILED(transform->GetClosestPixelFormat(&format)) || reducedWidth >= width ||
+        !IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
+        return frame;
+    }
+    const UINT stride = (reducedWidth * 3 + 3) & ~3u;
+    std::vector<BYTE> pixels(static_cast<size_t>(stride) * reducedHeight);
+    if (FAILED(transform->CopyPixels(nullptr, reducedWidth, reducedHeight, &format, WICBitmapTransformRotate0, stride,
+                                     static_cast<UINT>(pixels.size()), pixels.data())) ||
+        FAILED(factory->CreateBitmapFromMemory(reducedWidth, reducedHeight, format, stride,
+                                               static_cast<UINT>(pixels.size()), pixels.data(), &reduced))) {
+        return frame;
+    }
+    return reduced.p;
+}
+
+// source scaled to fitted and converted to the toolkit's pixels.
+std::shared_ptr<const Image> ScaledImage(IWICImagingFactory* factory, IWICBitmapSource* source, Size fitted)
+{
+    Held<IWICBitmapScaler> scaler;
+    Held<IWICFormatConverter> converter;
+    if (FAILED(factory->CreateBitmapScaler(&scaler)) ||
+        FAILED(scaler->Initialize(source, static_cast<UINT>(fitted.width), static_cast<UINT>(fitted.height),
+                                  WICBitmapInterpolationModeFant)) ||
+        FAILED(factory->CreateFormatConverter(&converter)) ||
+        FAILED(converter->Initialize(scaler.p, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom))) {
+        return nullptr;
+    }
+    auto image = std::make_shared<Image>();
+    image->width = fitted.width;
+    image->height = fitted.height;
+    image->pixels.resize(static_cast<size_t>(fitted.width) * static_cast<size_t>(fitted.height));
+    if (FAILED(converter->CopyPixels(nullptr, static_cast<UINT>(fitted.width) * 4,
+                                     static_cast<UINT>(image->pixels.size() * 4),
+                                     reinterpret_cast<BYTE*>(image->pixels.data())))) {
+        return nullptr;
+    }
+    return image;
+}
+
 std::shared_ptr<const Image> DecodeWithImagingComponent(const std::vector<uint8_t>& encoded, Size fit)
 {
     Held<IWICImagingFactory> factory;
@@ -77,50 +132,8 @@ std::shared_ptr<const Image> DecodeWithImagingComponent(const std::vector<uint8_
         return nullptr;
     }
     const Size fitted = FittedSize({static_cast<int>(width), static_cast<int>(height)}, fit);
-    // The JPEG decoder scales by its DCT while decoding, where it offers
-    // to: to the nearest size it can at or above the one asked for, which
-    // the scaler below then brings down to it.
-    IWICBitmapSource* source = frame.p;
-    Held<SourceTransform> transform;
     Held<IWICBitmap> reduced;
-    if (SUCCEEDED(frame->QueryInterface(kSourceTransform, reinterpret_cast<void**>(&transform)))) {
-        UINT reducedWidth = static_cast<UINT>(fitted.width);
-        UINT reducedHeight = static_cast<UINT>(fitted.height);
-        WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-        if (SUCCEEDED(transform->GetClosestSize(&reducedWidth, &reducedHeight)) &&
-            SUCCEEDED(transform->GetClosestPixelFormat(&format)) && reducedWidth < width &&
-            IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
-            const UINT stride = (reducedWidth * 3 + 3) & ~3u;
-            std::vector<BYTE> pixels(static_cast<size_t>(stride) * reducedHeight);
-            if (SUCCEEDED(transform->CopyPixels(nullptr, reducedWidth, reducedHeight, &format,
-                                                WICBitmapTransformRotate0, stride, static_cast<UINT>(pixels.size()),
-                                                pixels.data())) &&
-                SUCCEEDED(factory->CreateBitmapFromMemory(reducedWidth, reducedHeight, format, stride,
-                                                          static_cast<UINT>(pixels.size()), pixels.data(), &reduced))) {
-                source = reduced.p;
-            }
-        }
-    }
-    Held<IWICBitmapScaler> scaler;
-    Held<IWICFormatConverter> converter;
-    if (FAILED(factory->CreateBitmapScaler(&scaler)) ||
-        FAILED(scaler->Initialize(source, static_cast<UINT>(fitted.width), static_cast<UINT>(fitted.height),
-                                  WICBitmapInterpolationModeFant)) ||
-        FAILED(factory->CreateFormatConverter(&converter)) ||
-        FAILED(converter->Initialize(scaler.p, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                     WICBitmapPaletteTypeCustom))) {
-        return nullptr;
-    }
-    auto image = std::make_shared<Image>();
-    image->width = fitted.width;
-    image->height = fitted.height;
-    image->pixels.resize(static_cast<size_t>(fitted.width) * static_cast<size_t>(fitted.height));
-    if (FAILED(converter->CopyPixels(nullptr, static_cast<UINT>(fitted.width) * 4,
-                                     static_cast<UINT>(image->pixels.size() * 4),
-                                     reinterpret_cast<BYTE*>(image->pixels.data())))) {
-        return nullptr;
-    }
-    return image;
+    return ScaledImage(factory.p, ReducedWhileDecoding(factory.p, frame.p, width, fitted, reduced), fitted);
 }
 
 } // namespace
