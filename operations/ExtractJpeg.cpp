@@ -5,16 +5,27 @@
 
 namespace tamberlin {
 
+PreviewPlace FindPreview(InputFile& input, const std::string& x3fPath)
+{
+    PreviewPlace place;
+    const WalkResult walk = WalkDirectory(input, x3fPath, IsJpegImageEntry, kPreviewKeep);
+    place.status = walk.Status;
+    place.found = !walk.Status && walk.Length != 0;
+    place.from = uint64_t{walk.Offset} + ImageHeaderSize;
+    place.length = walk.Length > ImageHeaderSize ? walk.Length - ImageHeaderSize : 0;
+    return place;
+}
+
 Outcome WritePreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs, OutputFile& output,
                      IoFailure& why)
 {
     InputFile input(fs);
-    const WalkResult walk = WalkDirectory(input, x3fPath, IsJpegImageEntry, kPreviewKeep);
-    if (walk.Status) {
+    const PreviewPlace place = FindPreview(input, x3fPath);
+    if (place.status) {
         why = input.Failure();
-        return *walk.Status;
+        return *place.status;
     }
-    if (walk.Length == 0) {
+    if (!place.found) {
         return Outcome::JpegNotFound;
     }
     if (!output.Open(jpegPath, input)) {
@@ -22,9 +33,9 @@ Outcome WritePreview(const std::string& x3fPath, const std::string& jpegPath, Fi
         return Outcome::WriteError;
     }
     // A preview that runs past the end of the file gives the bytes that exist.
-    input.Seek(uint64_t{walk.Offset} + ImageHeaderSize);
-    if (walk.Length > ImageHeaderSize) {
-        CopyBytes(input, output, walk.Length - ImageHeaderSize);
+    input.Seek(place.from);
+    if (place.length != 0) {
+        CopyBytes(input, output, place.length);
     }
     const Outcome outcome = FinishOutput(input, output).value_or(Outcome::Created);
     why = WhyFailed(outcome, input, output);
@@ -44,13 +55,13 @@ PreviewBytes ReadPreview(const std::string& path, FileSystem& fs)
     uint64_t length = input.Size();
     if (!jpeg) {
         input.Close();
-        const WalkResult walk = WalkDirectory(input, path, IsJpegImageEntry, kPreviewKeep);
-        if (walk.Status) {
-            preview.outcome = *walk.Status;
+        const PreviewPlace place = FindPreview(input, path);
+        if (place.status) {
+            preview.outcome = *place.status;
             return preview;
         }
-        from = uint64_t{walk.Offset} + ImageHeaderSize;
-        length = walk.Length > ImageHeaderSize ? walk.Length - ImageHeaderSize : 0;
+        from = place.from;
+        length = place.length;
     }
     if (length == 0 || length > kLargestShownPreview) {
         preview.outcome = Outcome::JpegNotFound;

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/files/FileAccess.h"
 #include "core/files/FileSystem.h"
+#include "core/files/InputFile.h"
 #include "core/files/IoFailure.h"
 #include "core/job/JobRecord.h"
 #include "core/job/OperationHooks.h"
@@ -28,6 +30,21 @@ struct PreviewResult {
 // CorruptFile, ReadError, WriteError); then nothing was written.
 PreviewResult ExtractPreview(const std::string& x3fPath, const std::string& jpegPath, FileSystem& fs,
                              Existing existing);
+
+// Where a file's preview lies: the image data of the largest directory
+// entry whose section has the JPEG data format. Every reader of previews
+// (extraction, the windows, the thumbnails) finds it here, so that they
+// never disagree about which it is.
+struct PreviewPlace {
+    std::optional<Outcome> status; // the walk's failure (FileNotFound, ZeroLengthFile, CorruptFile, ReadError)
+    bool found = false;            // an entry passed, though its data may be empty
+    uint64_t from = 0;             // the image data's first byte
+    uint64_t length = 0;           // may run past the end of the file, which then gives what it holds
+};
+
+// Opens x3fPath into input and finds its preview; input stays open for the
+// caller to read it.
+PreviewPlace FindPreview(InputFile& input, const std::string& x3fPath);
 
 // The preview written to output, opened for jpegPath on fs, up to the
 // commit: Created when it waits to be committed (so that a batch can wait
