@@ -1,5 +1,10 @@
 // The directory walk with both entry tests, and the acquisition and
-// extraction built on it. The fuzz input is the X3F file itself.
+// extraction built on it; the Exif orientation of the preview read as the
+// thumbnails read it, and of the input taken as a JPEG stream. The fuzz
+// input is the X3F file itself.
+#include <algorithm>
+
+#include "core/x3f/ExifOrientation.h"
 #include "core/x3f/X3FContainer.h"
 #include "fuzz/FuzzChecks.h"
 #include "operations/AcquireCamf.h"
@@ -46,6 +51,13 @@ Outcome Acquire(FileSystem& fs)
     return outcome;
 }
 
+// An orientation is one Exif defines, or none.
+void CheckOrientation(std::span<const uint8_t> jpeg)
+{
+    const std::optional<int> orientation = ExifOrientation(jpeg);
+    Check(!orientation || (*orientation >= 1 && *orientation <= 8), "exif", "an orientation Exif does not define");
+}
+
 Outcome Extract(FileSystem& fs)
 {
     JobRecord job;
@@ -72,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MemoryFileSystem fs;
     fs.Put(kInput, file);
     CheckWalks(fs, file);
+    CheckOrientation(file);
+    const PreviewBytes preview = ReadPreview(kInput, fs);
+    CheckOrientation(std::span(preview.bytes).first(std::min(preview.bytes.size(), kExifSearchBytes)));
 
     const test::ModelOutcome acquire = test::ModelAcquire(file);
     const Outcome acquired = Acquire(fs);

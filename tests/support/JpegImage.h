@@ -135,4 +135,44 @@ inline std::vector<uint8_t> MakeJpeg(int width, int height, uint32_t seed = 0)
     return out;
 }
 
+// An APP1 "Exif" segment, marker included, whose first image directory
+// holds an ImageWidth entry and then the Orientation, in the byte order
+// asked for, as cameras write it.
+inline std::vector<uint8_t> ExifSegment(int orientation, bool bigEndian = false)
+{
+    std::vector<uint8_t> tiff;
+    const auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            const int shift = bigEndian ? 8 * (bytes - 1 - i) : 8 * i;
+            tiff.push_back(static_cast<uint8_t>(value >> shift));
+        }
+    };
+    tiff.insert(tiff.end(), bigEndian ? "MM" : "II", (bigEndian ? "MM" : "II") + 2);
+    put(42, 2);
+    put(8, 4); // the first directory, right after the header
+    put(2, 2);
+    put(0x0100, 2); // ImageWidth, LONG
+    put(4, 2);
+    put(1, 4);
+    put(2640, 4);
+    put(0x0112, 2); // Orientation, SHORT
+    put(3, 2);
+    put(1, 4);
+    put(static_cast<uint32_t>(orientation), 2);
+    put(0, 2);
+    put(0, 4); // no next directory
+    std::vector<uint8_t> body = {'E', 'x', 'i', 'f', 0, 0};
+    body.insert(body.end(), tiff.begin(), tiff.end());
+    std::vector<uint8_t> segment;
+    jpeg_detail::Marker(segment, 0xE1, body);
+    return segment;
+}
+
+// jpeg with segment put right after its start-of-image marker.
+inline std::vector<uint8_t> WithSegment(std::vector<uint8_t> jpeg, const std::vector<uint8_t>& segment)
+{
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
 } // namespace tamberlin::test
