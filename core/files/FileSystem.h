@@ -80,6 +80,14 @@ public:
     // file had taken the name.
     virtual bool Commit() = 0;
 
+    // Puts the bytes at the path as Commit does, replacing what was there,
+    // but without waiting for the device: for a file that another program
+    // reads at once and then removes (a thumbnail handed to the desktop's
+    // thumbnail factory), which a power cut may cost but never leaves half
+    // written. A file system that cannot put a file in place without the
+    // waits makes them.
+    virtual bool CommitUnsynced() { return Sync() && Commit(); }
+
     // Puts the bytes at path, a name in the folder of the path the sink was
     // created for, only when nothing at all is there: never replaces a file,
     // also when another program makes one there at the same moment. Each

@@ -247,9 +247,9 @@ bool PosixSink::ReadBack(uint64_t pos, std::span<uint8_t> dest, size_t& got)
     return fd_ >= 0 && ReadAtOffset(fd_, pos, dest, got);
 }
 
-bool PosixSink::Place()
+bool PosixSink::PlaceWritten()
 {
-    if (!synced_ || fd_ < 0) {
+    if (fd_ < 0) {
         return false;
     }
     if (temp_.empty() && !LinkUnnamed()) {

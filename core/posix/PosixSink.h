@@ -39,6 +39,7 @@ public:
     bool Reserve(uint64_t bytes) override;
     bool Sync() override;
     bool Commit() override;
+    bool CommitUnsynced() override { return fd_ >= 0 && PlaceWritten(); }
     NewFileCommit CommitNew(const std::string& path) override;
     bool Truncate(uint64_t size) override;
     bool ReadBack(uint64_t pos, std::span<uint8_t> dest, size_t& got) override;
@@ -52,7 +53,9 @@ public:
 
     // Gives the synced bytes the target's name, without waiting for the
     // folder to reach the device.
-    bool Place();
+    bool Place() { return synced_ && PlaceWritten(); }
+    // The same, synced or not.
+    bool PlaceWritten();
 
     // Waits until the folder's names are on the device. A file system that
     // cannot sync a folder (some network and FUSE ones) is taken at its word.
