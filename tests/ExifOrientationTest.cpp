@@ -49,12 +49,14 @@ TEST(ExifOrientation, ReadsTheFirstDirectorysEntryInEitherByteOrderAfterOtherSeg
          WithSegment(WithSegment(WithSegment(jpeg, ExifSegment(3)), Segment(0xE1, "http://ns.adobe.com/xap/1.0/")),
                      Segment(0xE0, std::string("JFIF\0\1\2", 7))),
          3},
-        {"after the image data begins", [&] {
+        {"after the image data begins",
+         [&] {
              Bytes stream = jpeg;
              const Bytes exif = ExifSegment(6);
              stream.insert(stream.end() - 2, exif.begin(), exif.end());
              return stream;
-         }(), std::nullopt},
+         }(),
+         std::nullopt},
         {"not a JPEG stream", Bytes{'F', 'O', 'V', 'b', 0xFF, 0xD8}, std::nullopt},
         {"a value Exif does not define", WithSegment(jpeg, ExifSegment(9)), std::nullopt},
         {"zero", WithSegment(jpeg, ExifSegment(0)), std::nullopt},

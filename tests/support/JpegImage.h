@@ -147,7 +147,9 @@ inline std::vector<uint8_t> ExifSegment(int orientation, bool bigEndian = false)
             tiff.push_back(static_cast<uint8_t>(value >> shift));
         }
     };
-    tiff.insert(tiff.end(), bigEndian ? "MM" : "II", (bigEndian ? "MM" : "II") + 2);
+    const uint8_t order = bigEndian ? 'M' : 'I';
+    tiff.push_back(order);
+    tiff.push_back(order);
     put(42, 2);
     put(8, 4); // the first directory, right after the header
     put(2, 2);
@@ -161,8 +163,9 @@ inline std::vector<uint8_t> ExifSegment(int orientation, bool bigEndian = false)
     put(static_cast<uint32_t>(orientation), 2);
     put(0, 2);
     put(0, 4); // no next directory
-    std::vector<uint8_t> body = {'E', 'x', 'i', 'f', 0, 0};
-    body.insert(body.end(), tiff.begin(), tiff.end());
+    std::vector<uint8_t> body(6 + tiff.size());
+    std::copy_n("Exif\0", 6, body.begin());
+    std::copy(tiff.begin(), tiff.end(), body.begin() + 6);
     std::vector<uint8_t> segment;
     jpeg_detail::Marker(segment, 0xE1, body);
     return segment;
