@@ -1,5 +1,6 @@
 # Tamberlin installed as a Debian package: besides the programs, the desktop
-# entry and the icons (ui/CMakeLists.txt), the man pages, made at build time
+# entry and the icons (ui/CMakeLists.txt), the thumbnailer's entry for the
+# desktop's thumbnail factories (thumbnails/CMakeLists.txt), the man pages, made at build time
 # from their scdoc sources in docs/man/, tamberlin-cli's bash completion, the
 # AppStream metainfo that software centres list the program by, and the
 # copyright and changelog. scripts/package.sh packs them with CPack
@@ -20,7 +21,7 @@ else()
 endif()
 option(TAMBERLIN_MAN_PAGES "Make and install the man pages (needs scdoc)" ${man_default})
 
-set(pages tamberlin-cli)
+set(pages tamberlin-cli tamberlin-thumbnailer)
 if(TAMBERLIN_BUILD_GUI)
   list(APPEND pages tamberlin)
 endif()
@@ -71,7 +72,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${changelog}
 # The compiler's name in each binary is of no use to the package: the
 # programs are installed without it, as Debian's own are.
 if(CMAKE_OBJCOPY)
-  foreach(program tamberlin-cli tamberlin)
+  foreach(program tamberlin-cli tamberlin-thumbnailer tamberlin)
     if(TARGET ${program})
       install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
                       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")")
@@ -94,7 +95,9 @@ deleted, that was formatted, or that no longer mounts, reading a card's device
 through udisks2 as the user.
 
 It never decodes an image and never changes the files it is given. The package
-holds the desktop program (Qt) and its command-line companion, tamberlin-cli.")
+holds the desktop program (Qt), its command-line companion, tamberlin-cli, and
+the thumbnailer that shows X3F photos in file managers (GNOME Files, Thunar
+and others).")
 set(CPACK_PACKAGE_CONTACT "${TAMBERLIN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TAMBERLIN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TAMBERLIN_HOMEPAGE}")

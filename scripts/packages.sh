@@ -5,6 +5,7 @@ BUILD_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev
   fonts-dejavu-core
   libsystemd-dev
+  libjpeg62-turbo-dev libpng-dev
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
@@ -19,11 +20,11 @@ SANITIZER_PACKAGES=(
 # Windows builds (scripts/windows.sh): MinGW-w64 for both architectures
 # (posix threads), GoogleTest's sources, Wine's 64-bit loader with its
 # fonts and a virtual display with a window manager for the windows'
-# tests, tamberlin-cli's Linux build to compare with (and the disk
-# service's library its core links), and NSIS for the
-# installer.
+# tests, tamberlin-cli's Linux build to compare with (with the headers
+# of the disk service's library and of the thumbnailer's, which the Linux
+# build configures), and NSIS for the installer.
 WINDOWS_PACKAGES=(
-  g++ cmake ninja-build pkg-config libcli11-dev libsystemd-dev
+  g++ cmake ninja-build pkg-config libcli11-dev libsystemd-dev libjpeg62-turbo-dev libpng-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   googletest
   wine64 fonts-wine

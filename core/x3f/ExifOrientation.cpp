@@ -20,7 +20,8 @@ public:
 
     bool ReadOrder()
     {
-        if (bytes_.size() < 8 || (std::memcmp(bytes_.data(), "II", 2) != 0 && std::memcmp(bytes_.data(), "MM", 2) != 0)) {
+        if (bytes_.size() < 8 ||
+            (std::memcmp(bytes_.data(), "II", 2) != 0 && std::memcmp(bytes_.data(), "MM", 2) != 0)) {
             return false;
         }
         bigEndian_ = bytes_[0] == 'M';
@@ -72,7 +73,14 @@ std::optional<int> OrientationInTiff(std::span<const uint8_t> bytes)
     return std::nullopt;
 }
 
+bool IsExif(std::span<const uint8_t> body) { return body.size() >= 6 && std::memcmp(body.data(), "Exif\0\0", 6) == 0; }
+
 } // namespace
+
+std::optional<int> ExifOrientationOfSegment(std::span<const uint8_t> body)
+{
+    return IsExif(body) ? OrientationInTiff(body.subspan(6)) : std::nullopt;
+}
 
 std::optional<int> ExifOrientation(std::span<const uint8_t> jpeg)
 {
@@ -96,7 +104,7 @@ std::optional<int> ExifOrientation(std::span<const uint8_t> jpeg)
             break;
         }
         const std::span<const uint8_t> body = jpeg.subspan(at + 4, length - 2);
-        if (marker == kApp1 && body.size() >= 6 && std::memcmp(body.data(), "Exif\0\0", 6) == 0) {
+        if (marker == kApp1 && IsExif(body)) {
             return OrientationInTiff(body.subspan(6));
         }
         at += 2 + length;

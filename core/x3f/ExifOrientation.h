@@ -21,4 +21,8 @@ inline constexpr size_t kExifSearchBytes = 128 * 1024;
 // whatever its lengths and offsets say.
 std::optional<int> ExifOrientation(std::span<const uint8_t> jpeg);
 
+// The same, of an APP1 segment's body (after its length), for a decoder
+// that has set the segment apart already: nullopt unless it is "Exif".
+std::optional<int> ExifOrientationOfSegment(std::span<const uint8_t> body);
+
 } // namespace tamberlin
