@@ -105,9 +105,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Not linked: asked over the system bus, for a card the user may not open;
-# and the tool that images a failing card first.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS udisks2)
+# Not linked: asked over the system bus, for a card the user may not open,
+# through libsystemd's sd-bus, loaded only then; and the tool that images a
+# failing card first.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2, libsystemd0")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS gddrescue)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,19 +32,76 @@ constexpr const char* kService = "org.freedesktop.UDisks2";
 // given up and the answer treated as a refusal.
 constexpr uint64_t kAnswerWithinMicroseconds = 10ULL * 60 * 1000 * 1000;
 
+// The functions of sd-bus this file calls.
+#define TAMBERLIN_SD_BUS(F)                                                                                            \
+    F(sd_bus_open_system)                                                                                              \
+    F(sd_bus_flush_close_unref)                                                                                        \
+    F(sd_bus_call_method)                                                                                              \
+    F(sd_bus_call)                                                                                                     \
+    F(sd_bus_message_new_method_call)                                                                                  \
+    F(sd_bus_message_set_allow_interactive_authorization)                                                              \
+    F(sd_bus_message_append)                                                                                           \
+    F(sd_bus_message_enter_container)                                                                                  \
+    F(sd_bus_message_read)                                                                                             \
+    F(sd_bus_message_unref)                                                                                            \
+    F(sd_bus_error_set)                                                                                                \
+    F(sd_bus_error_free)                                                                                               \
+    F(sd_bus_error_has_name)                                                                                           \
+    F(sd_bus_error_is_set)
+
+// sd-bus, loaded from libsystemd the first time a card's device is asked
+// for: linked, the library and those it brings (libgcrypt, liblzma,
+// libzstd, liblz4, libcap) would be loaded by every run of every program,
+// each command paying for them, where only a card the user may not open
+// needs them.
+struct SdBus {
+#define TAMBERLIN_SD_BUS_FIELD(name) decltype(&::name) name = nullptr;
+    TAMBERLIN_SD_BUS(TAMBERLIN_SD_BUS_FIELD)
+#undef TAMBERLIN_SD_BUS_FIELD
+};
+
+// The functions, or nullptr where the library is not installed; loaded
+// once, and kept for the rest of the run.
+const SdBus* LoadSdBus()
+{
+    static const SdBus* const loaded = []() -> const SdBus* {
+        void* library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return nullptr;
+        }
+        auto* sd = new SdBus;
+        bool found = true;
+#define TAMBERLIN_SD_BUS_LOOKUP(name)                                                                                  \
+    sd->name = reinterpret_cast<decltype(sd->name)>(::dlsym(library, #name));                                          \
+    found = found && sd->name != nullptr;
+        TAMBERLIN_SD_BUS(TAMBERLIN_SD_BUS_LOOKUP)
+#undef TAMBERLIN_SD_BUS_LOOKUP
+        if (!found) {
+            delete sd;
+            ::dlclose(library);
+            return nullptr;
+        }
+        return sd;
+    }();
+    return loaded;
+}
+
+// Only ever called once LoadSdBus has given the functions.
+const SdBus& Sd() { return *LoadSdBus(); }
+
 // sd-bus's objects, released with the scope.
 struct Bus {
     sd_bus* bus = nullptr;
-    ~Bus() { sd_bus_flush_close_unref(bus); }
+    ~Bus() { Sd().sd_bus_flush_close_unref(bus); }
 };
 struct Message {
     sd_bus_message* message = nullptr;
-    ~Message() { sd_bus_message_unref(message); }
+    ~Message() { Sd().sd_bus_message_unref(message); }
 };
 struct Error {
     sd_bus_error error{}; // what SD_BUS_ERROR_NULL gives, without its C compound literal
-    ~Error() { sd_bus_error_free(&error); }
-    bool Is(const char* name) const { return sd_bus_error_has_name(&error, name) != 0; }
+    ~Error() { Sd().sd_bus_error_free(&error); }
+    bool Is(const char* name) const { return Sd().sd_bus_error_has_name(&error, name) != 0; }
     std::string Reason() const { return error.message != nullptr ? error.message : ""; }
 };
 
@@ -75,23 +133,23 @@ DiskServiceCard FailureFrom(const Error& error)
 std::optional<std::string> BlockObject(sd_bus* bus, const std::string& device, Error& error)
 {
     Message reply;
-    const int asked = sd_bus_call_method(bus, kService, "/org/freedesktop/UDisks2/Manager",
-                                         "org.freedesktop.UDisks2.Manager", "ResolveDevice", &error.error,
-                                         &reply.message, "a{sv}a{sv}", 1, "path", "s", device.c_str(), 0);
+    const int asked = Sd().sd_bus_call_method(bus, kService, "/org/freedesktop/UDisks2/Manager",
+                                              "org.freedesktop.UDisks2.Manager", "ResolveDevice", &error.error,
+                                              &reply.message, "a{sv}a{sv}", 1, "path", "s", device.c_str(), 0);
     if (asked < 0) {
         if (!error.Is(SD_BUS_ERROR_UNKNOWN_METHOD)) {
             return std::nullopt;
         }
-        sd_bus_error_free(&error.error);
+        Sd().sd_bus_error_free(&error.error);
         char resolved[PATH_MAX];
         const std::string real = ::realpath(device.c_str(), resolved) != nullptr ? resolved : device;
         return "/org/freedesktop/UDisks2/block_devices/" + std::string(LastPathComponent(real));
     }
     const char* object = nullptr;
-    if (sd_bus_message_enter_container(reply.message, 'a', "o") < 0 ||
-        sd_bus_message_read(reply.message, "o", &object) <= 0 || object == nullptr) {
-        sd_bus_error_set(&error.error, "org.freedesktop.UDisks2.Error.NotFound",
-                         ("The disk service does not know " + device + ".").c_str());
+    if (Sd().sd_bus_message_enter_container(reply.message, 'a', "o") < 0 ||
+        Sd().sd_bus_message_read(reply.message, "o", &object) <= 0 || object == nullptr) {
+        Sd().sd_bus_error_set(&error.error, "org.freedesktop.UDisks2.Error.NotFound",
+                              ("The disk service does not know " + device + ".").c_str());
         return std::nullopt;
     }
     return std::string(object);
@@ -101,23 +159,24 @@ std::optional<std::string> BlockObject(sd_bus* bus, const std::string& device, E
 int Open(sd_bus* bus, const std::string& object, bool forBackup, Error& error)
 {
     Message call;
-    if (sd_bus_message_new_method_call(bus, &call.message, kService, object.c_str(), "org.freedesktop.UDisks2.Block",
-                                       forBackup ? "OpenForBackup" : "OpenDevice") < 0) {
+    if (Sd().sd_bus_message_new_method_call(bus, &call.message, kService, object.c_str(),
+                                            "org.freedesktop.UDisks2.Block",
+                                            forBackup ? "OpenForBackup" : "OpenDevice") < 0) {
         return -1;
     }
     // The password question is what makes a normal user's read possible.
-    sd_bus_message_set_allow_interactive_authorization(call.message, 1);
-    const int appended = forBackup ? sd_bus_message_append(call.message, "a{sv}", 0)
-                                   : sd_bus_message_append(call.message, "sa{sv}", "r", 1, "flags", "i", O_RDONLY);
+    Sd().sd_bus_message_set_allow_interactive_authorization(call.message, 1);
+    const int appended = forBackup ? Sd().sd_bus_message_append(call.message, "a{sv}", 0)
+                                   : Sd().sd_bus_message_append(call.message, "sa{sv}", "r", 1, "flags", "i", O_RDONLY);
     if (appended < 0) {
         return -1;
     }
     Message reply;
-    if (sd_bus_call(bus, call.message, kAnswerWithinMicroseconds, &error.error, &reply.message) < 0) {
+    if (Sd().sd_bus_call(bus, call.message, kAnswerWithinMicroseconds, &error.error, &reply.message) < 0) {
         return -1;
     }
     int fd = -1;
-    if (sd_bus_message_read(reply.message, "h", &fd) <= 0 || fd < 0) {
+    if (Sd().sd_bus_message_read(reply.message, "h", &fd) <= 0 || fd < 0) {
         return -1;
     }
     // The message owns the descriptor it carried.
@@ -181,8 +240,13 @@ private:
 
 DiskServiceCard OpenCardThroughDiskService(const std::string& device, PasswordPrompt prompt)
 {
+    if (LoadSdBus() == nullptr) {
+        DiskServiceCard none;
+        none.reason = "The disk service's library (libsystemd) is not installed.";
+        return none;
+    }
     Bus bus;
-    if (sd_bus_open_system(&bus.bus) < 0) {
+    if (Sd().sd_bus_open_system(&bus.bus) < 0) {
         return {};
     }
     Error error;
@@ -197,11 +261,11 @@ DiskServiceCard OpenCardThroughDiskService(const std::string& device, PasswordPr
     }
     int fd = Open(bus.bus, *object, false, error);
     if (fd < 0 && error.Is(SD_BUS_ERROR_UNKNOWN_METHOD)) {
-        sd_bus_error_free(&error.error);
+        Sd().sd_bus_error_free(&error.error);
         fd = Open(bus.bus, *object, true, error);
     }
     if (fd < 0) {
-        if (!sd_bus_error_is_set(&error.error)) {
+        if (!Sd().sd_bus_error_is_set(&error.error)) {
             DiskServiceCard card;
             card.failure = DiskServiceFailure::Failed;
             return card;
