@@ -74,6 +74,14 @@ TExDirForm::TExDirForm(Window& owner, AppState& app)
     fileList->OnChange = [this] { FileListChange(); };
     fileList->OnDblClick = [this] { ExtractFileClick(); };
     fileList->OnRead = [this] {
+        if (!highlight_.empty()) {
+            const std::string name = std::exchange(highlight_, {});
+            for (int index = 0; index < fileList->Count(); ++index) {
+                if (fileList->Name(index) == name) {
+                    fileList->Select(index);
+                }
+            }
+        }
         // The highlighted file is the one Extract File works on, also after
         // Extract Directory left the last file it visited in the record.
         if (app_.batch.ListSourcePath != fileList->FileName()) {
@@ -86,9 +94,22 @@ TExDirForm::TExDirForm(Window& owner, AppState& app)
     UpdateButtons();
 }
 
+void TExDirForm::ShowOn(const std::string& folder, const std::string& name)
+{
+    showOn_ = folder;
+    highlight_ = name;
+}
+
 void TExDirForm::FormShow()
 {
     driveBox->Refresh();
+    if (showOn_) {
+        shownBefore_ = true;
+        const std::string folder = *std::exchange(showOn_, std::nullopt);
+        driveBox->SetDrive(DriveOf(driveBox->Drives(), folder));
+        folderList->SetDirectory(folder);
+        return;
+    }
     if (!shownBefore_) {
         // The first reading: where the folder list starts, the user's
         // Pictures folder where there is one.
@@ -205,11 +226,13 @@ void TExDirForm::ExtractDirectoryClick()
                 refused.reset();
             }
             if (!refused) {
-                const BatchEvents events{[this](const std::string& source) { Started(source); },
-                                        [this](const BatchRecord& record, Outcome outcome) { Ended(record, outcome); }};
-                ExtractDirectory(app_.batch, events,
-                                 {listedFolder_, [this] { return Count(); }, [this](size_t index) { return Name(index); }},
-                                 fs, outFolder);
+                const BatchEvents events{
+                    [this](const std::string& source) { Started(source); },
+                    [this](const BatchRecord& record, Outcome outcome) { Ended(record, outcome); }};
+                ExtractDirectory(
+                    app_.batch, events,
+                    {listedFolder_, [this] { return Count(); }, [this](size_t index) { return Name(index); }}, fs,
+                    outFolder);
             }
         });
         if (!finished) {

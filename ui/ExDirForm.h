@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,10 @@ public:
     tamberlin::ui::FolderDialog* outputFolderDialog;
     // The highlighted file's preview, beside the lists.
     tamberlin::ui::PictureView* previewPane;
+
+    // The next showing opens on folder, with the file name (when given and
+    // listed) highlighted, instead of where the lists were.
+    void ShowOn(const std::string& folder, const std::string& name);
 
     void ExtractFileClick();
     void FolderListChange();
@@ -77,6 +82,8 @@ private:
 
     AppState& app_;
     bool shownBefore_ = false;
+    std::optional<std::string> showOn_; // the folder the next showing opens on
+    std::string highlight_;             // the name to highlight once its folder is read
     StoppableWork work_;
     mutable std::atomic<size_t> visiting_ = 0;
     std::string listedFolder_;

@@ -54,6 +54,7 @@ TForm1::TForm1(AppState& app) : MainForm("Form1", "Tamberlin", {543, 311}, Font{
     stopButton->SetBounds({171, 173, 75, 24});
     stopButton->SetVisible(false);
     stopButton->OnClick = [this] { StopButtonClick(); };
+    OnFilesDropped = [this](const std::vector<std::string>& paths) { OpenGiven(paths); };
 }
 
 bool TForm1::RunOperation(const std::function<void(FileSystem&)>& operation)
@@ -219,6 +220,27 @@ void TForm1::ExtractDirectoryClick()
 {
     app_.batchWindow->ShowModal();
     app_.resultDialog->ShowModal();
+}
+
+void TForm1::OpenGiven(const std::vector<std::string>& paths)
+{
+    if (paths.empty() || Busy()) {
+        return;
+    }
+    // One look at the disk, at a path the file manager has just shown; the
+    // folder itself is read as the batch window reads every folder.
+    const std::string& path = paths.front();
+    const std::shared_ptr<FileSystem> fs = DiskInUse(app_.system);
+    if (!fs->KeyOf(path)) {
+        return;
+    }
+    if (fs->FileExists(path)) {
+        const PathParts parts = SplitPath(path);
+        app_.batchWindow->ShowOn(std::string(parts.folder), std::string(parts.name));
+    } else {
+        app_.batchWindow->ShowOn(path, "");
+    }
+    ExtractDirectoryClick();
 }
 
 void TForm1::AcquireCAMFClick()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/files/FileSystem.h"
 #include "core/job/JobRecord.h"
@@ -55,6 +56,13 @@ public:
     void ExtractDirectoryClick();
     void AcquireCAMFClick();
     void FileExitClick();
+
+    // Paths the program was opened with (a file manager's "Open with") or
+    // that were dropped on the window: an X3F file shows the batch window
+    // on its folder with the file highlighted and its preview shown; a
+    // folder, the batch window on it. The first path counts; nothing
+    // happens while an operation runs.
+    void OpenGiven(const std::vector<std::string>& paths);
 
     // The progress hooks, on the GUI thread.
     void ShowProgressPanel();

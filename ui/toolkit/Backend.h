@@ -74,6 +74,9 @@ struct Notify {
     static void Enter(Window& window);                 // Enter, not taken by the focused control
     static void Escape(Window& window);                // Escape, not taken by an open drop-down list
     static void MenuChosen(MenuItem& item);
+    // Files or folders dragged from a file manager and dropped on the main
+    // window, by their paths.
+    static void FilesDropped(MainForm& window, const std::vector<std::string>& paths);
     // What a list view's row shows before its first text, as it is drawn.
     static RowPicture PictureOf(Control& listView, int row);
 };
@@ -112,6 +115,7 @@ int TextWidth(Font font, const std::string& text);
 std::string ElideMiddle(Font font, const std::string& text, int width);
 
 // Windows
+// A main window takes files and folders dropped on it (Notify::FilesDropped).
 Widget* CreateMainWindow(MainForm& owner, Size outerSize, Font font);
 // The client area of a main window, below its menu bar, and the bar.
 Widget* ClientOf(Widget* mainWindow);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ui/toolkit/Types.h"
 
@@ -24,6 +25,9 @@ void PressKey(Widget* widget, testing::Key key);
 int PressMnemonics(Widget* mainWindow, char letter, const std::string& then);
 void TypeText(Widget* widget, const std::string& text);
 bool SaveImage(Widget* window, const std::string& pngPath);
+// Paths dropped on the main window, as the platform delivers a drop from a
+// file manager.
+void DropFiles(Widget* mainWindow, const std::vector<std::string>& paths);
 // What a list or drop-down list shows at a line, as drawn (elided) and as
 // its hint.
 std::string ShownLine(Widget* widget, int index);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/toolkit/Application.h"
 #include "ui/toolkit/Backend.h"
 #include "ui/toolkit/Testing.h"
 
@@ -186,6 +187,13 @@ void backend::Notify::Escape(Window& window)
         CloseRequested(window);
     } else if (buttons.size() == 1 && StandardButton(buttons, BitBtn::Kind::OK) != nullptr) {
         buttons.front()->Click();
+    }
+}
+
+void backend::Notify::FilesDropped(MainForm& window, const std::vector<std::string>& paths)
+{
+    if (window.OnFilesDropped && !paths.empty()) {
+        CallHandler([&] { window.OnFilesDropped(paths); });
     }
 }
 

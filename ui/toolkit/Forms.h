@@ -4,8 +4,10 @@
 // font, and for dialogs a modal run that every close goes through.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/toolkit/Controls.h"
 #include "ui/toolkit/Menu.h"
@@ -85,6 +87,10 @@ public:
     ClientArea& Client() { return *client_; }
     // Closes the window, as its close box does but without asking.
     void Close();
+
+    // Files or folders dropped on the window from a file manager, by their
+    // paths; a drop is ignored while none is set.
+    std::function<void(const std::vector<std::string>& paths)> OnFilesDropped;
 
 private:
     std::unique_ptr<MainMenu> menu_;

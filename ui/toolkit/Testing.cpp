@@ -80,6 +80,8 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
 
 void PressCloseBox(Window& window) { backend::PressCloseBox(window.Native()); }
 
+void DropFiles(MainForm& window, const std::vector<std::string>& paths) { backend::DropFiles(window.Native(), paths); }
+
 void PressKey(Control& control, Key key) { backend::PressKey(control.Native(), key); }
 
 void TypeText(Control& control, const std::string& text) { backend::TypeText(control.Native(), text); }

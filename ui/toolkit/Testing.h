@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/toolkit/Types.h"
 
@@ -53,6 +54,10 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 
 // As the user pressing the window's close box.
 void PressCloseBox(Window& window);
+
+// As the user dragging files or folders from a file manager and dropping
+// them on the main window.
+void DropFiles(MainForm& window, const std::vector<std::string>& paths);
 
 // As the user pressing a key, or typing text, with the control focused.
 void PressKey(Control& control, Key key);

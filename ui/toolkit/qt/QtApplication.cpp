@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QThread>
@@ -343,6 +345,24 @@ void StopTimer(int id)
 void ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void PressCloseBox(Widget* window) { window->widget->close(); }
+
+void DropFiles(Widget* mainWindow, const std::vector<std::string>& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : paths) {
+        urls.push_back(QUrl::fromLocalFile(Shown(path)));
+    }
+    data.setUrls(urls);
+    QWidget* window = mainWindow->widget;
+    const QPointF centre(window->width() / 2.0, window->height() / 2.0);
+    QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    if (enter.isAccepted()) {
+        QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+    }
+}
 
 void PressKey(Widget* widget, testing::Key key) { SendKey(widget->widget, key); }
 

@@ -3,10 +3,14 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 #include "ui/toolkit/Forms.h"
 #include "ui/toolkit/Testing.h"
@@ -106,13 +110,44 @@ void CloseThroughForm(QCloseEvent* event, bool closing, Window& form)
     backend::Notify::CloseRequested(form);
 }
 
+// The local files and folders a drag carries; none for anything else.
+std::vector<std::string> DroppedPaths(const QMimeData* data)
+{
+    std::vector<std::string> paths;
+    if (data != nullptr) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                paths.push_back(Held(url.toLocalFile()));
+            }
+        }
+    }
+    return paths;
+}
+
 class MainWindow final : public QMainWindow {
 public:
-    MainWindow(MainForm& owner, QSize size) : owner_(owner), placement_(new ScreenPlacement(this, size, true)) {}
+    MainWindow(MainForm& owner, QSize size) : owner_(owner), placement_(new ScreenPlacement(this, size, true))
+    {
+        setAcceptDrops(true);
+    }
     bool closing = false;
 
 protected:
     void closeEvent(QCloseEvent* event) override { CloseThroughForm(event, closing, owner_); }
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (!DroppedPaths(event->mimeData()).empty()) {
+            event->acceptProposedAction();
+        }
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        const std::vector<std::string> paths = DroppedPaths(event->mimeData());
+        if (!paths.empty()) {
+            event->acceptProposedAction();
+            backend::Notify::FilesDropped(owner_, paths);
+        }
+    }
     void showEvent(QShowEvent* event) override
     {
         QMainWindow::showEvent(event);

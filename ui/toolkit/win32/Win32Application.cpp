@@ -674,6 +674,28 @@ void ProcessEvents()
 
 void PressCloseBox(Widget* window) { SendMessageW(window->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
+void DropFiles(Widget* mainWindow, const std::vector<std::string>& paths)
+{
+    // What Explorer hands a window: a DROPFILES header, then the paths in
+    // UTF-16, each ended by a zero, and one more zero; the window lets it go.
+    std::wstring names;
+    for (const std::string& path : paths) {
+        names += Wide(path) + L'\0';
+    }
+    names += L'\0';
+    const size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    const HGLOBAL drop = GlobalAlloc(GHND, bytes);
+    if (drop == nullptr) {
+        return;
+    }
+    auto* header = static_cast<DROPFILES*>(GlobalLock(drop));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    std::memcpy(reinterpret_cast<BYTE*>(header) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(drop);
+    SendMessageW(mainWindow->hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+}
+
 void PressKey(Widget* widget, testing::Key key) { SendKey(KeyTarget(widget), VirtualKey(key)); }
 
 int PressMnemonics(Widget* mainWindow, char letter, const std::string& then)

@@ -6,6 +6,8 @@
 #include "ui/toolkit/Testing.h"
 #include "ui/toolkit/win32/Win32Backend.h"
 
+#include <shellapi.h>
+
 namespace tamberlin::ui::win32 {
 
 namespace {
@@ -180,6 +182,21 @@ HMENU& OpenedMenu()
     return menu;
 }
 
+// The paths a drop from Explorer carries; the drop is let go.
+std::vector<std::string> DroppedPaths(HDROP drop)
+{
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring path(DragQueryFileW(drop, i, nullptr, 0), L'\0');
+        if (!path.empty() && DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size() + 1)) != 0) {
+            paths.push_back(Narrow(path));
+        }
+    }
+    DragFinish(drop);
+    return paths;
+}
+
 LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -238,6 +255,15 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         if (window) {
             if (widget->form != nullptr) {
                 Guarded([form = widget->form] { Notify::CloseRequested(*form); });
+            }
+            return 0;
+        }
+        break;
+    case WM_DROPFILES:
+        if (window) {
+            const std::vector<std::string> paths = DroppedPaths(reinterpret_cast<HDROP>(wParam));
+            if (auto* main = dynamic_cast<MainForm*>(widget->form)) {
+                Guarded([main, &paths] { Notify::FilesDropped(*main, paths); });
             }
             return 0;
         }
@@ -331,6 +357,7 @@ Widget* CreateMainWindow(MainForm& owner, Size outerSize, Font font)
     widget->sizeOf = SizeOf::Outer;
     const HMENU bar = CreateMenu();
     SetMenu(widget->hwnd, bar);
+    DragAcceptFiles(widget->hwnd, TRUE);
     widget->menuBar = KeepMenu({bar, nullptr, 0, widget->hwnd});
 
     widget->client = new Widget;
