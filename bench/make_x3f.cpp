@@ -2,12 +2,13 @@
 // arguments: a header, an Exif JPEG preview of the kind cameras embed, the raw
 // image, camera information, properties and the directory.
 //
-//   make_x3f OUTPUT SIZE [--seed N] [--cut-directory] [--model NAME]
+//   make_x3f OUTPUT SIZE [--seed N] [--cut-directory] [--model NAME] [--preview JPEG]
 //
 // SIZE is the whole file's size in bytes (suffixes K, M, G allowed). With
 // --cut-directory the directory and its pointer are left off, as on a card
 // that failed while the camera was writing. --model names the camera in
-// the properties (SIGMA SD14 unless told).
+// the properties (SIGMA SD14 unless told). --preview takes the preview from
+// a JPEG file, one that decodes, for the thumbnails' timings.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -101,6 +102,7 @@ struct Arguments {
     uint64_t seed = 1;
     bool cut = false;
     std::string model = "SIGMA SD14";
+    std::string preview;
 };
 
 // The command line; false when it is too short to say what to make.
@@ -116,6 +118,8 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
             arguments.seed = std::strtoull(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--model") == 0 && i + 1 < argc) {
             arguments.model = argv[++i];
+        } else if (std::strcmp(argv[i], "--preview") == 0 && i + 1 < argc) {
+            arguments.preview = argv[++i];
         } else if (std::strcmp(argv[i], "--cut-directory") == 0) {
             arguments.cut = true;
         }
@@ -173,6 +177,28 @@ void AddPreview(Bytes& head, Random& random, uint64_t size, std::vector<Entry>& 
         head.push_back(0);
     }
     entries.push_back({previewAt, static_cast<uint32_t>(head.size() - previewAt), "IMA2"});
+}
+
+// The preview after the header, taken whole from a JPEG file; false when
+// it cannot be read.
+bool AddPreviewFrom(const std::string& path, Bytes& head, std::vector<Entry>& entries)
+{
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        return false;
+    }
+    const uint32_t previewAt = static_cast<uint32_t>(head.size());
+    ImageHeader(head, 2, 18, 2640, 1760);
+    uint8_t block[65536];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) {
+        head.insert(head.end(), block, block + n);
+    }
+    std::fclose(in);
+    while (head.size() % 4 != 0) {
+        head.push_back(0);
+    }
+    entries.push_back({previewAt, static_cast<uint32_t>(head.size() - previewAt), "IMA2"});
+    return true;
 }
 
 // Camera information with its header as cameras write it: version, type
@@ -263,14 +289,20 @@ int main(int argc, char** argv)
 {
     Arguments arguments;
     if (!ParseArguments(argc, argv, arguments)) {
-        std::fprintf(stderr, "usage: make_x3f OUTPUT SIZE [--seed N] [--cut-directory] [--model NAME]\n");
+        std::fprintf(stderr,
+                     "usage: make_x3f OUTPUT SIZE [--seed N] [--cut-directory] [--model NAME] [--preview JPEG]\n");
         return 2;
     }
     const uint64_t size = arguments.size;
     Random random{arguments.seed * 0x9E3779B97F4A7C15ull + 1};
     std::vector<Entry> entries;
     Bytes head = Header(random);
-    AddPreview(head, random, size, entries);
+    if (arguments.preview.empty()) {
+        AddPreview(head, random, size, entries);
+    } else if (!AddPreviewFrom(arguments.preview, head, entries)) {
+        std::perror(arguments.preview.c_str());
+        return 1;
+    }
     // Camera information and properties, written after the raw image.
     const Bytes camf = CameraInformation(random);
     const Bytes prop = Properties(arguments.model);
