@@ -19,7 +19,6 @@ namespace tamberlin::thumbnails {
 namespace {
 
 using test::Bytes;
-using test::Corner;
 using test::Rgb;
 
 struct Png {
@@ -50,18 +49,7 @@ std::optional<Png> DecodePng(const Bytes& file)
 // The thumbnail's size and corners are the case's.
 void ExpectPicture(const test::ThumbnailCase& c, const Png& png)
 {
-    ASSERT_EQ(png.width, c.width) << c.name;
-    ASSERT_EQ(png.height, c.height) << c.name;
-    const int right = png.width - 1;
-    const int bottom = png.height - 1;
-    const std::pair<int, int> places[4] = {{0, 0}, {right, 0}, {0, bottom}, {right, bottom}};
-    for (size_t i = 0; i < 4; ++i) {
-        const Rgb seen = png.At(places[i].first, places[i].second);
-        const Rgb want = test::ColourOf(c.shows[i]);
-        EXPECT_TRUE(test::LooksLike(seen, want))
-            << c.name << ": corner " << i << " is " << seen.red << "," << seen.green << "," << seen.blue
-            << ", not about " << want.red << "," << want.green << "," << want.blue;
-    }
+    EXPECT_EQ(test::WhatDiffers(c, png.width, png.height, [&png](int x, int y) { return png.At(x, y); }), "");
 }
 
 TEST(Thumbnailer, MakesEachGenerationsThumbnailTurnedAsThePhotoWasTakenOrNone)

@@ -61,6 +61,30 @@ struct ThumbnailCase {
     bool Gives() const { return width != 0; }
 };
 
+// What is wrong with a thumbnail of c of width by height pixels, whose
+// colour at x, y is at(x, y): its size, or a corner's colour; empty when
+// nothing is.
+template <typename At> std::string WhatDiffers(const ThumbnailCase& c, int width, int height, At at)
+{
+    if (width != c.width || height != c.height) {
+        return c.name + ": " + std::to_string(width) + "x" + std::to_string(height) + ", not " +
+               std::to_string(c.width) + "x" + std::to_string(c.height);
+    }
+    const int places[4][2] = {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}};
+    std::string wrong;
+    for (size_t i = 0; i < 4; ++i) {
+        const Rgb seen = at(places[i][0], places[i][1]);
+        const Rgb want = ColourOf(c.shows[i]);
+        if (!LooksLike(seen, want)) {
+            wrong += c.name + ": corner " + std::to_string(i) + " is " + std::to_string(seen.red) + "," +
+                     std::to_string(seen.green) + "," + std::to_string(seen.blue) + ", not about " +
+                     std::to_string(want.red) + "," + std::to_string(want.green) + "," + std::to_string(want.blue) +
+                     "\n";
+        }
+    }
+    return wrong;
+}
+
 namespace thumbnail_cases {
 
 inline void PutU32(Bytes& bytes, size_t at, uint32_t value)
