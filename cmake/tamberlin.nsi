@@ -3,8 +3,9 @@
 ; licence in the user's own programs folder, a Start-menu shortcut, and an
 ; uninstaller listed under Apps. It asks for no administrator rights: a
 ; photographer on a shared or locked-down computer can install it too.
-; Nothing is associated with .x3f files: the program opens no file given to
-; it, so "Open with Tamberlin" would only show an empty window.
+; For .x3f files it adds Explorer's thumbnails (tamberlin-thumbnails.dll)
+; and Tamberlin to their "Open with" list, for the user alone; it never
+; takes over the program that opens them.
 ;
 ; makensis -DVERSION=1.0.0 -DARCH=win64 -DFILES=FOLDER -DICON=FILE
 ;          -DOUTFILE=FILE tamberlin.nsi
@@ -22,6 +23,12 @@ ManifestDPIAware true
 !include x64.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamberlin"
+; The thumbnail provider's class (thumbnails/win32/ExplorerThumbnail.h), and
+; the key under which a file type names its thumbnail provider: the
+; interface number of IThumbnailProvider.
+!define THUMBNAIL_CLASS "{77FF154D-2E5F-431B-9478-CC29CD73EF6C}"
+!define THUMBNAIL_HANDLER "Software\Classes\.x3f\ShellEx\{e357fccd-a995-4576-b01f-234630154e96}"
+!define PROGID "Tamberlin.X3F"
 
 Name "Tamberlin ${VERSION}"
 OutFile "${OUTFILE}"
@@ -69,6 +76,7 @@ Section "Tamberlin"
   SetOutPath "$INSTDIR"
   File "${FILES}\tamberlin.exe"
   File "${FILES}\tamberlin-cli.exe"
+  File "${FILES}\tamberlin-thumbnails.dll"
   File "${FILES}\README.txt"
   File "${FILES}\LICENSE.txt"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -85,14 +93,42 @@ Section "Tamberlin"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+
+  ; Explorer's thumbnails of .x3f files, as the DLL's DllRegisterServer
+  ; writes them, and Tamberlin in their "Open with" list: .x3f's own default
+  ; value, the program that opens them, is left alone.
+  WriteRegStr HKCU "Software\Classes\CLSID\${THUMBNAIL_CLASS}" "" "Tamberlin's thumbnails of X3F photos"
+  WriteRegStr HKCU "Software\Classes\CLSID\${THUMBNAIL_CLASS}\InprocServer32" "" "$INSTDIR\tamberlin-thumbnails.dll"
+  WriteRegStr HKCU "Software\Classes\CLSID\${THUMBNAIL_CLASS}\InprocServer32" "ThreadingModel" "Apartment"
+  WriteRegStr HKCU "${THUMBNAIL_HANDLER}" "" "${THUMBNAIL_CLASS}"
+  WriteRegStr HKCU "Software\Classes\${PROGID}" "" "X3F raw photo"
+  WriteRegStr HKCU "Software\Classes\${PROGID}\DefaultIcon" "" "$INSTDIR\tamberlin.exe,0"
+  WriteRegStr HKCU "Software\Classes\${PROGID}\shell\open\command" "" '"$INSTDIR\tamberlin.exe" "%1"'
+  WriteRegStr HKCU "Software\Classes\.x3f\OpenWithProgids" "${PROGID}" ""
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd
 
 ; Removes what the installer put there and nothing else: files the user
 ; saved in the folder keep it, and with it, from being removed.
 Section "Uninstall"
+  ; First what Explorer reads, so that it stops loading the DLL.
+  DeleteRegKey HKCU "Software\Classes\CLSID\${THUMBNAIL_CLASS}"
+  ; .x3f's thumbnails only where they are still the installer's.
+  ReadRegStr $0 HKCU "${THUMBNAIL_HANDLER}" ""
+  ${If} $0 == "${THUMBNAIL_CLASS}"
+    DeleteRegKey HKCU "${THUMBNAIL_HANDLER}"
+  ${EndIf}
+  DeleteRegKey /ifempty HKCU "Software\Classes\.x3f\ShellEx"
+  DeleteRegValue HKCU "Software\Classes\.x3f\OpenWithProgids" "${PROGID}"
+  DeleteRegKey /ifempty HKCU "Software\Classes\.x3f\OpenWithProgids"
+  DeleteRegKey /ifempty HKCU "Software\Classes\.x3f"
+  DeleteRegKey HKCU "Software\Classes\${PROGID}"
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+
   Delete "$SMPROGRAMS\Tamberlin.lnk"
   Delete "$INSTDIR\tamberlin.exe"
   Delete "$INSTDIR\tamberlin-cli.exe"
+  Delete "$INSTDIR\tamberlin-thumbnails.dll"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\Uninstall.exe"

@@ -59,7 +59,7 @@ package() { # PRESET ARCH
   zip=$(ls "build-$1"/tamberlin-*-"$2".zip)
   listing=$(cmake -E tar tf "$zip" | sort)
   echo "$listing"
-  for name in tamberlin.exe tamberlin-cli.exe README.txt LICENSE.txt; do
+  for name in tamberlin.exe tamberlin-cli.exe tamberlin-thumbnails.dll README.txt LICENSE.txt; do
     grep -qx "$name" <<<"$listing" || { echo "$zip lacks $name at its top" >&2; exit 1; }
   done
   local readme
@@ -73,8 +73,9 @@ step package windows-x64 win64
 step package windows-x86 win32
 
 # The 64-bit installer as a user without administrator rights runs it,
-# silently: the files, the Start-menu shortcut and the entry under Apps,
-# then the uninstaller removes them all again.
+# silently: the files, the Start-menu shortcut, the entry under Apps and
+# .x3f's thumbnails and "Open with", then the uninstaller removes them all
+# again.
 try_installer() {
   local setup wine=/usr/lib/wine/wine64
   setup=$(ls build-windows-x64/tamberlin-*-win64-setup.exe)
@@ -85,20 +86,36 @@ try_installer() {
   local shortcut
   rm -rf "$unix"
   "$wine" "$setup" /S "/D=$folder" </dev/null
-  for name in tamberlin.exe tamberlin-cli.exe README.txt LICENSE.txt Uninstall.exe; do
+  for name in tamberlin.exe tamberlin-cli.exe tamberlin-thumbnails.dll README.txt LICENSE.txt Uninstall.exe; do
     [ -f "$unix/$name" ] || { echo "the installer did not install $name" >&2; return 1; }
   done
   shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/Tamberlin.lnk' | head -n1)
   [ -n "$shortcut" ] || { echo "the installer made no Start-menu shortcut" >&2; return 1; }
   "$wine" reg query "$key" /v UninstallString </dev/null | grep -q 'Uninstall.exe' ||
     { echo "the installer did not register its uninstaller" >&2; return 1; }
-  "$wine" reg query 'HKCU\Software\Classes\.x3f' </dev/null >/dev/null 2>&1 &&
+  # Explorer's thumbnails and "Open with" for .x3f files, the program that
+  # opens them left alone.
+  local classes='HKCU\Software\Classes'
+  local provider="$classes\CLSID\{77FF154D-2E5F-431B-9478-CC29CD73EF6C}"
+  local handler="$classes\.x3f\ShellEx\{e357fccd-a995-4576-b01f-234630154e96}"
+  "$wine" reg query "$provider\InprocServer32" /ve </dev/null | grep -qi 'TamberlinTest\\tamberlin-thumbnails.dll' ||
+    { echo "the installer did not register the thumbnail provider" >&2; return 1; }
+  "$wine" reg query "$handler" /ve </dev/null | grep -qi '{77FF154D-2E5F-431B-9478-CC29CD73EF6C}' ||
+    { echo "the installer did not give .x3f files the thumbnail provider" >&2; return 1; }
+  "$wine" reg query "$classes\.x3f\OpenWithProgids" /v Tamberlin.X3F </dev/null >/dev/null 2>&1 ||
+    { echo "the installer did not add Tamberlin to Open with" >&2; return 1; }
+  "$wine" reg query "$classes\Tamberlin.X3F\shell\open\command" /ve </dev/null | grep -qi 'tamberlin.exe" "%1"' ||
+    { echo "the installer gave Open with no command" >&2; return 1; }
+  "$wine" reg query "$classes\.x3f" /ve </dev/null 2>/dev/null | grep -i 'REG_SZ' | grep -qvi 'value not set' &&
     { echo "the installer claimed .x3f files" >&2; return 1; }
   # The uninstaller runs from a copy of itself, and returns at once.
   "$wine" "$unix/Uninstall.exe" /S </dev/null
   for _ in $(seq 300); do [ -e "$unix" ] || [ -e "$shortcut" ] || break; sleep 0.1; done
   [ ! -e "$unix" ] && [ ! -e "$shortcut" ] || { echo "the uninstaller left files behind" >&2; return 1; }
   ! "$wine" reg query "$key" </dev/null >/dev/null 2>&1 || { echo "the uninstaller left its entry" >&2; return 1; }
+  for left in "$provider" "$classes\.x3f" "$classes\Tamberlin.X3F"; do
+    ! "$wine" reg query "$left" </dev/null >/dev/null 2>&1 || { echo "the uninstaller left $left" >&2; return 1; }
+  done
   echo "The installer installs, and the uninstaller removes, as a user without administrator rights"
 }
 step try_installer
