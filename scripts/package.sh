@@ -6,6 +6,8 @@
 # validated, the package installed with apt-get on this machine, its man
 # page rendered, --help and completion in bash, the installed tamberlin-cli
 # restoring, extracting and rescuing made files as a user without rights,
+# the installed thumbnailer's entry and command on made photos, by hand and
+# through GNOME's thumbnail factory,
 # the desktop program started from its menu entry on a virtual display
 # (a picture of it in build-package/installed-window.png), and apt-get
 # purge leaving no file of it behind. Installs what it needs; needs root
@@ -68,6 +70,13 @@ if desktop-file-validate "$work/files/usr/share/applications/tamberlin.desktop";
   pass "desktop-file-validate: the desktop entry is valid"
 else
   fail "desktop-file-validate finds the desktop entry invalid"
+fi
+# "Open with Tamberlin" for X3F photos, and folders, from a file manager.
+entry="$work/files/usr/share/applications/tamberlin.desktop"
+if grep -qx 'MimeType=image/x-sigma-x3f;' "$entry" && grep -q '^Exec=tamberlin %F$' "$entry"; then
+  pass "the desktop entry opens X3F photos and folders (MimeType, %F)"
+else
+  fail "the desktop entry does not offer to open X3F photos: $(grep -E '^(Exec|MimeType)=' "$entry")"
 fi
 metainfo=$(ls "$work"/files/usr/share/metainfo/*.metainfo.xml)
 if appstreamcli validate --no-net --pedantic "$metainfo"; then
@@ -178,6 +187,52 @@ if diff -r "$home/tested" "$home/installed" && diff "$work/tested.out" "$work/in
 else
   fail "the installed tamberlin-cli does not write what the tested build writes"
 fi
+
+echo "== the thumbnailer, as the desktop's thumbnail factories find and run it"
+# Its entry, as GNOME's factory and tumbler read it: a program on the path
+# and a command of %s, %i and %o, for the type shared-mime-info gives .x3f.
+thumbnailer=/usr/share/thumbnailers/tamberlin.thumbnailer
+exec_line=$(sed -n 's/^Exec=//p' "$thumbnailer" 2>/dev/null || true)
+if [ "$(sed -n '1p' "$thumbnailer" 2>/dev/null)" = "[Thumbnailer Entry]" ] &&
+  [ "$(PATH=/usr/bin:/bin command -v "$(sed -n 's/^TryExec=//p' "$thumbnailer")")" = /usr/bin/tamberlin-thumbnailer ] &&
+  grep -qx 'MimeType=image/x-sigma-x3f;' "$thumbnailer" &&
+  grep -q 'type="image/x-sigma-x3f"' /usr/share/mime/packages/freedesktop.org.xml; then
+  pass "$thumbnailer names the installed program for image/x-sigma-x3f: $exec_line"
+else
+  fail "$thumbnailer is not as the factories read it"
+fi
+cmake --build build --target make_thumbnail_photos >/dev/null
+photos="$home/photos"
+mkdir "$photos"
+build/tests/make_thumbnail_photos "$photos"
+chown -R nobody: "$photos"
+wrong=0
+while read -r name width height what; do
+  command=${exec_line//%s/256}
+  command=${command//%i/$photos/$name}
+  command=${command//%o/$photos/$name.png}
+  read -ra words <<<"$command"
+  status=0
+  as_user "${words[@]}" || status=$?
+  if [ "$width" = 0 ]; then
+    [ "$status" = 1 ] && [ ! -e "$photos/$name.png" ] || { echo "  $name ($what): status $status"; wrong=1; }
+  else
+    [ "$status" = 0 ] && file -b "$photos/$name.png" | grep -q "^PNG image data, $width x $height," ||
+      { echo "  $name ($what): status $status, $(file -b "$photos/$name.png" 2>&1)"; wrong=1; }
+  fi
+done <"$photos/photos.txt"
+[ "$wrong" = 0 ] && pass "its command makes each photo's thumbnail, turned, or none with status 1" ||
+  fail "its command's thumbnails are not the photos'"
+rm -f "$photos"/*.png
+factory=0
+cp tests/posix/gnome-thumbnail-factory.py "$work/"
+as_user /usr/bin/python3 "$work/gnome-thumbnail-factory.py" "$photos" >"$work/factory" 2>&1 || factory=$?
+sed 's/^/    | /' "$work/factory"
+case $factory in
+  0) pass "GNOME's thumbnail factory makes the thumbnails through it, in its sandbox" ;;
+  77) echo "  skipped: GNOME's thumbnail factory: $(tail -n1 "$work/factory")" ;;
+  *) fail "GNOME's thumbnail factory does not make the thumbnails through it" ;;
+esac
 
 echo "== tamberlin from its menu entry, on a virtual display"
 displayfile="$work/display"

@@ -42,12 +42,14 @@ DISK_SERVICE_PACKAGES=(
 # The Debian package (scripts/package.sh): its man pages' maker, the
 # packaging tools and the checkers, the desktop's menu launcher (gio), a
 # virtual display with a window manager to start the installed program on,
-# and the package's recommendation, there before the install so that the
-# system's files before it and after the purge compare.
+# GNOME's thumbnail factory (from Python) to make thumbnails through the
+# installed thumbnailer, and the package's recommendation, there before the
+# install so that the system's files before it and after the purge compare.
 PACKAGE_PACKAGES=(
   scdoc dpkg-dev file fakeroot
   lintian desktop-file-utils appstream
-  man-db bash-completion libglib2.0-bin
+  man-db bash-completion libglib2.0-bin shared-mime-info
   xvfb openbox x11-utils imagemagick xdotool
+  python3-gi gir1.2-gnomedesktop-3.0
   udisks2
 )
