@@ -250,16 +250,20 @@ std::string Engine::ModelOnCard(const Piece& piece, const RestoreScan& scan)
     return PropertyValue(bytes, "CAMMODEL");
 }
 
-// Restores the piece as restore does, or writes it as found.
+// Restores the piece as restore does, or writes it as found, read again
+// from the card; past kMostShortStarts short ones, a short one is counted.
 void Engine::FinishPiece(std::unique_ptr<Piece> owned)
 {
-    Piece& piece = *owned;
+    const Piece& piece = *owned;
+    const uint64_t length = piece.written - piece.start;
     if (HasFailed()) {
         return;
     }
-    const uint64_t length = piece.written - piece.start;
-    Name(piece, RescueKind::Restored, length);
-    RescuedFile file{piece.start, {}, RescueKind::NotRestored, piece.unreadable};
+    if (length < kShortestStart && shortStartsWritten_++ >= kMostShortStarts) {
+        ++totals_.startsNotWritten;
+        return;
+    }
+    RescuedFile file{piece.start, {}, RescueKind::NotRestored, 0};
     file.piecesAmbiguous = piece.piecesAmbiguous;
     RestoreScan scan(kMostIdentifiers);
     for (const Identifier& id : piece.identifiers) {
@@ -274,26 +278,22 @@ void Engine::FinishPiece(std::unique_ptr<Piece> owned)
         GoodPhotoStore(settings_.camfFile, settings_.camfByModel).Find(Lent::CameraInfo, file.camera.model, fs_);
     const std::optional<uint64_t> camf =
         chosen.file.empty() ? std::nullopt : CameraInfoToAppend(scan, chosen.file, fs_);
-    if (piece.tooManyIdentifiers || !scan.Held() || !camf) {
-        // Written as found, for a restore once camera information is there.
-        Commit(std::move(owned), file);
+    // Written as found, for a restore once camera information is there.
+    const bool restoring = !piece.tooManyIdentifiers && scan.Held() && camf;
+    auto output = std::make_unique<Output>(fs_, piece.start);
+    output->number = piece.number;
+    if (!output->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece")) ||
+        !CopyFromCard(reader_, *output, piece.start, piece.start + (restoring ? scan.Kept() : length),
+                      file.unreadable) ||
+        (restoring && FinishRestored(output->out, scan, chosen.file, fs_))) {
+        Fail(piece.start, output->out.Failure());
         return;
     }
-    uint64_t unreadable = 0;
-    for (const ByteRange& area : piece.unreadableAreas) {
-        unreadable += Overlap(area, piece.start, piece.start + scan.Kept());
+    if (restoring) {
+        file.kind = RescueKind::Restored;
     }
-    if (piece.tooManyAreas) {
-        unreadable = piece.unreadable;
-    }
-    const bool restored = piece.out.Truncate(scan.Kept()) && !FinishRestored(piece.out, scan, chosen.file, fs_);
-    if (!restored) {
-        Fail(piece.start, piece.out.Failure());
-        return;
-    }
-    file.kind = RescueKind::Restored;
-    file.unreadable = unreadable;
-    Commit(std::move(owned), file);
+    Name(*output, RescueKind::Restored, length);
+    Commit(std::move(output), file);
 }
 
 } // namespace tamberlin::rescue

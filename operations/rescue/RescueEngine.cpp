@@ -18,8 +18,10 @@ constexpr size_t kMostClaims = size_t{1} << 18;
 // Directories found apart from their file's start; more are not joined.
 constexpr size_t kMostLoose = 256;
 // Pieces without a directory kept aside until the card's end, in case a
-// directory found later joins them to pieces further on.
-constexpr size_t kPendingPieces = 16;
+// directory found later joins them to pieces further on: their places and
+// the identifiers in them, at most so many of those in all.
+constexpr size_t kPendingPieces = 256;
+constexpr size_t kPendingIdentifiers = size_t{1} << 16;
 
 } // namespace
 
@@ -39,9 +41,7 @@ RescueTotals Engine::Run()
         scanner_.EndOfCard();
         JoinPieces();
         while (!pending_.empty() && !HasFailed()) {
-            std::unique_ptr<Piece> oldest = std::move(pending_.front());
-            pending_.erase(pending_.begin());
-            FinishPiece(std::move(oldest));
+            FinishPiece(TakeOldestPending());
         }
     }
     const size_t open = scanner_.DropOpen();
@@ -96,19 +96,36 @@ void Engine::Found(std::unique_ptr<Output> output, RescuedFile file)
 {
     const RescueKind kind = file.kind;
     if (kind != RescueKind::PreviewOnly) {
-        Name(*output, kind, output->out.Size());
+        Name(*output, kind, output->Size());
     }
     Commit(std::move(output), std::move(file));
 }
 
 void Engine::PieceEnded(std::unique_ptr<Piece> piece)
 {
+    // Its bytes are read again from the card when it is written: a start
+    // kept aside costs no file and little memory.
+    piece->Drop();
+    pendingIdentifiers_ += piece->identifiers.size();
+    if (pendingIdentifiers_ > kPendingIdentifiers) {
+        pendingIdentifiers_ -= piece->identifiers.size();
+        piece->identifiers.clear();
+        piece->tooManyIdentifiers = true;
+    }
+    piece->identifiers.shrink_to_fit();
+    piece->unreadableAreas.shrink_to_fit();
     pending_.push_back(std::move(piece));
     if (pending_.size() > kPendingPieces) {
-        std::unique_ptr<Piece> oldest = std::move(pending_.front());
-        pending_.erase(pending_.begin());
-        FinishPiece(std::move(oldest));
+        FinishPiece(TakeOldestPending());
     }
+}
+
+std::unique_ptr<Piece> Engine::TakeOldestPending()
+{
+    std::unique_ptr<Piece> oldest = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    pendingIdentifiers_ -= std::min(pendingIdentifiers_, oldest->identifiers.size());
+    return oldest;
 }
 
 void Engine::Loose(LooseDirectory directory)
@@ -140,6 +157,10 @@ void Engine::Name(Output& output, RescueKind kind, uint64_t length)
 
 void Engine::Commit(std::unique_ptr<Output> output, RescuedFile file)
 {
+    if (!output->Settle()) {
+        Fail(file.position, output->out.Failure());
+        return;
+    }
     if (output->name.empty() && output->number == 0) {
         output->number = nextNumber_++;
     }

@@ -23,6 +23,12 @@
 
 namespace tamberlin::rescue {
 
+// Of the photo starts with no end in reach (kShortestStart), so many are
+// written, restored or as found; the rest are counted: a flood of them is
+// copies of a header, not photos, and each file written costs a wait for
+// the disk.
+inline constexpr size_t kMostShortStarts = 32;
+
 class Engine final : public ScanSink {
 public:
     Engine(ByteSource& card, const RescueSettings& settings, RescueListener& listener, FileSystem& fs,
@@ -54,6 +60,7 @@ private:
     bool FitsDirectory(const LooseDirectory& loose, const std::vector<ByteRange>& pieces);
     bool WriteJoined(std::unique_ptr<Piece> start, const Joined& joined, const LooseDirectory& loose);
     void FinishPiece(std::unique_ptr<Piece> piece);
+    std::unique_ptr<Piece> TakeOldestPending();
     std::string ModelOnCard(const Piece& piece, const RestoreScan& scan);
 
     void Commit(std::unique_ptr<Output> output, RescuedFile file);
@@ -78,8 +85,12 @@ private:
     std::vector<ByteRange> claims_;
     bool claimsFull_ = false;
     std::vector<LooseDirectory> loose_;
-    // Pieces without a directory, oldest first, each with its number.
+    // Pieces without a directory, oldest first, each with its number, and
+    // the identifiers they hold.
     std::vector<std::unique_ptr<Piece>> pending_;
+    size_t pendingIdentifiers_ = 0;
+    // Short pieces written without their end (kMostShortStarts).
+    size_t shortStartsWritten_ = 0;
     unsigned nextNumber_ = 1;
     std::optional<uint64_t> lastUnreadableEnd_;
 };

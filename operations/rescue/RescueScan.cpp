@@ -164,10 +164,7 @@ void Scanner::Scan(uint64_t from, uint64_t to)
 std::unique_ptr<Piece> Scanner::OpenPiece(uint64_t at)
 {
     auto piece = std::make_unique<Piece>(fs_, at);
-    if (!piece->out.OpenNew(scratch_)) {
-        sink_.Failed(at, piece->out.Failure());
-        return nullptr;
-    }
+    piece->Begin(scratch_);
     return piece;
 }
 
@@ -232,9 +229,7 @@ void Scanner::StartPreview(uint64_t at)
 {
     preview_ = std::make_unique<Preview>(fs_, at + ImageHeaderSize, at, U32LE(At(at) + ImageColumnsOffset),
                                          U32LE(At(at) + ImageColumnsOffset + 4));
-    if (!preview_->out.OpenNew(scratch_)) {
-        sink_.Failed(at, preview_->out.Failure());
-    }
+    preview_->Begin(scratch_);
     emptySince_.reset();
 }
 
