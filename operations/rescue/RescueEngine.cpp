@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Sectors.h"
+#include "core/files/FolderListing.h"
 #include "core/files/Paths.h"
 #include "operations/rescue/RescueCard.h"
 
@@ -133,6 +134,53 @@ void Engine::Loose(LooseDirectory directory)
     if (loose_.size() < kMostLoose) {
         loose_.push_back(std::move(directory));
     }
+}
+
+std::optional<Chained> Engine::TakeChained(const LooseDirectory& directory)
+{
+    if (!table_) {
+        return std::nullopt;
+    }
+    const std::vector<TableEntry>& entries = table_->Entries();
+    for (; chainsIndexed_ < entries.size(); ++chainsIndexed_) {
+        const TableEntry& entry = entries[chainsIndexed_];
+        if (entry.live && entry.places.size() > 1 && HasX3FExtension(entry.name)) {
+            chainsByEnd_.emplace(entry.places.back().end, chainsIndexed_);
+        }
+    }
+    const auto chain = chainsByEnd_.find(directory.End());
+    if (chain == chainsByEnd_.end()) {
+        return std::nullopt;
+    }
+    const TableEntry& entry = entries[chain->second];
+    const std::vector<ByteRange>& places = entry.places;
+    if (entry.size != directory.FileLength() || places.back().first > directory.position ||
+        !FitsDirectory(directory, places)) {
+        return std::nullopt;
+    }
+    const Chained chained{places.front().first, places.back().first};
+    std::erase_if(pending_, [&](const auto& piece) {
+        if (piece->start != chained.start) {
+            return false;
+        }
+        pendingIdentifiers_ -= std::min(pendingIdentifiers_, piece->identifiers.size());
+        return true;
+    });
+    auto output = std::make_unique<Output>(fs_, chained.start);
+    RescuedFile file{chained.start, {}, RescueKind::Whole, 0};
+    if (!output->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
+        Fail(chained.start, output->out.Failure());
+        return chained;
+    }
+    for (const ByteRange& place : places) {
+        if (!CopyFromCard(reader_, *output, place.first, place.end, file.unreadable)) {
+            Fail(chained.start, output->out.Failure());
+            return chained;
+        }
+        Claimed(place.first, place.end);
+    }
+    Found(std::move(output), file);
+    return chained;
 }
 
 void Engine::Claimed(uint64_t first, uint64_t end)

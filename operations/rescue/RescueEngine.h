@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/card/CardLayout.h"
@@ -41,6 +42,7 @@ public:
     void Found(std::unique_ptr<Output> output, RescuedFile file) override;
     void PieceEnded(std::unique_ptr<Piece> piece) override;
     void Loose(LooseDirectory directory) override;
+    std::optional<Chained> TakeChained(const LooseDirectory& directory) override;
     void Claimed(uint64_t first, uint64_t end) override;
     void Failed(uint64_t position, const IoFailure& why) override { Fail(position, why); }
     bool HasFailed() const override { return totals_.WriteFailed() || committer_.Failed(); }
@@ -81,6 +83,10 @@ private:
     std::optional<CardLayout> layout_;
     std::optional<FileTableReader> table_;
     TableNames names_;
+    // The live photos in pieces the table chains, by where their last byte
+    // lies, and how many of its entries were looked at for them.
+    std::unordered_map<uint64_t, size_t> chainsByEnd_;
+    size_t chainsIndexed_ = 0;
     // The bytes that files found so far take, in the order found.
     std::vector<ByteRange> claims_;
     bool claimsFull_ = false;

@@ -275,10 +275,14 @@ void Scanner::TryDirectory(uint64_t at)
         return;
     }
     const uint8_t* entries = At(at) + DirectoryHeaderSize;
+    LooseDirectory directory{at, pointer, std::vector<uint8_t>(entries, entries + *count * DirectoryEntrySize)};
+    // A live file's chain is its photo, ahead of any reading of offsets.
+    if (const std::optional<Chained> chained = sink_.TakeChained(directory)) {
+        TookChained(*chained, end);
+        return;
+    }
     // Kept for the card's end, where the pieces of its file are looked for.
-    const auto loose = [&] {
-        sink_.Loose({at, pointer, std::vector<uint8_t>(entries, entries + *count * DirectoryEntrySize)});
-    };
+    const auto loose = [&] { sink_.Loose(std::move(directory)); };
     const auto found = std::find_if(pieces_.begin(), pieces_.end(), [&](const auto& p) { return p->start == start; });
     if (found == pieces_.end() && blind_ != nullptr && blind_->start == start) {
         if (!TakeBlind(at, pointer, entries, *count, end)) {
@@ -309,6 +313,24 @@ void Scanner::TryDirectory(uint64_t at)
     std::unique_ptr<Piece> whole = std::move(*found);
     pieces_.erase(found);
     TakeWhole(std::move(whole), end);
+}
+
+// The live photo chained from chained.start is taken: the piece its header
+// opened is its; pieces that began before its last piece end there; its
+// preview, if held, is part of it.
+void Scanner::TookChained(const Chained& chained, uint64_t end)
+{
+    std::erase_if(pieces_, [&](const auto& piece) {
+        return piece->start == chained.start || (piece->start >= chained.lastPiece && piece->start < end);
+    });
+    if (blind_ != nullptr && (blind_->start == chained.start || blind_->start >= chained.lastPiece)) {
+        blind_.reset();
+    }
+    EndPiecesAt(chained.lastPiece);
+    previews_.DropFrom(chained.lastPiece);
+    ReleaseHeldPreview();
+    claimedFrom_ = chained.lastPiece;
+    claimedUpTo_ = end;
 }
 
 // The file that began where the card could not be read, when the

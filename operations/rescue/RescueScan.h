@@ -21,6 +21,13 @@
 
 namespace tamberlin::rescue {
 
+// A live photo in pieces that the card's table chains: where its first
+// byte and its last piece lie.
+struct Chained {
+    uint64_t start = 0;
+    uint64_t lastPiece = 0;
+};
+
 // What the scan hands on as it goes.
 class ScanSink {
 public:
@@ -34,6 +41,9 @@ public:
     virtual void PieceEnded(std::unique_ptr<Piece> piece) = 0;
     // A directory whose file does not begin where it says.
     virtual void Loose(LooseDirectory directory) = 0;
+    // The directory is a live file's, whose chain the card's table gives:
+    // the file is taken from its chain when its sections stand there.
+    virtual std::optional<Chained> TakeChained(const LooseDirectory& directory) = 0;
     // The card's bytes [first, end) are a file found.
     virtual void Claimed(uint64_t first, uint64_t end) = 0;
     // The output of the file at position could not be written.
@@ -82,6 +92,7 @@ private:
     bool TakeBlind(uint64_t at, uint64_t pointer, const uint8_t* entries, uint64_t count, uint64_t end);
     bool HeaderUnread(const Piece& piece, uint64_t length) const;
     void TakeWhole(std::unique_ptr<Piece> whole, uint64_t end);
+    void TookChained(const Chained& chained, uint64_t end);
     void TakeHeadless(const Headless& headless);
     void StartPreview(uint64_t at);
 
