@@ -462,7 +462,7 @@ def busy(image, files, size=8 << 30):
     scratch = image + ".x3f"
 
     def made(n, megabytes):
-        subprocess.run([make, scratch, "%dK" % (megabytes * 1024), "--seed", str(1000 + n)], check=True)
+        subprocess.run([make, scratch, "%dK" % (megabytes * 1024 + n * 7), "--seed", str(1000 + n)], check=True)
         with open(scratch, "rb") as f:
             return f.read()
 

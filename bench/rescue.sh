@@ -56,8 +56,9 @@ mkdir -p "$WORK/files"
 [ "${KEEP:-}" = 1 ] || trap 'rm -rf "$WORK"' EXIT
 
 # The photos, 13 to 17 MB, and the JPEGs, 2 to 4 MB; the same bytes on every run.
+# No two photos are of one size, as no two a camera compresses are.
 for i in $(seq 1 30); do
-  "$MAKE" "$(printf '%s/files/SDIM%04d.X3F' "$WORK" "$i")" $((13 + i % 5))M --seed "$i"
+  "$MAKE" "$(printf '%s/files/SDIM%04d.X3F' "$WORK" "$i")" $(((13 + i % 5) * 1024 + i * 37))K --seed "$i"
 done
 for i in $(seq 1 10); do
   "$HELP" jpeg "$(printf '%s/files/IMG_%04d.JPG' "$WORK" "$i")" $(((2 + i % 3) << 20)) "$i"
@@ -65,11 +66,11 @@ done
 # The larger photos shot into holes, a second camera's (laid out as the
 # DP2 lays its sections, the larger ones last), and a sound memo.
 for i in $(seq 31 36); do
-  "$MAKE" "$(printf '%s/files/SDIM%04d.X3F' "$WORK" "$i")" 18M --seed "$i"
+  "$MAKE" "$(printf '%s/files/SDIM%04d.X3F' "$WORK" "$i")" $((18 * 1024 + i * 37))K --seed "$i"
 done
 for i in $(seq 1 16); do
-  "$MAKE" "$(printf '%s/files/DP2_%04d.X3F' "$WORK" "$i")" $((i < 14 ? 11 + i % 3 : 16))M --seed $((100 + i)) \
-    --model "SIGMA DP2" --layout dp2
+  "$MAKE" "$(printf '%s/files/DP2_%04d.X3F' "$WORK" "$i")" $(((i < 14 ? 11 + i % 3 : 16) * 1024 + i * 37))K \
+    --seed $((100 + i)) --model "SIGMA DP2" --layout dp2
 done
 "$HELP" jpeg "$WORK/files/MEMO.WAV" $((3 << 20)) 77
 # The camera-info file for the restores, from a good photo.
