@@ -90,6 +90,35 @@ TEST_F(RescueLayoutsTest, PhotosInPiecesAroundLiveAndDeletedFilesComeBackByteFor
     }
 }
 
+TEST_F(RescueLayoutsTest, PhotosWhoseSectionsLieBeforeTheRawDataJoinAsTheOthersDo)
+{
+    // The DP2's photo in three pieces around a photo of two clusters: its
+    // directory less its length lands inside that photo, and every section
+    // of its first piece lies in the bytes of it that would have overwritten
+    // a lost header. Only its small preview lies in its last piece.
+    const CameraFile photo = Dp2Photo(10, 8500);
+    ASSERT_EQ((photo.bytes.size() + kCluster - 1) / kCluster, 3u);
+    ASSERT_LT(photo.raw, kCluster);
+    const CameraFile between = Photo(32, 5500);
+    for (const bool tableWiped : {false, true}) {
+        SCOPED_TRACE(tableWiped ? "the card's tables wiped" : "deleted, its entry left");
+        memory = MemoryFileSystem();
+        CardImage card = Card({{"SDIM0010X3F", Cluster(1), static_cast<uint32_t>(photo.bytes.size()), true}});
+        if (tableWiped) {
+            card.Scatter(0, At(1), 7);
+        }
+        card.PlaceClusters(photo.bytes, kCluster, Places({1, 4, 5}));
+        card.Place(At(2), between.bytes);
+
+        const Rescued r = Run(card.Get());
+        ASSERT_NE(FileAt(r, At(1)), nullptr);
+        EXPECT_EQ(FileAt(r, At(1))->kind, tableWiped ? RescueKind::RebuiltUnsure : RescueKind::Rebuilt);
+        EXPECT_EQ(OutputAt(r, At(1)), photo.bytes);
+        EXPECT_EQ(OutputAt(r, At(2)), between.bytes);
+        EXPECT_EQ(r.files.size(), 2u) << "no header lost inside the photo between, no preview of its own";
+    }
+}
+
 TEST_F(RescueLayoutsTest, AFileOfTheRootFolderBetweenAPhotosPiecesIsNeverTakenForThePhotos)
 {
     // The text file in the root folder lies between the photo's pieces,

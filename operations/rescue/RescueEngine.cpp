@@ -18,6 +18,8 @@ namespace {
 constexpr size_t kMostClaims = size_t{1} << 18;
 // Directories found apart from their file's start; more are not joined.
 constexpr size_t kMostLoose = 256;
+// Previews kept with them, in memory; past these they are written at once.
+constexpr size_t kMostPreviewsKept = 16;
 // Pieces without a directory kept aside until the card's end, in case a
 // directory found later joins them to pieces further on: their places and
 // the identifiers in them, at most so many of those in all.
@@ -129,10 +131,32 @@ std::unique_ptr<Piece> Engine::TakeOldestPending()
     return oldest;
 }
 
-void Engine::Loose(LooseDirectory directory)
+void Engine::Loose(LooseDirectory directory, std::optional<Headless> headless, std::unique_ptr<Preview> preview)
 {
+    if (loose_.size() == kMostLoose || (preview != nullptr && previewsKept_ == kMostPreviewsKept)) {
+        WritePreview(std::move(preview));
+        preview = nullptr;
+    }
     if (loose_.size() < kMostLoose) {
-        loose_.push_back(std::move(directory));
+        previewsKept_ += preview != nullptr;
+        loose_.push_back({std::move(directory), std::move(headless), std::move(preview)});
+    }
+}
+
+// With no room left to keep a directory, the scan takes the header lost
+// that explains it at once.
+bool Engine::MayJoin(uint64_t position, bool startBefore) const
+{
+    return loose_.size() < kMostLoose &&
+           (startBefore || std::any_of(pending_.begin(), pending_.end(),
+                                       [&](const auto& piece) { return piece->start < position; }));
+}
+
+void Engine::WritePreview(std::unique_ptr<Preview> preview)
+{
+    if (preview != nullptr) {
+        const uint64_t section = preview->section, unreadable = preview->unreadable;
+        Found(std::move(preview), {section, {}, RescueKind::PreviewOnly, unreadable});
     }
 }
 

@@ -30,6 +30,14 @@ namespace tamberlin::rescue {
 // the disk.
 inline constexpr size_t kMostShortStarts = 32;
 
+// A directory found away from its file's start, kept for the card's end,
+// with what the scan knew of it (ScanSink::Loose).
+struct KeptDirectory {
+    LooseDirectory directory;
+    std::optional<Headless> headless;
+    std::unique_ptr<Preview> preview;
+};
+
 class Engine final : public ScanSink {
 public:
     Engine(ByteSource& card, const RescueSettings& settings, RescueListener& listener, FileSystem& fs,
@@ -41,7 +49,8 @@ public:
     void Read(const uint8_t* bytes, uint64_t at, size_t size, std::span<const ByteRange> unreadable) override;
     void Found(std::unique_ptr<Output> output, RescuedFile file) override;
     void PieceEnded(std::unique_ptr<Piece> piece) override;
-    void Loose(LooseDirectory directory) override;
+    void Loose(LooseDirectory directory, std::optional<Headless> headless, std::unique_ptr<Preview> preview) override;
+    bool MayJoin(uint64_t position, bool startBefore) const override;
     std::optional<Chained> TakeChained(const LooseDirectory& directory) override;
     void Claimed(uint64_t first, uint64_t end) override;
     void Failed(uint64_t position, const IoFailure& why) override { Fail(position, why); }
@@ -53,7 +62,9 @@ public:
 private:
     // The card's end (RescueEnd.cpp).
     void JoinPieces();
-    bool TakeOverwrittenStart(const LooseDirectory& loose);
+    std::optional<Headless> OverwrittenStart(const LooseDirectory& loose);
+    void EndLoose(KeptDirectory& kept, const std::vector<ByteRange>* joined, size_t fits, bool tried);
+    void WritePreview(std::unique_ptr<Preview> preview);
     JoinInput JoinGeometry() const;
     std::optional<std::vector<ByteRange>> LiveChain(uint64_t start) const;
     bool ReadJoined(const std::vector<ByteRange>& pieces, uint64_t from, uint64_t to,
@@ -90,7 +101,8 @@ private:
     // The bytes that files found so far take, in the order found.
     std::vector<ByteRange> claims_;
     bool claimsFull_ = false;
-    std::vector<LooseDirectory> loose_;
+    std::vector<KeptDirectory> loose_;
+    size_t previewsKept_ = 0;
     // Pieces without a directory, oldest first, each with its number, and
     // the identifiers they hold.
     std::vector<std::unique_ptr<Piece>> pending_;

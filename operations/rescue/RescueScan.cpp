@@ -282,7 +282,9 @@ void Scanner::TryDirectory(uint64_t at)
         return;
     }
     // Kept for the card's end, where the pieces of its file are looked for.
-    const auto loose = [&] { sink_.Loose(std::move(directory)); };
+    const auto loose = [&](std::optional<Headless> headless = std::nullopt) {
+        sink_.Loose(std::move(directory), std::move(headless), previews_.TakeFrom(start));
+    };
     const auto found = std::find_if(pieces_.begin(), pieces_.end(), [&](const auto& p) { return p->start == start; });
     if (found == pieces_.end() && blind_ != nullptr && blind_->start == start) {
         if (!TakeBlind(at, pointer, entries, *count, end)) {
@@ -298,10 +300,12 @@ void Scanner::TryDirectory(uint64_t at)
         if (start >= claimedUpTo_ || claimedFrom_ < start) {
             headless = headers_.Check(start, at, entries, *count, end, claimedUpTo_);
         }
-        if (headless) {
+        // Its offset is one reading among others: where a photo's start
+        // is kept aside before it, a way of joining them may fit, and wins.
+        if (headless && !MayJoin(at)) {
             TakeHeadless(*headless);
         } else {
-            loose();
+            loose(std::move(headless));
             ReleaseHeldPreview();
         }
         return;
@@ -313,6 +317,13 @@ void Scanner::TryDirectory(uint64_t at)
     std::unique_ptr<Piece> whole = std::move(*found);
     pieces_.erase(found);
     TakeWhole(std::move(whole), end);
+}
+
+bool Scanner::MayJoin(uint64_t position) const
+{
+    return sink_.MayJoin(position, (blind_ != nullptr && blind_->start < position) ||
+                                       std::any_of(pieces_.begin(), pieces_.end(),
+                                                   [&](const auto& piece) { return piece->start < position; }));
 }
 
 // The live photo chained from chained.start is taken: the piece its header

@@ -39,8 +39,14 @@ public:
     virtual void Found(std::unique_ptr<Output> output, RescuedFile file) = 0;
     // A piece whose directory did not follow: kept for the card's end.
     virtual void PieceEnded(std::unique_ptr<Piece> piece) = 0;
-    // A directory whose file does not begin where it says.
-    virtual void Loose(LooseDirectory directory) = 0;
+    // A directory whose file does not begin where it says, kept for the
+    // card's end: the header lost at its start that would explain it, when
+    // one would, and the preview held that lies in its file.
+    virtual void Loose(LooseDirectory directory, std::optional<Headless> headless, std::unique_ptr<Preview> preview) = 0;
+    // Whether a directory at position may be joined at the card's end to
+    // a photo's start before it: one kept aside there, or startBefore, one
+    // the scan holds; and whether there is room to keep the directory.
+    virtual bool MayJoin(uint64_t position, bool startBefore) const = 0;
     // The directory is a live file's, whose chain the card's table gives:
     // the file is taken from its chain when its sections stand there.
     virtual std::optional<Chained> TakeChained(const LooseDirectory& directory) = 0;
@@ -93,6 +99,7 @@ private:
     bool HeaderUnread(const Piece& piece, uint64_t length) const;
     void TakeWhole(std::unique_ptr<Piece> whole, uint64_t end);
     void TookChained(const Chained& chained, uint64_t end);
+    bool MayJoin(uint64_t position) const;
     void TakeHeadless(const Headless& headless);
     void StartPreview(uint64_t at);
 
