@@ -44,7 +44,8 @@ WORK=${BENCH_DIR:-/var/tmp/tamberlin-rescue}
 BUILD=build-bench
 cmake --preset bench >/dev/null
 nice cmake --build --preset bench >/dev/null
-CLI=$PWD/$BUILD/cli/tamberlin-cli
+# TAMBERLIN_CLI measures another build of tamberlin-cli on the same cards.
+CLI=${TAMBERLIN_CLI:-$PWD/$BUILD/cli/tamberlin-cli}
 MAKE=$PWD/$BUILD/bench/make_x3f
 HELP=$PWD/bench/rescue_card.py
 HISTORY=$PWD/bench/card_history.py
