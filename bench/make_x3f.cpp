@@ -3,12 +3,16 @@
 // image, camera information, properties and the directory.
 //
 //   make_x3f OUTPUT SIZE [--seed N] [--cut-directory] [--model NAME] [--preview JPEG]
+//            [--layout dp2]
 //
 // SIZE is the whole file's size in bytes (suffixes K, M, G allowed). With
 // --cut-directory the directory and its pointer are left off, as on a card
 // that failed while the camera was writing. --model names the camera in
 // the properties (SIGMA SD14 unless told). --preview takes the preview from
-// a JPEG file, one that decodes, for the thumbnails' timings.
+// a JPEG file, one that decodes, for the thumbnails' timings. --layout dp2
+// lays the sections out as the DP2 does: the camera information and the
+// properties before the raw image, and a small preview after it, just
+// before the directory.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -103,6 +107,7 @@ struct Arguments {
     bool cut = false;
     std::string model = "SIGMA SD14";
     std::string preview;
+    bool dp2 = false;
 };
 
 // The command line; false when it is too short to say what to make.
@@ -122,6 +127,8 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
             arguments.preview = argv[++i];
         } else if (std::strcmp(argv[i], "--cut-directory") == 0) {
             arguments.cut = true;
+        } else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
+            arguments.dp2 = std::strcmp(argv[++i], "dp2") == 0;
         }
     }
     return true;
@@ -150,33 +157,33 @@ Bytes Header(Random& random)
     return head;
 }
 
-// The preview after the header: a JPEG that opens with an Exif segment,
-// about 2% of a file of size bytes.
-void AddPreview(Bytes& head, Random& random, uint64_t size, std::vector<Entry>& entries)
+// A JPEG preview of width by height whose data are previewData bytes, its
+// stream opening with an Exif segment, appended to out at a 4-byte boundary.
+void AddPreview(Bytes& out, Random& random, uint32_t width, uint32_t height, uint64_t previewData,
+                std::vector<Entry>& entries)
 {
-    const uint32_t previewAt = static_cast<uint32_t>(head.size());
-    ImageHeader(head, 2, 18, 640, 424);
+    const uint32_t previewAt = static_cast<uint32_t>(out.size());
+    ImageHeader(out, 2, 18, width, height);
     // Its segment's length counts its 28 bytes after the marker.
     const Bytes exif = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x1C, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0,
                         8,    0,    0,    0,    0,    0,    0,   0,   0,   0,   0, 0, 0,   0,   0,    0};
-    head.insert(head.end(), exif.begin(), exif.end());
-    const uint64_t previewData = std::max<uint64_t>(size / 50, 4096);
-    const size_t scanStart = head.size();
-    head.resize(scanStart + previewData, 0);
+    out.insert(out.end(), exif.begin(), exif.end());
+    const size_t scanStart = out.size();
+    out.resize(scanStart + previewData, 0);
     // A scan whose header is 6 bytes, then entropy-coded data in which a
     // 0xFF would start a marker: none stands there, as in a real stream.
-    random.Fill(head.data() + scanStart, previewData);
+    random.Fill(out.data() + scanStart, previewData);
     const uint8_t scan[] = {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 0, 63, 0};
-    std::copy(std::begin(scan), std::end(scan), head.begin() + static_cast<std::ptrdiff_t>(scanStart));
-    for (size_t i = scanStart + sizeof scan; i + 2 < head.size(); ++i) {
-        head[i] = head[i] == 0xFF ? 0xFE : head[i];
+    std::copy(std::begin(scan), std::end(scan), out.begin() + static_cast<std::ptrdiff_t>(scanStart));
+    for (size_t i = scanStart + sizeof scan; i + 2 < out.size(); ++i) {
+        out[i] = out[i] == 0xFF ? 0xFE : out[i];
     }
-    head[head.size() - 2] = 0xFF;
-    head[head.size() - 1] = 0xD9;
-    while (head.size() % 4 != 0) {
-        head.push_back(0);
+    out[out.size() - 2] = 0xFF;
+    out[out.size() - 1] = 0xD9;
+    while (out.size() % 4 != 0) {
+        out.push_back(0);
     }
-    entries.push_back({previewAt, static_cast<uint32_t>(head.size() - previewAt), "IMA2"});
+    entries.push_back({previewAt, static_cast<uint32_t>(out.size() - previewAt), "IMA2"});
 }
 
 // The preview after the header, taken whole from a JPEG file; false when
@@ -289,26 +296,45 @@ int main(int argc, char** argv)
 {
     Arguments arguments;
     if (!ParseArguments(argc, argv, arguments)) {
-        std::fprintf(stderr,
-                     "usage: make_x3f OUTPUT SIZE [--seed N] [--cut-directory] [--model NAME] [--preview JPEG]\n");
+        std::fprintf(stderr, "usage: make_x3f OUTPUT SIZE [--seed N] [--cut-directory] [--model NAME] [--preview JPEG] "
+                             "[--layout dp2]\n");
         return 2;
     }
     const uint64_t size = arguments.size;
     Random random{arguments.seed * 0x9E3779B97F4A7C15ull + 1};
     std::vector<Entry> entries;
+    // The header and the preview, about 2% of the file; the DP2 writes its
+    // camera information and properties next, before the raw image.
     Bytes head = Header(random);
     if (arguments.preview.empty()) {
-        AddPreview(head, random, size, entries);
+        AddPreview(head, random, 640, 424, std::max<uint64_t>(size / 50, 4096), entries);
     } else if (!AddPreviewFrom(arguments.preview, head, entries)) {
         std::perror(arguments.preview.c_str());
         return 1;
     }
-    // Camera information and properties, written after the raw image.
     const Bytes camf = CameraInformation(random);
     const Bytes prop = Properties(arguments.model);
+    // The sections after the raw image.
+    Bytes tail;
+    if (arguments.dp2) {
+        const auto after = [&](const Bytes& section, const char* type) {
+            entries.push_back({static_cast<uint32_t>(head.size()), static_cast<uint32_t>(section.size()), type});
+            head.insert(head.end(), section.begin(), section.end());
+        };
+        after(camf, "CAMF");
+        after(prop, "PROP");
+    } else {
+        tail.insert(tail.end(), camf.begin(), camf.end());
+        tail.insert(tail.end(), prop.begin(), prop.end());
+    }
+    std::vector<Entry> small;
+    if (arguments.dp2) {
+        AddPreview(tail, random, 221, 147, 16 * 1024, small);
+    }
 
-    const uint64_t directory = arguments.cut ? 0 : 12 + 12 * 4 + 4;
-    const uint64_t fixed = head.size() + 28 + camf.size() + prop.size() + directory;
+    const uint64_t count = entries.size() + 1 + (arguments.dp2 ? 1 : 2);
+    const uint64_t directory = arguments.cut ? 0 : 12 + 12 * count + 4;
+    const uint64_t fixed = head.size() + 28 + tail.size() + directory;
     if (size < fixed + 4 || size > UINT32_MAX) {
         std::fprintf(stderr, "make_x3f: a size from %llu bytes to 4 GiB, please\n",
                      static_cast<unsigned long long>(fixed + 4));
@@ -325,14 +351,16 @@ int main(int argc, char** argv)
     const uint32_t rawAt = static_cast<uint32_t>(head.size());
     WriteRaw(out, random, rawData);
     entries.push_back({rawAt, static_cast<uint32_t>(28 + rawData), "IMA2"});
-    const uint32_t camfAt = rawAt + static_cast<uint32_t>(28 + rawData);
-    std::fwrite(camf.data(), 1, camf.size(), out);
-    entries.push_back({camfAt, static_cast<uint32_t>(camf.size()), "CAMF"});
-    const uint32_t propAt = camfAt + static_cast<uint32_t>(camf.size());
-    std::fwrite(prop.data(), 1, prop.size(), out);
-    entries.push_back({propAt, static_cast<uint32_t>(prop.size()), "PROP"});
+    const uint32_t tailAt = rawAt + static_cast<uint32_t>(28 + rawData);
+    std::fwrite(tail.data(), 1, tail.size(), out);
+    if (arguments.dp2) {
+        entries.push_back({tailAt, small.front().length, "IMA2"});
+    } else {
+        entries.push_back({tailAt, static_cast<uint32_t>(camf.size()), "CAMF"});
+        entries.push_back({tailAt + static_cast<uint32_t>(camf.size()), static_cast<uint32_t>(prop.size()), "PROP"});
+    }
     if (!arguments.cut) {
-        const Bytes dir = Directory(entries, propAt + static_cast<uint32_t>(prop.size()));
+        const Bytes dir = Directory(entries, tailAt + static_cast<uint32_t>(tail.size()));
         std::fwrite(dir.data(), 1, dir.size(), out);
     }
     if (std::fclose(out) != 0) {

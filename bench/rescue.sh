@@ -15,7 +15,14 @@
 #       clusters a text file (that stays) and a larger photo took; (g) and (h)
 #       delete a photo and shoot a larger one, twice and three times; (i) two
 #       cameras' photos, each shot into the holes the other's left;
-#   (x) a 64 GiB exFAT card, sparse, 30 deleted photos spread over it.
+#   (x) a 64 GiB exFAT card, sparse, 30 deleted photos spread over it;
+#   (j) to (t), the histories cards go through most: (j) live photos in
+#       pieces; (k), (l) DP2-layout photos in pieces, live and deleted;
+#       (m) to (p) photos in pieces, then the card formatted: mkfs.fat again,
+#       its FATs zeroed, its FATs and root zeroed as cameras do, mkfs.exfat;
+#       (q) an 8 GiB card with 3,000 JPEGs and 330 photos, 30 re-shot into
+#       holes; (r), (s) two partitions, by MBR and by GPT; (t) a flood of
+#       51,200 photo starts without an end.
 # Then the pace: (d) read through a file capped at 250 MB/s (a FUSE file,
 # bench/capped_read.c) against cat through the same file, and read cold on
 # this disk against cold cat plus a durable write of as many bytes as the
@@ -31,13 +38,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 scripts/install-packages.sh "${BUILD_PACKAGES[@]}" dosfstools mtools testdisk dcraw libimage-exiftool-perl time python3 bc \
-  libfuse3-dev fuse3 pkg-config
+  libfuse3-dev fuse3 pkg-config exfatprogs fdisk
 
 WORK=${BENCH_DIR:-/var/tmp/tamberlin-rescue}
 BUILD=build-bench
 cmake --preset bench >/dev/null
 nice cmake --build --preset bench >/dev/null
-CLI=$PWD/$BUILD/cli/tamberlin-cli
+# TAMBERLIN_CLI measures another build of tamberlin-cli on the same cards.
+CLI=${TAMBERLIN_CLI:-$PWD/$BUILD/cli/tamberlin-cli}
 MAKE=$PWD/$BUILD/bench/make_x3f
 HELP=$PWD/bench/rescue_card.py
 HISTORY=$PWD/bench/card_history.py
@@ -49,18 +57,21 @@ mkdir -p "$WORK/files"
 [ "${KEEP:-}" = 1 ] || trap 'rm -rf "$WORK"' EXIT
 
 # The photos, 13 to 17 MB, and the JPEGs, 2 to 4 MB; the same bytes on every run.
+# No two photos are of one size, as no two a camera compresses are.
 for i in $(seq 1 30); do
-  "$MAKE" "$(printf '%s/files/SDIM%04d.X3F' "$WORK" "$i")" $((13 + i % 5))M --seed "$i"
+  "$MAKE" "$(printf '%s/files/SDIM%04d.X3F' "$WORK" "$i")" $(((13 + i % 5) * 1024 + i * 37))K --seed "$i"
 done
 for i in $(seq 1 10); do
   "$HELP" jpeg "$(printf '%s/files/IMG_%04d.JPG' "$WORK" "$i")" $(((2 + i % 3) << 20)) "$i"
 done
-# The larger photos shot into holes, a second camera's, and a sound memo.
-for i in 31 32 33; do
-  "$MAKE" "$(printf '%s/files/SDIM%04d.X3F' "$WORK" "$i")" 18M --seed "$i"
+# The larger photos shot into holes, a second camera's (laid out as the
+# DP2 lays its sections, the larger ones last), and a sound memo.
+for i in $(seq 31 36); do
+  "$MAKE" "$(printf '%s/files/SDIM%04d.X3F' "$WORK" "$i")" $((18 * 1024 + i * 37))K --seed "$i"
 done
-for i in $(seq 1 10); do
-  "$MAKE" "$(printf '%s/files/DP2_%04d.X3F' "$WORK" "$i")" $((11 + i % 3))M --seed $((100 + i)) --model "SIGMA DP2"
+for i in $(seq 1 16); do
+  "$MAKE" "$(printf '%s/files/DP2_%04d.X3F' "$WORK" "$i")" $(((i < 14 ? 11 + i % 3 : 16) * 1024 + i * 37))K \
+    --seed $((100 + i)) --model "SIGMA DP2" --layout dp2
 done
 "$HELP" jpeg "$WORK/files/MEMO.WAV" $((3 << 20)) 77
 # The camera-info file for the restores, from a good photo.
@@ -198,45 +209,79 @@ echo "memory at most 64 MiB."
 
 # The card histories and the 64 GiB exFAT card: per card, the photos whose
 # bytes are on it, those that came back byte-identical, those labelled
-# unsure, and those lost, with what each tool said at their place.
+# unsure, those lost, with what each tool said at their place, and the
+# outputs whose label claims bytes they do not have. Each history is also
+# read through the 250 MB/s file and cold from this disk (PACE=1).
+capped() { # capped IMAGE: seconds of cat through the capped file, then of the rescue
+  mkdir -p "$WORK/mnt"
+  "$CAPPED" "$1" 250000000 "$WORK/mnt" -o max_read=1048576
+  local c t
+  read -r c _ < <(seconds sh -c "cat '$WORK/mnt/card.img' > /dev/null")
+  rm -rf "$WORK/ours"
+  read -r t _ < <(seconds "$CLI" rescue --camf "$WORK/X3F.CMF" "$WORK/mnt/card.img" "$WORK/ours")
+  fusermount3 -u "$WORK/mnt"
+  echo "$c $t"
+}
+cold() { # cold IMAGE: seconds of cold cat plus a durable write of what the rescue wrote, then of the rescue
+  local c w t written
+  rm -rf "$WORK/ours"
+  "$CLI" rescue --camf "$WORK/X3F.CMF" "$1" "$WORK/ours" >/dev/null 2>&1 || true
+  written=$(du -sb "$WORK/ours" | cut -f1)
+  dd if="$1" iflag=nocache count=0 status=none
+  read -r c _ < <(seconds sh -c "cat '$1' > /dev/null")
+  read -r w _ < <(seconds dd if=/dev/zero of="$WORK/durable" bs=4M count=$(((written + (4 << 20) - 1) / (4 << 20))) conv=fsync status=none)
+  rm -f "$WORK/durable"
+  dd if="$1" iflag=nocache count=0 status=none
+  rm -rf "$WORK/ours"
+  read -r t _ < <(seconds "$CLI" rescue --camf "$WORK/X3F.CMF" "$1" "$WORK/ours")
+  echo "$c $(echo "$c + $w" | bc) $t"
+}
 echo
-echo "| card | tool | photos on the card | byte-identical | labelled unsure | lost | time | time / cat | peak memory |"
-echo "|---|---|---|---|---|---|---|---|---|"
-for s in ${LAYOUTS:-e f g h i x}; do
+echo "| card | tool | photos on the card | byte-identical | labelled unsure | lost | honestly labelled | time | time / cat | peak memory | capped: rescue / cat | cold: rescue / (cat + write) |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+for s in ${LAYOUTS:-e f g h i x j k l m n o p q r s t}; do
   image=$WORK/$s.img
-  if [ "$s" = x ]; then
-    "$HISTORY" exfat "$image" "$WORK/files"
-  else
-    "$HISTORY" fat32 "$s" "$image" "$WORK/files"
-  fi
+  case $s in
+  x) "$HISTORY" exfat "$image" "$WORK/files" ;;
+  q) MAKE_X3F=$MAKE "$HISTORY" busy "$image" "$WORK/files" ;;
+  t) "$HISTORY" flood "$image" "$WORK/files" ;;
+  *) "$HISTORY" fat32 "$s" "$image" "$WORK/files" ;;
+  esac
   cat "$image" >/dev/null # from the page cache, as (a) to (d)
   read -r cat_time _ < <(seconds sh -c "cat '$image' > /dev/null")
   rm -rf "$WORK/ours"
   read -r ours_time ours_kb < <(seconds nice "$CLI" rescue --camf "$WORK/X3F.CMF" --like "$WORK/files/SDIM0001.X3F" \
     "$image" "$WORK/ours")
   cp "$WORK/log" "$WORK/ours-$s.log"
-  "$HISTORY" verify "$image" "$WORK/files" "$WORK/ours" "$WORK/ours-$s.log" >"$WORK/verify-$s"
-  read -r on identical unsure lost <"$WORK/verify-$s"
-  echo "| ($s) | tamberlin-cli rescue | $on | $identical | $unsure | $lost | ${ours_time} s | $(echo "scale=2; $ours_time / $cat_time" | bc) | $((ours_kb / 1024)) MiB |"
-  sed -n "s/^  lost /  ($s, ours) lost /p" "$WORK/verify-$s" >&2
+  "$HISTORY" verify "$image" "$WORK/ours" "$WORK/ours-$s.log" >"$WORK/verify-$s"
+  read -r on identical unsure lost wrong outputs <"$WORK/verify-$s"
+  pace="| |"
+  if [ "${PACE:-1}" = 1 ] && [ "$s" != x ]; then
+    read -r cc ct < <(capped "$image")
+    read -r c cw t < <(cold "$image")
+    pace="| $ct / $cc s = $(echo "scale=3; $ct / $cc" | bc) | $t / $cw s = $(echo "scale=3; $t / $cw" | bc) (cold cat $c s) |"
+  fi
+  echo "| ($s) | tamberlin-cli rescue | $on | $identical | $unsure | $lost | $((outputs - wrong)) of $outputs | ${ours_time} s | $(echo "scale=2; $ours_time / $cat_time" | bc) | $((ours_kb / 1024)) MiB $pace"
+  sed -n "s/^  \(lost\|wrong\) /  ($s, ours) \1 /p" "$WORK/verify-$s" >&2
   if [ "$s" = x ]; then
     # PhotoRec cannot tell where a photo ends among the zeros of a sparse
     # card and writes each X3F it finds as 2.29 GB: 68 GB for this card,
     # more than most disks running this have free.
-    echo "| ($s) | photorec | $on | not run: it writes each photo found as 2.29 GB | | | | | |"
-    echo "| ($s) | cat IMAGE > /dev/null | | | | | ${cat_time} s | 1.00 | |"
-    [ "${KEEP:-}" = 1 ] || rm -rf "$WORK/ours" "$image"
+    echo "| ($s) | photorec | $on | not run: it writes each photo found as 2.29 GB | | | | | | | | |"
+    echo "| ($s) | cat IMAGE > /dev/null | | | | | | ${cat_time} s | 1.00 | | | |"
+    [ "${KEEP:-}" = 1 ] || rm -rf "$WORK/ours" "$image" "$image.photos"
     continue
   fi
   rm -rf "$WORK/photorec" && mkdir -p "$WORK/photorec"
   read -r rec_time rec_kb < <(cd "$WORK" && seconds nice photorec /log /d "$WORK/photorec/recup" /cmd "$image" \
     partition_none,fileopt,everything,disable,x3f,enable,jpg,enable,search)
-  "$HISTORY" verify "$image" "$WORK/files" "$WORK/photorec" >"$WORK/verify-rec-$s"
-  read -r on identical unsure lost <"$WORK/verify-rec-$s"
+  "$HISTORY" verify "$image" "$WORK/photorec" >"$WORK/verify-rec-$s"
+  read -r on identical unsure lost wrong outputs <"$WORK/verify-rec-$s"
   sed -n "s/^  lost /  ($s, photorec) lost /p" "$WORK/verify-rec-$s" >&2
-  echo "| ($s) | photorec | $on | $identical | | $lost | ${rec_time} s | $(echo "scale=2; $rec_time / $cat_time" | bc) | $((rec_kb / 1024)) MiB |"
-  echo "| ($s) | cat IMAGE > /dev/null | | | | | ${cat_time} s | 1.00 | |"
-  [ "${KEEP:-}" = 1 ] || rm -rf "$WORK/ours" "$WORK/photorec" "$image"
+  echo "| ($s) | photorec | $on | $identical | | $lost | | ${rec_time} s | $(echo "scale=2; $rec_time / $cat_time" | bc) | $((rec_kb / 1024)) MiB | | |"
+  echo "| ($s) | cat IMAGE > /dev/null | | | | | | ${cat_time} s | 1.00 | | | |"
+  echo "($s) load $(load)" >&2
+  [ "${KEEP:-}" = 1 ] || rm -rf "$WORK/ours" "$WORK/photorec" "$image" "$image.photos"
 done
 
 # The pace. Through a card reader the card is what is slow: read through a

@@ -296,12 +296,16 @@ int RescueCommand(const std::string& source, const std::string& outFolder, const
     if (totals.unreadable != 0) {
         PrintLine(card + ": " + UnreadableOnCardText(totals.unreadable, totals.unreadableAreas));
     }
+    if (totals.startsNotWritten != 0) {
+        PrintLine(card + ": " + StartsNotWrittenText(totals.startsNotWritten));
+    }
     PrintLine(RescueSummary(totals, folder));
     if (totals.WriteFailed()) {
         PrintError("tamberlin-cli: " + folder + ": a file could not be written there: " +
                    ExplainIoFailure(totals.whyNotWritten) + "; the rescue stopped.\n");
     }
-    const bool clean = !totals.WriteFailed() && !totals.stopped && totals.unreadable == 0 && !totals.Unfinished();
+    const bool clean = !totals.WriteFailed() && !totals.stopped && totals.unreadable == 0 && !totals.Unfinished() &&
+                       totals.startsNotWritten == 0;
     return clean && totals.Found() != 0 ? kAllSucceeded : kSomeFailed;
 }
 

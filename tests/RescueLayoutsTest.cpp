@@ -5,91 +5,12 @@
 // of 4 KiB clusters whose allocation table and folders are laid by hand.
 #include <gtest/gtest.h>
 
+#include "support/FatCard.h"
 #include "support/RescueFixture.h"
 #include "words/RescueWords.h"
 
 namespace tamberlin::test {
 namespace {
-
-constexpr uint64_t kCluster = 0x1000;
-constexpr uint64_t kFatStart = 0x1000;
-constexpr uint64_t kDataStart = 0x2000;
-// The cluster at index i of the data area is cluster i + 2.
-constexpr uint64_t At(uint32_t index) { return kDataStart + index * kCluster; }
-constexpr uint32_t Cluster(uint32_t index) { return index + 2; }
-
-// A FAT12 card of 62 clusters, noise in every cluster, its root folder at
-// index 0 holding entries.
-CardImage Card(const std::vector<FolderEntry83>& root)
-{
-    CardImage card(0x40000);
-    card.Scatter(kDataStart, card.Get().size(), 3);
-    Bytes boot = FatBootSector(8, 8, 8, 512);
-    boot[44] = static_cast<uint8_t>(Cluster(0)); // the root folder's first cluster
-    card.Place(0, boot);
-    card.Fill(kFatStart, kDataStart, 0);
-    card.Fill(At(0), At(1), 0);
-    card.Place(At(0), FatFolder(0, root));
-    ChainFat12(card.Get(), kFatStart, {Cluster(0)});
-    return card;
-}
-
-// A folder's entry in its parent.
-FolderEntry83 Folder(const std::string& name, uint32_t cluster)
-{
-    FolderEntry83 entry(name, cluster, 0);
-    entry.folder = true;
-    return entry;
-}
-
-std::vector<uint64_t> Places(const std::vector<uint32_t>& indexes)
-{
-    std::vector<uint64_t> places;
-    for (const uint32_t index : indexes) {
-        places.push_back(At(index));
-    }
-    return places;
-}
-
-std::vector<uint32_t> Clusters(const std::vector<uint32_t>& indexes)
-{
-    std::vector<uint32_t> clusters;
-    for (const uint32_t index : indexes) {
-        clusters.push_back(Cluster(index));
-    }
-    return clusters;
-}
-
-const RescuedFile* FileAt(const Rescued& r, uint64_t position)
-{
-    for (const RescuedFile& file : r.files) {
-        if (file.position == position) {
-            return &file;
-        }
-    }
-    return nullptr;
-}
-
-const Bytes& OutputAt(const Rescued& r, uint64_t position)
-{
-    static const Bytes none;
-    for (size_t i = 0; i < r.files.size(); ++i) {
-        if (r.files[i].position == position) {
-            return r.Output(i);
-        }
-    }
-    return none;
-}
-
-// Whatever else a rescue says of a photo: "rebuilt" only for exactly its
-// bytes.
-void ExpectNoWrongBytesUnderAGoodLabel(const Rescued& r, uint64_t position, const Bytes& photo)
-{
-    const RescuedFile* file = FileAt(r, position);
-    if (file != nullptr && file->kind == RescueKind::Rebuilt) {
-        EXPECT_EQ(OutputAt(r, position), photo) << "rebuilt, with bytes that are not the photo's";
-    }
-}
 
 using RescueLayoutsTest = RescueCardTest;
 
@@ -166,6 +87,35 @@ TEST_F(RescueLayoutsTest, PhotosInPiecesAroundLiveAndDeletedFilesComeBackByteFor
         for (size_t i = 0; i < wholes.size(); ++i) {
             EXPECT_EQ(OutputAt(r, At(layout.whole[i])), wholes[i].bytes);
         }
+    }
+}
+
+TEST_F(RescueLayoutsTest, PhotosWhoseSectionsLieBeforeTheRawDataJoinAsTheOthersDo)
+{
+    // The DP2's photo in three pieces around a photo of two clusters: its
+    // directory less its length lands inside that photo, and every section
+    // of its first piece lies in the bytes of it that would have overwritten
+    // a lost header. Only its small preview lies in its last piece.
+    const CameraFile photo = Dp2Photo(10, 8500);
+    ASSERT_EQ((photo.bytes.size() + kCluster - 1) / kCluster, 3u);
+    ASSERT_LT(photo.raw, kCluster);
+    const CameraFile between = Photo(32, 5500);
+    for (const bool tableWiped : {false, true}) {
+        SCOPED_TRACE(tableWiped ? "the card's tables wiped" : "deleted, its entry left");
+        memory = MemoryFileSystem();
+        CardImage card = Card({{"SDIM0010X3F", Cluster(1), static_cast<uint32_t>(photo.bytes.size()), true}});
+        if (tableWiped) {
+            card.Scatter(0, At(1), 7);
+        }
+        card.PlaceClusters(photo.bytes, kCluster, Places({1, 4, 5}));
+        card.Place(At(2), between.bytes);
+
+        const Rescued r = Run(card.Get());
+        ASSERT_NE(FileAt(r, At(1)), nullptr);
+        EXPECT_EQ(FileAt(r, At(1))->kind, tableWiped ? RescueKind::RebuiltUnsure : RescueKind::Rebuilt);
+        EXPECT_EQ(OutputAt(r, At(1)), photo.bytes);
+        EXPECT_EQ(OutputAt(r, At(2)), between.bytes);
+        EXPECT_EQ(r.files.size(), 2u) << "no header lost inside the photo between, no preview of its own";
     }
 }
 

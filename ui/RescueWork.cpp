@@ -92,6 +92,9 @@ std::string RescueOutcomeText(const RescueTotals& totals)
     } else if (totals.unreadable != 0) {
         text += "\nOn the card, " + UnreadableOnCardText(totals.unreadable, totals.unreadableAreas) + ".";
     }
+    if (totals.startsNotWritten != 0 && !totals.stopped && !totals.WriteFailed()) {
+        text += "\n" + StartsNotWrittenText(totals.startsNotWritten) + ".";
+    }
     return text;
 }
 

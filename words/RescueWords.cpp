@@ -56,6 +56,13 @@ std::string UnreadableOnCardText(uint64_t bytes, uint64_t places)
            " could not be read";
 }
 
+std::string StartsNotWrittenText(size_t starts)
+{
+    return std::to_string(starts) + (starts == 1 ? " more photo start was" : " more photo starts were") +
+           " not written: each ends within " + ShortSize(kShortestStart) +
+           " of its start, too soon for any photo (copies of a header, not photos)";
+}
+
 std::string CountedKind(RescueKind kind) { return WordsOf(kind).counted; }
 
 std::string ShownKind(RescueKind kind) { return WordsOf(kind).shown; }

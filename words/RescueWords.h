@@ -20,6 +20,11 @@ std::string UnreadableInFileText(uint64_t bytes);
 // Of the card: "4.1 KB in 3 places could not be read".
 std::string UnreadableOnCardText(uint64_t bytes, uint64_t places);
 
+// Of photo starts counted, not written: "51168 more photo starts were not
+// written: each ends within 1 MB of its start, too soon for any photo
+// (copies of a header, not photos)".
+std::string StartsNotWrittenText(size_t starts);
+
 // What a kind is called: in the command line's count line ("3 whole, 1
 // rebuilt"), and in the desktop program's summary, which says what a file
 // that is not restored lacks. One table, so that a kind is never counted

@@ -104,8 +104,9 @@ void AllocationTable::Entry(uint64_t cluster, uint64_t value)
     }
     if (free_.size() > kMostRuns || jumps_.size() > kMostRuns) {
         givenUp_ = true;
-        free_ = {};
-        jumps_ = {};
+        // Assigning {} would keep their memory.
+        std::vector<ClusterRun>().swap(free_);
+        std::vector<std::pair<uint64_t, uint64_t>>().swap(jumps_);
     }
 }
 

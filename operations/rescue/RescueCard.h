@@ -49,6 +49,10 @@ struct RescuedFile {
     bool alreadyThere = false;
 };
 
+// A photo start whose piece ends this soon, at another start, has no end
+// in reach: no photo is so short.
+inline constexpr uint64_t kShortestStart = uint64_t{1} << 20;
+
 // The files written, by kind; those already there are counted apart.
 struct RescueTotals {
     KindCounts written;
@@ -56,6 +60,9 @@ struct RescueTotals {
     size_t alreadyThereUnfinished = 0; // of those, of a kind the user has more to do for
     uint64_t unreadable = 0;           // bytes of the card that could not be read
     uint64_t unreadableAreas = 0;      // in how many separate places
+    // Photo starts with no end in reach past the few written: a flood of
+    // them (copies of a header, say) is counted, not written.
+    size_t startsNotWritten = 0;
     // Found, but not written: the rescue stops at the first output that
     // cannot be written, and those still waiting then are not written either.
     size_t notWritten = 0;

@@ -44,7 +44,8 @@ JoinInput Engine::JoinGeometry() const
     for (const auto& piece : pending_) {
         input.starts.push_back({piece->start, piece->written, LiveChain(piece->start)});
     }
-    for (const LooseDirectory& loose : loose_) {
+    for (const KeptDirectory& kept : loose_) {
+        const LooseDirectory& loose = kept.directory;
         if (loose.FileLength() <= LargestX3FSize) {
             input.directories.push_back({loose.position, loose.End(), loose.FileLength()});
         } else {
@@ -169,65 +170,95 @@ bool Engine::WriteJoined(std::unique_ptr<Piece> start, const Joined& joined, con
 
 // A photo whose first sector a file of another kind overwrote: no start
 // joins its directory, but every section it lists past that sector stands
-// where it says. Written as a header lost any other way. False when that
-// is not so.
-bool Engine::TakeOverwrittenStart(const LooseDirectory& loose)
+// where it says. nullopt when that is not so.
+std::optional<Headless> Engine::OverwrittenStart(const LooseDirectory& loose)
 {
     const uint64_t start = loose.position - loose.pointer;
     // A start under a file found is that file's.
     if (std::any_of(claims_.begin(), claims_.end(),
                     [&](const ByteRange& claim) { return start >= claim.first && start < claim.end; })) {
-        return false;
+        return std::nullopt;
     }
     // Another file takes whole clusters: as much is unknown.
     const uint64_t overwritten = layout_ && layout_->clusterSize != 0 ? layout_->clusterSize : kSectorSize;
-    const std::optional<Headless> headless =
-        headers_.Check(start, loose.position, loose.entries.data(), loose.Count(), loose.End(), start + overwritten);
-    if (!headless) {
-        return false;
-    }
-    WriteHeaderLost(headers_, *headless, std::nullopt, *this);
-    return true;
+    return headers_.Check(start, loose.position, loose.entries.data(), loose.Count(), loose.End(),
+                          start + overwritten);
 }
 
 // Each directory that found no file starting where it says may belong to
 // a file in pieces: the joiner puts it together from a start kept aside.
 void Engine::JoinPieces()
 {
-    if (loose_.empty() || claimsFull_) {
-        return;
-    }
-    const JoinInput input = JoinGeometry();
-    const JoinOutcome outcome = rescue::JoinPieces(input, [&](size_t d, const std::vector<ByteRange>& pieces) {
-        return input.directories[d].fileLength != 0 && FitsDirectory(loose_[d], pieces);
-    });
-    std::vector<std::unique_ptr<Piece>> starts = std::move(pending_);
-    pending_.clear();
-    for (size_t s = 0; s < starts.size(); ++s) {
-        starts[s]->piecesAmbiguous = outcome.ambiguous[s];
-    }
-    for (const Joined& joined : outcome.joined) {
-        if (!HasFailed()) {
-            WriteJoined(std::move(starts[joined.start]), joined, loose_[joined.directory]);
+    JoinOutcome outcome;
+    outcome.fits.assign(loose_.size(), 0);
+    outcome.tried.assign(loose_.size(), false);
+    if (!loose_.empty() && !claimsFull_) {
+        const JoinInput input = JoinGeometry();
+        outcome = rescue::JoinPieces(input, [&](size_t d, const std::vector<ByteRange>& pieces) {
+            return input.directories[d].fileLength != 0 && FitsDirectory(loose_[d].directory, pieces);
+        });
+        std::vector<std::unique_ptr<Piece>> starts = std::move(pending_);
+        pending_.clear();
+        for (size_t s = 0; s < starts.size(); ++s) {
+            starts[s]->piecesAmbiguous = outcome.ambiguous[s];
         }
-    }
-    for (auto& start : starts) {
-        if (start != nullptr) {
-            pending_.push_back(std::move(start));
+        for (const Joined& joined : outcome.joined) {
+            if (!HasFailed()) {
+                WriteJoined(std::move(starts[joined.start]), joined, loose_[joined.directory].directory);
+            }
+        }
+        for (auto& start : starts) {
+            if (start != nullptr) {
+                pending_.push_back(std::move(start));
+            }
         }
     }
     for (size_t d = 0; d < loose_.size(); ++d) {
-        // A directory with no start before it lost its file's start: its
-        // preview, when found, has a line of its own.
-        const bool joined = std::any_of(outcome.joined.begin(), outcome.joined.end(),
-                                        [&](const Joined& j) { return j.directory == d; });
-        // Where ways fit but more than one, its start is one of them.
-        if (joined || HasFailed() || (outcome.fits[d] == 0 && TakeOverwrittenStart(loose_[d]))) {
-            continue;
+        const auto joined = std::find_if(outcome.joined.begin(), outcome.joined.end(),
+                                         [&](const Joined& j) { return j.directory == d; });
+        EndLoose(loose_[d], joined != outcome.joined.end() ? &joined->pieces : nullptr, outcome.fits[d],
+                 outcome.tried[d]);
+    }
+}
+
+// What becomes of a directory kept for the card's end, and of the preview
+// kept with it, once the photos in pieces are joined: joined, its preview
+// is part of it. Where no way of joining fits, it lost its start: the
+// header lost that the scan found to explain it is taken, or one that a
+// file of another kind overwrote; where more than one fits, its start is
+// one of them. A preview that is no part of what was made is written.
+void Engine::EndLoose(KeptDirectory& kept, const std::vector<ByteRange>* joined, size_t fits, bool tried)
+{
+    std::unique_ptr<Preview> preview = std::move(kept.preview);
+    const auto within = [&](uint64_t first, uint64_t end) {
+        return preview != nullptr && preview->section >= first && preview->section < end;
+    };
+    bool made = false;
+    if (joined != nullptr) {
+        made = std::any_of(joined->begin(), joined->end(), [&](const ByteRange& piece) {
+            return within(piece.first, piece.end);
+        });
+    } else if (HasFailed()) {
+        return;
+    } else {
+        std::optional<Headless> headless = std::move(kept.headless);
+        // With the files found past counting, a start under one is not known.
+        if (fits == 0 && !headless && !claimsFull_) {
+            headless = OverwrittenStart(kept.directory);
         }
-        if (outcome.tried[d]) {
-            listener_.NotJoined(loose_[d].position, outcome.fits[d]);
+        if (fits == 0 && headless) {
+            made = within(headless->start, headless->end);
+            // Starts kept aside inside it were headers in its bytes.
+            std::erase_if(pending_, [&](const auto& piece) {
+                return piece->start > headless->start && piece->start < headless->end;
+            });
+            WriteHeaderLost(headers_, *headless, made ? std::optional(preview->number) : std::nullopt, *this);
+        } else if (tried) {
+            listener_.NotJoined(kept.directory.position, fits);
         }
+    }
+    if (!made) {
+        WritePreview(std::move(preview));
     }
 }
 
@@ -250,16 +281,20 @@ std::string Engine::ModelOnCard(const Piece& piece, const RestoreScan& scan)
     return PropertyValue(bytes, "CAMMODEL");
 }
 
-// Restores the piece as restore does, or writes it as found.
+// Restores the piece as restore does, or writes it as found, read again
+// from the card; past kMostShortStarts short ones, a short one is counted.
 void Engine::FinishPiece(std::unique_ptr<Piece> owned)
 {
-    Piece& piece = *owned;
+    const Piece& piece = *owned;
+    const uint64_t length = piece.written - piece.start;
     if (HasFailed()) {
         return;
     }
-    const uint64_t length = piece.written - piece.start;
-    Name(piece, RescueKind::Restored, length);
-    RescuedFile file{piece.start, {}, RescueKind::NotRestored, piece.unreadable};
+    if (length < kShortestStart && shortStartsWritten_++ >= kMostShortStarts) {
+        ++totals_.startsNotWritten;
+        return;
+    }
+    RescuedFile file{piece.start, {}, RescueKind::NotRestored, 0};
     file.piecesAmbiguous = piece.piecesAmbiguous;
     RestoreScan scan(kMostIdentifiers);
     for (const Identifier& id : piece.identifiers) {
@@ -274,26 +309,22 @@ void Engine::FinishPiece(std::unique_ptr<Piece> owned)
         GoodPhotoStore(settings_.camfFile, settings_.camfByModel).Find(Lent::CameraInfo, file.camera.model, fs_);
     const std::optional<uint64_t> camf =
         chosen.file.empty() ? std::nullopt : CameraInfoToAppend(scan, chosen.file, fs_);
-    if (piece.tooManyIdentifiers || !scan.Held() || !camf) {
-        // Written as found, for a restore once camera information is there.
-        Commit(std::move(owned), file);
+    // Written as found, for a restore once camera information is there.
+    const bool restoring = !piece.tooManyIdentifiers && scan.Held() && camf;
+    auto output = std::make_unique<Output>(fs_, piece.start);
+    output->number = piece.number;
+    if (!output->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece")) ||
+        !CopyFromCard(reader_, *output, piece.start, piece.start + (restoring ? scan.Kept() : length),
+                      file.unreadable) ||
+        (restoring && FinishRestored(output->out, scan, chosen.file, fs_))) {
+        Fail(piece.start, output->out.Failure());
         return;
     }
-    uint64_t unreadable = 0;
-    for (const ByteRange& area : piece.unreadableAreas) {
-        unreadable += Overlap(area, piece.start, piece.start + scan.Kept());
+    if (restoring) {
+        file.kind = RescueKind::Restored;
     }
-    if (piece.tooManyAreas) {
-        unreadable = piece.unreadable;
-    }
-    const bool restored = piece.out.Truncate(scan.Kept()) && !FinishRestored(piece.out, scan, chosen.file, fs_);
-    if (!restored) {
-        Fail(piece.start, piece.out.Failure());
-        return;
-    }
-    file.kind = RescueKind::Restored;
-    file.unreadable = unreadable;
-    Commit(std::move(owned), file);
+    Name(*output, RescueKind::Restored, length);
+    Commit(std::move(output), file);
 }
 
 } // namespace tamberlin::rescue

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Sectors.h"
+#include "core/files/FolderListing.h"
 #include "core/files/Paths.h"
 #include "operations/rescue/RescueCard.h"
 
@@ -17,9 +18,13 @@ namespace {
 constexpr size_t kMostClaims = size_t{1} << 18;
 // Directories found apart from their file's start; more are not joined.
 constexpr size_t kMostLoose = 256;
+// Previews kept with them, in memory; past these they are written at once.
+constexpr size_t kMostPreviewsKept = 16;
 // Pieces without a directory kept aside until the card's end, in case a
-// directory found later joins them to pieces further on.
-constexpr size_t kPendingPieces = 16;
+// directory found later joins them to pieces further on: their places and
+// the identifiers in them, at most so many of those in all.
+constexpr size_t kPendingPieces = 256;
+constexpr size_t kPendingIdentifiers = size_t{1} << 16;
 
 } // namespace
 
@@ -39,9 +44,7 @@ RescueTotals Engine::Run()
         scanner_.EndOfCard();
         JoinPieces();
         while (!pending_.empty() && !HasFailed()) {
-            std::unique_ptr<Piece> oldest = std::move(pending_.front());
-            pending_.erase(pending_.begin());
-            FinishPiece(std::move(oldest));
+            FinishPiece(TakeOldestPending());
         }
     }
     const size_t open = scanner_.DropOpen();
@@ -96,26 +99,112 @@ void Engine::Found(std::unique_ptr<Output> output, RescuedFile file)
 {
     const RescueKind kind = file.kind;
     if (kind != RescueKind::PreviewOnly) {
-        Name(*output, kind, output->out.Size());
+        Name(*output, kind, output->Size());
     }
     Commit(std::move(output), std::move(file));
 }
 
 void Engine::PieceEnded(std::unique_ptr<Piece> piece)
 {
+    // Its bytes are read again from the card when it is written: a start
+    // kept aside costs no file and little memory.
+    piece->Drop();
+    pendingIdentifiers_ += piece->identifiers.size();
+    if (pendingIdentifiers_ > kPendingIdentifiers) {
+        pendingIdentifiers_ -= piece->identifiers.size();
+        piece->identifiers.clear();
+        piece->tooManyIdentifiers = true;
+    }
+    piece->identifiers.shrink_to_fit();
+    piece->unreadableAreas.shrink_to_fit();
     pending_.push_back(std::move(piece));
     if (pending_.size() > kPendingPieces) {
-        std::unique_ptr<Piece> oldest = std::move(pending_.front());
-        pending_.erase(pending_.begin());
-        FinishPiece(std::move(oldest));
+        FinishPiece(TakeOldestPending());
     }
 }
 
-void Engine::Loose(LooseDirectory directory)
+std::unique_ptr<Piece> Engine::TakeOldestPending()
 {
-    if (loose_.size() < kMostLoose) {
-        loose_.push_back(std::move(directory));
+    std::unique_ptr<Piece> oldest = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    pendingIdentifiers_ -= std::min(pendingIdentifiers_, oldest->identifiers.size());
+    return oldest;
+}
+
+void Engine::Loose(LooseDirectory directory, std::optional<Headless> headless, std::unique_ptr<Preview> preview)
+{
+    if (loose_.size() == kMostLoose || (preview != nullptr && previewsKept_ == kMostPreviewsKept)) {
+        WritePreview(std::move(preview));
+        preview = nullptr;
     }
+    if (loose_.size() < kMostLoose) {
+        previewsKept_ += preview != nullptr;
+        loose_.push_back({std::move(directory), std::move(headless), std::move(preview)});
+    }
+}
+
+// With no room left to keep a directory, the scan takes the header lost
+// that explains it at once.
+bool Engine::MayJoin(uint64_t position, bool startBefore) const
+{
+    return loose_.size() < kMostLoose &&
+           (startBefore || std::any_of(pending_.begin(), pending_.end(),
+                                       [&](const auto& piece) { return piece->start < position; }));
+}
+
+void Engine::WritePreview(std::unique_ptr<Preview> preview)
+{
+    if (preview != nullptr) {
+        const uint64_t section = preview->section, unreadable = preview->unreadable;
+        Found(std::move(preview), {section, {}, RescueKind::PreviewOnly, unreadable});
+    }
+}
+
+std::optional<Chained> Engine::TakeChained(const LooseDirectory& directory)
+{
+    if (!table_) {
+        return std::nullopt;
+    }
+    const std::vector<TableEntry>& entries = table_->Entries();
+    for (; chainsIndexed_ < entries.size(); ++chainsIndexed_) {
+        const TableEntry& entry = entries[chainsIndexed_];
+        if (entry.live && entry.places.size() > 1 && HasX3FExtension(entry.name)) {
+            chainsByEnd_.emplace(entry.places.back().end, chainsIndexed_);
+        }
+    }
+    const auto chain = chainsByEnd_.find(directory.End());
+    if (chain == chainsByEnd_.end()) {
+        return std::nullopt;
+    }
+    const TableEntry& entry = entries[chain->second];
+    const std::vector<ByteRange>& places = entry.places;
+    if (entry.size != directory.FileLength() || places.back().first > directory.position ||
+        !FitsDirectory(directory, places)) {
+        return std::nullopt;
+    }
+    const Chained chained{places.front().first, places.back().first};
+    std::erase_if(pending_, [&](const auto& piece) {
+        if (piece->start != chained.start) {
+            return false;
+        }
+        pendingIdentifiers_ -= std::min(pendingIdentifiers_, piece->identifiers.size());
+        return true;
+    });
+    auto output = std::make_unique<Output>(fs_, chained.start);
+    RescuedFile file{chained.start, {}, RescueKind::Whole, 0};
+    if (!output->out.OpenNew(JoinPath(settings_.outFolder, settings_.prefix + "piece"))) {
+        Fail(chained.start, output->out.Failure());
+        return chained;
+    }
+    for (const ByteRange& place : places) {
+        if (!CopyFromCard(reader_, *output, place.first, place.end, file.unreadable)) {
+            Fail(chained.start, output->out.Failure());
+            return chained;
+        }
+        Claimed(place.first, place.end);
+    }
+    Found(std::move(output), file);
+    return chained;
 }
 
 void Engine::Claimed(uint64_t first, uint64_t end)
@@ -140,6 +229,10 @@ void Engine::Name(Output& output, RescueKind kind, uint64_t length)
 
 void Engine::Commit(std::unique_ptr<Output> output, RescuedFile file)
 {
+    if (!output->Settle()) {
+        Fail(file.position, output->out.Failure());
+        return;
+    }
     if (output->name.empty() && output->number == 0) {
         output->number = nextNumber_++;
     }

@@ -1,5 +1,7 @@
 #include "operations/rescue/RescueNames.h"
 
+#include <algorithm>
+
 #include "core/files/FolderListing.h"
 
 namespace tamberlin::rescue {
@@ -15,11 +17,17 @@ std::string TableNames::NameFor(const FileTableReader& table, const CardLayout& 
     if (!cluster) {
         return {};
     }
+    // A live file is what lies there now: the deleted entries that name
+    // its first cluster are older files', whose clusters it took.
+    const auto [first, last] = byCluster_.equal_range(*cluster);
+    const bool live = std::any_of(first, last, [&](const auto& at) {
+        return entries[at.second].live && HasX3FExtension(entries[at.second].name);
+    });
     std::string exact, only;
     size_t exactNames = 0, names = 0;
-    for (auto [it, end] = byCluster_.equal_range(*cluster); it != end; ++it) {
+    for (auto it = first; it != last; ++it) {
         const TableEntry& entry = entries[it->second];
-        if (!HasX3FExtension(entry.name)) {
+        if (!HasX3FExtension(entry.name) || entry.live != live) {
             continue;
         }
         if (only != entry.name) {

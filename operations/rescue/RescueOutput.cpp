@@ -13,6 +13,44 @@ constexpr size_t kCopySize = size_t{1} << 20;
 
 } // namespace
 
+void Output::Append(const uint8_t* bytes, size_t count)
+{
+    if (!opened_ && held_.size() + count <= kHeldInMemory) {
+        held_.insert(held_.end(), bytes, bytes + count);
+        return;
+    }
+    if (Settle()) {
+        out.Write(bytes, count);
+    }
+}
+
+void Output::Cut(uint64_t size)
+{
+    if (!opened_) {
+        held_.resize(static_cast<size_t>(std::min<uint64_t>(size, held_.size())));
+        return;
+    }
+    out.Truncate(size);
+}
+
+bool Output::Settle()
+{
+    if (!opened_) {
+        opened_ = true;
+        if (out.OpenNew(scratch_) && !held_.empty()) {
+            out.Write(held_.data(), held_.size());
+        }
+        std::vector<uint8_t>().swap(held_);
+    }
+    return !out.Failed();
+}
+
+void Output::Drop()
+{
+    out.Discard();
+    std::vector<uint8_t>().swap(held_);
+}
+
 bool IsEmptySector(const uint8_t* bytes)
 {
     const uint8_t first = bytes[0];

@@ -13,22 +13,49 @@
 
 namespace tamberlin::rescue {
 
-// A file being written while the card streams past.
+// A file being written while the card streams past. One begun with Begin
+// keeps its first bytes in memory and makes its file only when they grow
+// past kHeldInMemory, or when it is to be kept: most starts a card shows
+// end soon, and a flood of them then costs no file each.
 struct Output {
     explicit Output(FileSystem& fs, uint64_t at) : out(fs), start(at), written(at) {}
     virtual ~Output() = default;
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
+    static constexpr size_t kHeldInMemory = 64 * 1024;
+
     // Bytes of the card it holds that could not be read.
     virtual void Unread(const ByteRange& part) { unreadable += part.Size(); }
 
+    // The output's file is made in scratch once it is needed.
+    void Begin(std::string scratch)
+    {
+        scratch_ = std::move(scratch);
+        opened_ = false;
+    }
+    // Appends bytes, and cuts the output back to its first size bytes.
+    void Append(const uint8_t* bytes, size_t count);
+    void Cut(uint64_t size);
+    uint64_t Size() const { return opened_ ? out.Size() : held_.size(); }
+    // Makes its file, with what memory holds; false when it failed (out
+    // then says why). Before out is used, and before it is committed.
+    bool Settle();
+    bool Failed() const { return out.Failed(); }
+    // Lets its bytes go: they are read again from the card when wanted.
+    void Drop();
+
     OutputFile out;
     uint64_t start;   // where its first byte lies on the card
-    uint64_t written; // the card's bytes up to here are in out
+    uint64_t written; // the card's bytes up to here are in the output
     uint64_t unreadable = 0;
     std::string name;    // the card's file table's, when it gives one
     unsigned number = 0; // otherwise: its number among the outputs
+
+private:
+    std::string scratch_;
+    std::vector<uint8_t> held_;
+    bool opened_ = true; // Begin makes it false until its file is made
 };
 
 // The JPEG data of an image section that no header claims, and the size

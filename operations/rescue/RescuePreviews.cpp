@@ -39,4 +39,12 @@ unsigned PhotoPreviews::DropFrom(uint64_t start)
     return number;
 }
 
+std::unique_ptr<Preview> PhotoPreviews::TakeFrom(uint64_t start)
+{
+    if (kept_ == nullptr || kept_->section < start) {
+        return nullptr;
+    }
+    return std::move(kept_);
+}
+
 } // namespace tamberlin::rescue

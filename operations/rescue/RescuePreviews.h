@@ -33,6 +33,10 @@ public:
     // previews lie there: they are dropped, and the number the photo took
     // is given back for the file (0 when nothing was dropped).
     unsigned DropFrom(uint64_t start);
+    // The preview held, when it lies from start on: it may be the small
+    // preview of a photo in pieces whose directory follows, kept with that
+    // directory until it is known whether the photo is joined.
+    std::unique_ptr<Preview> TakeFrom(uint64_t start);
 
     const Preview* Held() const { return kept_.get(); }
 

@@ -164,10 +164,7 @@ void Scanner::Scan(uint64_t from, uint64_t to)
 std::unique_ptr<Piece> Scanner::OpenPiece(uint64_t at)
 {
     auto piece = std::make_unique<Piece>(fs_, at);
-    if (!piece->out.OpenNew(scratch_)) {
-        sink_.Failed(at, piece->out.Failure());
-        return nullptr;
-    }
+    piece->Begin(scratch_);
     return piece;
 }
 
@@ -232,9 +229,7 @@ void Scanner::StartPreview(uint64_t at)
 {
     preview_ = std::make_unique<Preview>(fs_, at + ImageHeaderSize, at, U32LE(At(at) + ImageColumnsOffset),
                                          U32LE(At(at) + ImageColumnsOffset + 4));
-    if (!preview_->out.OpenNew(scratch_)) {
-        sink_.Failed(at, preview_->out.Failure());
-    }
+    preview_->Begin(scratch_);
     emptySince_.reset();
 }
 
@@ -280,9 +275,15 @@ void Scanner::TryDirectory(uint64_t at)
         return;
     }
     const uint8_t* entries = At(at) + DirectoryHeaderSize;
+    LooseDirectory directory{at, pointer, std::vector<uint8_t>(entries, entries + *count * DirectoryEntrySize)};
+    // A live file's chain is its photo, ahead of any reading of offsets.
+    if (const std::optional<Chained> chained = sink_.TakeChained(directory)) {
+        TookChained(*chained, end);
+        return;
+    }
     // Kept for the card's end, where the pieces of its file are looked for.
-    const auto loose = [&] {
-        sink_.Loose({at, pointer, std::vector<uint8_t>(entries, entries + *count * DirectoryEntrySize)});
+    const auto loose = [&](std::optional<Headless> headless = std::nullopt) {
+        sink_.Loose(std::move(directory), std::move(headless), previews_.TakeFrom(start));
     };
     const auto found = std::find_if(pieces_.begin(), pieces_.end(), [&](const auto& p) { return p->start == start; });
     if (found == pieces_.end() && blind_ != nullptr && blind_->start == start) {
@@ -299,10 +300,12 @@ void Scanner::TryDirectory(uint64_t at)
         if (start >= claimedUpTo_ || claimedFrom_ < start) {
             headless = headers_.Check(start, at, entries, *count, end, claimedUpTo_);
         }
-        if (headless) {
+        // Its offset is one reading among others: where a photo's start
+        // is kept aside before it, a way of joining them may fit, and wins.
+        if (headless && !MayJoin(at)) {
             TakeHeadless(*headless);
         } else {
-            loose();
+            loose(std::move(headless));
             ReleaseHeldPreview();
         }
         return;
@@ -314,6 +317,31 @@ void Scanner::TryDirectory(uint64_t at)
     std::unique_ptr<Piece> whole = std::move(*found);
     pieces_.erase(found);
     TakeWhole(std::move(whole), end);
+}
+
+bool Scanner::MayJoin(uint64_t position) const
+{
+    return sink_.MayJoin(position, (blind_ != nullptr && blind_->start < position) ||
+                                       std::any_of(pieces_.begin(), pieces_.end(),
+                                                   [&](const auto& piece) { return piece->start < position; }));
+}
+
+// The live photo chained from chained.start is taken: the piece its header
+// opened is its; pieces that began before its last piece end there; its
+// preview, if held, is part of it.
+void Scanner::TookChained(const Chained& chained, uint64_t end)
+{
+    std::erase_if(pieces_, [&](const auto& piece) {
+        return piece->start == chained.start || (piece->start >= chained.lastPiece && piece->start < end);
+    });
+    if (blind_ != nullptr && (blind_->start == chained.start || blind_->start >= chained.lastPiece)) {
+        blind_.reset();
+    }
+    EndPiecesAt(chained.lastPiece);
+    previews_.DropFrom(chained.lastPiece);
+    ReleaseHeldPreview();
+    claimedFrom_ = chained.lastPiece;
+    claimedUpTo_ = end;
 }
 
 // The file that began where the card could not be read, when the

@@ -21,6 +21,13 @@
 
 namespace tamberlin::rescue {
 
+// A live photo in pieces that the card's table chains: where its first
+// byte and its last piece lie.
+struct Chained {
+    uint64_t start = 0;
+    uint64_t lastPiece = 0;
+};
+
 // What the scan hands on as it goes.
 class ScanSink {
 public:
@@ -32,8 +39,17 @@ public:
     virtual void Found(std::unique_ptr<Output> output, RescuedFile file) = 0;
     // A piece whose directory did not follow: kept for the card's end.
     virtual void PieceEnded(std::unique_ptr<Piece> piece) = 0;
-    // A directory whose file does not begin where it says.
-    virtual void Loose(LooseDirectory directory) = 0;
+    // A directory whose file does not begin where it says, kept for the
+    // card's end: the header lost at its start that would explain it, when
+    // one would, and the preview held that lies in its file.
+    virtual void Loose(LooseDirectory directory, std::optional<Headless> headless, std::unique_ptr<Preview> preview) = 0;
+    // Whether a directory at position may be joined at the card's end to
+    // a photo's start before it: one kept aside there, or startBefore, one
+    // the scan holds; and whether there is room to keep the directory.
+    virtual bool MayJoin(uint64_t position, bool startBefore) const = 0;
+    // The directory is a live file's, whose chain the card's table gives:
+    // the file is taken from its chain when its sections stand there.
+    virtual std::optional<Chained> TakeChained(const LooseDirectory& directory) = 0;
     // The card's bytes [first, end) are a file found.
     virtual void Claimed(uint64_t first, uint64_t end) = 0;
     // The output of the file at position could not be written.
@@ -82,6 +98,8 @@ private:
     bool TakeBlind(uint64_t at, uint64_t pointer, const uint8_t* entries, uint64_t count, uint64_t end);
     bool HeaderUnread(const Piece& piece, uint64_t length) const;
     void TakeWhole(std::unique_ptr<Piece> whole, uint64_t end);
+    void TookChained(const Chained& chained, uint64_t end);
+    bool MayJoin(uint64_t position) const;
     void TakeHeadless(const Headless& headless);
     void StartPreview(uint64_t at);
 

@@ -34,13 +34,13 @@ bool Scanner::MoveTo(Output& output, uint64_t to)
                 output.Unread({std::max(range.first, output.written), std::min(range.end, to)});
             }
         }
-        output.out.Write(At(output.written), static_cast<size_t>(to - output.written));
+        output.Append(At(output.written), static_cast<size_t>(to - output.written));
         output.written = to;
     } else if (to < output.written) {
-        output.out.Truncate(to - output.start);
+        output.Cut(to - output.start);
         output.written = to;
     }
-    if (output.out.Failed()) {
+    if (output.Failed()) {
         sink_.Failed(output.start, output.out.Failure());
         return false;
     }

@@ -28,6 +28,9 @@ struct CameraFileOptions {
     bool smallPreviewLast = false;
     // The raw image's data (data format 30); nullopt leaves it out.
     std::optional<Bytes> raw = Bytes(40, 0x3C);
+    // The camera information and the properties before the raw image, as
+    // the DP2 and the cameras after it lay them out.
+    bool sectionsBeforeRaw = false;
     // The bytes after "SECc", of X3FBuilder's pattern for camfSeed; nullopt
     // leaves the camera information out.
     std::optional<size_t> camfBody = 32;
@@ -101,9 +104,14 @@ inline std::vector<Part> WriteParts(X3FBuilder& b, const CameraFileOptions& opti
     if (options.smallPreview && !options.smallPreviewLast) {
         small();
     }
-    if (options.raw) {
-        f.raw = b.Image(30, *options.raw);
-        parts.push_back({&f.raw, &f.rawLength, "IMA2"});
+    const auto raw = [&] {
+        if (options.raw) {
+            f.raw = b.Image(30, *options.raw);
+            parts.push_back({&f.raw, &f.rawLength, "IMA2"});
+        }
+    };
+    if (!options.sectionsBeforeRaw) {
+        raw();
     }
     if (options.camfBody) {
         f.camf = b.Section('c', *options.camfBody, options.camfSeed);
@@ -115,6 +123,9 @@ inline std::vector<Part> WriteParts(X3FBuilder& b, const CameraFileOptions& opti
     } else if (options.propBody) {
         f.prop = b.Section('p', *options.propBody);
         parts.push_back({&f.prop, &f.propLength, "PROP"});
+    }
+    if (options.sectionsBeforeRaw) {
+        raw();
     }
     if (options.smallPreview && options.smallPreviewLast) {
         small();

@@ -91,6 +91,22 @@ inline CameraFile PhotoWithSmallPreview(uint32_t seed, bool smallLast)
                            .propBody = 60});
 }
 
+// A photo laid out as the DP2 lays its sections: a full-size preview, the
+// camera information and the properties, the raw image of rawSize, and a
+// small preview just before the directory.
+inline CameraFile Dp2Photo(uint32_t seed, size_t rawSize = 6000)
+{
+    return MakeCameraFile({.headerSize = 264,
+                           .preview = JpegNoise(1500, seed * 2 + 1),
+                           .smallPreview = JpegNoise(600, seed * 2 + 3),
+                           .smallPreviewLast = true,
+                           .raw = Noise(rawSize, seed * 2 + 2),
+                           .sectionsBeforeRaw = true,
+                           .camfBody = 400,
+                           .camfSeed = static_cast<uint8_t>(seed),
+                           .propBody = 60});
+}
+
 class CardImage {
 public:
     explicit CardImage(size_t size, uint8_t fill = 0) : bytes_(size, fill) {}
