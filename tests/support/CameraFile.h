@@ -44,6 +44,9 @@ struct CameraFileOptions {
 struct CameraFile {
     Bytes bytes;
     uint32_t preview = 0, smallPreview = 0, raw = 0, camf = 0, prop = 0, directory = 0;
+    // The generations' other parts: the SD9's and SD10's Huffman thumbnail
+    // and pixmap, the sd Quattro's SPPA section.
+    uint32_t thumbnail = 0, pixmap = 0, sppa = 0;
 
     // The camera-information section, identifier included.
     Bytes Camf() const { return Slice(bytes, camf, camfLength); }
@@ -51,6 +54,7 @@ struct CameraFile {
     Bytes Jpeg() const { return Slice(bytes, preview + ImageHeaderSize, previewLength - ImageHeaderSize); }
 
     uint32_t previewLength = 0, smallPreviewLength = 0, rawLength = 0, camfLength = 0, propLength = 0;
+    uint32_t thumbnailLength = 0, pixmapLength = 0, sppaLength = 0;
 };
 
 namespace camera_file {
