@@ -10,6 +10,7 @@
 #include "operations/RestoreX3F.h"
 #include "words/CameraInfoWords.h"
 #include "support/CameraFile.h"
+#include "support/CameraGenerations.h"
 #include "support/FaultyFileSystem.h"
 #include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
@@ -28,7 +29,7 @@ TEST_F(RestoreX3FTest, AppendsTheSavedCameraInfoWhenTheFileHasNone)
     X3FBuilder expected;
     expected.Raw(Slice(f.bytes, 0, n));
     expected.Raw(kSavedCamf);
-    expected.Directory({Entry(f.preview, f.raw - f.preview, "IMA2"), Entry(f.raw, f.prop - f.raw, "IMA2"),
+    expected.Directory({Entry(f.preview, f.raw - f.preview, "IMAG"), Entry(f.raw, f.prop - f.raw, "IMA2"),
                         Entry(f.prop, n - f.prop, "PROP"), Entry(n, static_cast<uint32_t>(kSavedCamf.size()), "CAMF")});
     EXPECT_EQ(Restore(f.bytes), expected.Get());
     EXPECT_EQ(job.CamfPath, "/data/X3F.CMF");
@@ -83,6 +84,20 @@ TEST_F(RestoreX3FTest, TakesTheCameraInformationOfTheFilesOwnCamera)
     const std::string kSaved = "/data/X3F.CMF";
     const std::string kDp2 = JoinPath("/data", "X3F-SIGMA DP2.CMF");
     const std::string kSd10 = JoinPath("/data", "X3F-SIGMA SD10.CMF");
+    // A dp2 Quattro file that lost its camera information: it names its
+    // camera only in its preview's Exif; and the same with its preview's
+    // start lost too, naming none. A Merrill's and an sd Quattro H's camera
+    // information.
+    const CameraFile quattro = MakeGenerationFile(GenerationNamed("dp2 Quattro"));
+    Bytes lostQuattro = quattro.bytes;
+    std::fill_n(lostQuattro.begin() + quattro.camf, 4, 0);
+    Bytes namelessQuattro = lostQuattro;
+    std::fill_n(namelessQuattro.begin() + quattro.preview + ImageHeaderSize, 4, 0);
+    const Bytes quattroCamf = MakeGenerationFile(GenerationNamed("dp2 Quattro"), 9).Camf();
+    const Bytes merrill = MakeGenerationFile(GenerationNamed("SD1 Merrill")).Camf();
+    const Bytes quattroH = MakeGenerationFile(GenerationNamed("sd Quattro H")).Camf();
+    const std::string kQuattro = JoinPath("/data", "X3F-SIGMA dp2 Quattro.CMF");
+    const CamfMismatch merrillForQuattro{4, Generation::DpQuattro};
 
     const struct {
         const char* name;
@@ -100,14 +115,14 @@ TEST_F(RestoreX3FTest, TakesTheCameraInformationOfTheFilesOwnCamera)
          true,
          std::nullopt,
          false,
-         {CameraInfoProblem::Kind::Missing, "SIGMA DP2", kDp2}},
+         {CameraInfoProblem::Kind::Missing, "SIGMA DP2", kDp2, {}}},
         {"nothing saved",
          {},
          lostDp2,
          true,
          std::nullopt,
          false,
-         {CameraInfoProblem::Kind::Missing, "SIGMA DP2", kDp2}},
+         {CameraInfoProblem::Kind::Missing, "SIGMA DP2", kDp2, {}}},
         {"saved before cameras were told apart", {{kSaved, older}}, lostDp2, true, older, true, {}},
         {"a file that names no camera", {{kSaved, sd10}, {kDp2, dp2}}, namesNone, true, sd10, false, {}},
         {"a file whose camera has no name to keep",
@@ -123,8 +138,36 @@ TEST_F(RestoreX3FTest, TakesTheCameraInformationOfTheFilesOwnCamera)
          true,
          std::nullopt,
          false,
-         {CameraInfoProblem::Kind::NotCameraInfo, "SIGMA DP2", kDp2}},
+         {CameraInfoProblem::Kind::NotCameraInfo, "SIGMA DP2", kDp2, {}}},
         {"a file the user named, of another camera", {{kSaved, sd10}, {kDp2, dp2}}, lostDp2, false, sd10, false, {}},
+        {"a Quattro's own, by its preview's Exif",
+         {{kSaved, quattroH}, {kQuattro, quattroCamf}},
+         lostQuattro,
+         true,
+         quattroCamf,
+         false,
+         {}},
+        {"the last acquired, of another generation, for a file that names no camera",
+         {{kSaved, merrill}, {kQuattro, quattroCamf}},
+         namelessQuattro,
+         true,
+         std::nullopt,
+         false,
+         {CameraInfoProblem::Kind::OtherGeneration, "", kSaved, merrillForQuattro}},
+        {"a file the user named, of another generation",
+         {{kSaved, merrill}},
+         lostQuattro,
+         false,
+         std::nullopt,
+         false,
+         {CameraInfoProblem::Kind::OtherGeneration, "SIGMA dp2 Quattro", kSaved, merrillForQuattro}},
+        {"a file that names no camera, the last acquired of its generation but another camera",
+         {{kSaved, quattroH}},
+         namelessQuattro,
+         true,
+         quattroH,
+         false,
+         {}},
     };
     for (const auto& c : cases) {
         MemoryFileSystem store;
@@ -148,9 +191,15 @@ TEST_F(RestoreX3FTest, TakesTheCameraInformationOfTheFilesOwnCamera)
             EXPECT_EQ(hooks.failure.kind, c.problem.kind) << c.name;
             EXPECT_EQ(hooks.failure.model, c.problem.model) << c.name;
             EXPECT_EQ(hooks.failure.file, c.problem.file) << c.name;
+            EXPECT_EQ(hooks.failure.mismatch.camfType, c.problem.mismatch.camfType) << c.name;
+            EXPECT_EQ(hooks.failure.mismatch.generation, c.problem.mismatch.generation) << c.name;
         }
     }
-    const CameraInfoProblem missing{CameraInfoProblem::Kind::Missing, "SIGMA DP2", kDp2};
+    // Refused, never spliced, with both named.
+    EXPECT_EQ(CameraInfoHeadline({CameraInfoProblem::Kind::OtherGeneration, "", kSaved, merrillForQuattro}),
+              "File restore failed. - The Camera info in X3F.CMF is of another camera: it is a DP1, DP2, SD15, SD1 "
+              "or Merrill's (type 4), and the photo is from a dp Quattro, which writes type 5.");
+    const CameraInfoProblem missing{CameraInfoProblem::Kind::Missing, "SIGMA DP2", kDp2, {}};
     EXPECT_EQ(CameraInfoHeadline(missing), "File restore failed. - No Camera info for the SIGMA DP2.");
     EXPECT_EQ(CameraToAcquireFrom(missing), "a SIGMA DP2");
 }

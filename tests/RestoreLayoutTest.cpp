@@ -22,9 +22,10 @@ TEST_F(RestoreX3FTest, RebuildsANormalFileByteForByte)
     const CameraFile f = MakeCameraFile();
     X3FBuilder expected;
     expected.Raw(Slice(f.bytes, 0, f.directory));
-    expected.Directory({Entry(f.preview, f.raw - f.preview, "IMA2"), Entry(f.raw, f.camf - f.raw, "IMA2"),
+    expected.Directory({Entry(f.preview, f.raw - f.preview, "IMAG"), Entry(f.raw, f.camf - f.raw, "IMA2"),
                         Entry(f.camf, f.prop - f.camf, "CAMF"), Entry(f.prop, f.directory - f.prop, "PROP")});
     EXPECT_EQ(Restore(f.bytes), expected.Get());
+    EXPECT_EQ(expected.Get(), f.bytes) << "a whole file comes back as it was";
     EXPECT_TRUE(result.Created());
     EXPECT_EQ(job.StatusText, "IMG_restored.X3F created");
     EXPECT_EQ(job.OutputName, "IMG_restored.X3F");
@@ -154,6 +155,38 @@ TEST_F(RestoreX3FTest, LaysOutTheFileTheWayTheRulesSay)
         cases.push_back({"no sections", b.Get()});
     }
     cases.push_back({"four bytes", Bytes{1, 2, 3, 4}});
+    {
+        X3FBuilder b; // the sd Quattro's SPPA section, and letters restore does not know
+        const uint32_t image = b.Section('i', 8);
+        const uint32_t sppa = b.Section('s', 8);
+        const uint32_t listed = b.Section('x', 8);
+        b.Section('y', 8); // not listed: image data, as far as anyone can tell
+        b.Section('c', 8);
+        b.Directory({Entry(image, 12, "IMAG"), Entry(sppa, 12, "SPPA"), Entry(listed, 24, "XTRA")});
+        cases.push_back({"SPPA, and another letter where the file's directory lists it", b.Get()});
+    }
+    {
+        X3FBuilder b; // what the file's own directory cannot give
+        const uint32_t image = b.Section('i', 8);
+        const uint32_t props = b.Section('p', 8);
+        const uint32_t camf = b.Section('c', 8);
+        b.Directory({Entry(image, 12, "I\x01MG"),                      // a type of no capitals: its letter's
+                     Entry(props, 12, "IMAG"),                         // a letter that is not the section's
+                     Entry(camf + 1, 12, "CAMX"),                      // off the grid
+                     Entry(camf + 12, 12, "XTRA"),                     // where no identifier stands
+                     Entry(camf, 12, "CAMF"), Entry(camf, 12, "CAM2"), // the first for an offset counts
+                     Entry(b.Size(), 12, "DIRX")});                    // the directory itself
+        cases.push_back({"types the file's directory cannot give", b.Get()});
+    }
+    {
+        X3FBuilder b; // a directory of another version: no camera's, its types not kept
+        const uint32_t image = b.Section('i', 8);
+        const uint32_t other = b.Section('x', 8);
+        const uint32_t directory = b.Directory({Entry(image, 12, "IMAG"), Entry(other, 12, "XTRA")});
+        Bytes bytes = b.Get();
+        bytes[directory + 6] = 3;
+        cases.push_back({"a directory of another version", bytes});
+    }
 
     for (const Case& c : cases) {
         for (const std::optional<Bytes>& camf : {std::optional<Bytes>(kSavedCamf), std::optional<Bytes>()}) {
@@ -193,7 +226,8 @@ TEST_F(RestoreX3FTest, TheListedSectionsAreExactlyTheKeptOnes)
 TEST_F(RestoreX3FTest, AgreesWithThePlainRulesOnRandomDamage)
 {
     std::mt19937 random(2024);
-    const char kinds[] = {'i', 'p', 'c', 'd', 'x'};
+    const char kinds[] = {'i', 'p', 'c', 'd', 'x', 's'};
+    const char* types[] = {"IMAG", "IMA2", "PROP", "CAMF", "SPPA", "XTRA", "X\x01\x02\x03", "SECd"};
     for (int round = 0; round < 400; ++round) {
         // Mostly tiny files, some large enough that the scan reads many
         // groups at once.
@@ -204,10 +238,25 @@ TEST_F(RestoreX3FTest, AgreesWithThePlainRulesOnRandomDamage)
         const int identifiers = static_cast<int>(random() % (input.size() > 1000 ? 40 : 8));
         for (int k = 0; k < identifiers; ++k) {
             const size_t at = (random() % input.size()) & ~size_t{random() % 5 == 0 ? 0u : 3u};
-            const Bytes id = {'S', 'E', 'C', static_cast<uint8_t>(kinds[random() % 5])};
+            const Bytes id = {'S', 'E', 'C', static_cast<uint8_t>(kinds[random() % std::size(kinds)])};
             for (size_t i = 0; i < 4 && at + i < input.size(); ++i) {
                 input[at + i] = id[i];
             }
+        }
+        // Half the time the file ends in a directory of a camera's, whose
+        // entries point anywhere with any type.
+        if (random() % 2 == 0) {
+            X3FBuilder directory;
+            std::vector<DirectoryEntry> entries(random() % 12 + 1);
+            for (DirectoryEntry& entry : entries) {
+                const uint32_t offset =
+                    static_cast<uint32_t>(random() % input.size()) & ~uint32_t{random() % 4 == 0 ? 0u : 3u};
+                entry = Entry(offset, 12, types[random() % std::size(types)]);
+            }
+            input.resize(input.size() / 4 * 4);
+            directory.Raw(input);
+            directory.Directory(entries);
+            input = directory.Get();
         }
         // No camera-info file, one that holds something else, or a section.
         std::optional<Bytes> camf;

@@ -1,5 +1,7 @@
 #include "words/RescueWords.h"
 
+#include "core/x3f/X3FHeader.h"
+
 #include <cstdio>
 #include <iterator>
 
@@ -59,6 +61,11 @@ std::string UnreadableOnCardText(uint64_t bytes, uint64_t places)
 std::string CountedKind(RescueKind kind) { return WordsOf(kind).counted; }
 
 std::string ShownKind(RescueKind kind) { return WordsOf(kind).shown; }
+
+std::string UnknownHeaderText(uint32_t version)
+{
+    return "its header is of version " + VersionText(version) + ", which no X3F camera is known to write";
+}
 
 std::string CameraShown(const CameraSigns& camera)
 {

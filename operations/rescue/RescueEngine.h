@@ -54,7 +54,7 @@ private:
     bool FitsDirectory(const LooseDirectory& loose, const std::vector<ByteRange>& pieces);
     bool WriteJoined(std::unique_ptr<Piece> start, const Joined& joined, const LooseDirectory& loose);
     void FinishPiece(std::unique_ptr<Piece> piece);
-    std::string ModelOnCard(const Piece& piece, const RestoreScan& scan);
+    ScannedCamera CameraOnCard(const Piece& piece, const RestoreScan& scan);
 
     void Commit(std::unique_ptr<Output> output, RescuedFile file);
     void Name(Output& output, RescueKind kind, uint64_t length);

@@ -1,5 +1,6 @@
 // The directory walk with both entry tests, and the acquisition and
 // extraction built on it. The fuzz input is the X3F file itself.
+#include "core/LittleEndian.h"
 #include "core/x3f/X3FContainer.h"
 #include "fuzz/FuzzChecks.h"
 #include "operations/AcquireCamf.h"
@@ -34,16 +35,31 @@ void CheckWalks(MemoryFileSystem& fs, const Bytes& file)
     }
 }
 
-// Runs acquisition on fs; returns its outcome.
-Outcome Acquire(FileSystem& fs)
+// Runs acquisition on fs; returns what it said.
+AcquireResult Acquire(FileSystem& fs)
 {
     JobRecord job;
     job.InputPath = kInput;
     job.OutputPath = kCamf;
-    const Outcome outcome = AcquireCamf(job, fs).outcome;
-    Check(outcome != Outcome::Created, "acquire", "said created");
-    CheckStatusText(job, outcome, kCreated, "acquire");
-    return outcome;
+    const AcquireResult result = AcquireCamf(job, fs);
+    Check(result.outcome != Outcome::Created, "acquire", "said created");
+    CheckStatusText(job, result.outcome, kCreated, "acquire");
+    return result;
+}
+
+// The walk's model does not tell generations: camera information the
+// model would save, refused as of another generation's type, must be
+// refused for the type its section holds, one the generation named does not
+// write; nothing is saved then.
+void AllowRefusedType(const AcquireResult& got, test::ModelOutcome& want)
+{
+    if (!got.mismatch || want.outcome != Outcome::CameraInfoExtracted) {
+        return;
+    }
+    Check(got.mismatch->camfType == U32LE(want.output->data() + CamfTypeOffset), "acquire",
+          "refused a type the section does not hold");
+    Check(!CamfFits(got.mismatch->generation, got.mismatch->camfType), "acquire", "refused a type that fits");
+    want = {Outcome::CorruptFile, std::nullopt};
 }
 
 Outcome Extract(FileSystem& fs)
@@ -73,8 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fs.Put(kInput, file);
     CheckWalks(fs, file);
 
-    const test::ModelOutcome acquire = test::ModelAcquire(file);
-    const Outcome acquired = Acquire(fs);
+    test::ModelOutcome acquire = test::ModelAcquire(file);
+    const AcquireResult acquiredResult = Acquire(fs);
+    AllowRefusedType(acquiredResult, acquire);
+    const Outcome acquired = acquiredResult.outcome;
     Check(acquired == acquire.outcome, "acquire", "said " + Said(acquired) + ", not " + Said(acquire.outcome));
     CheckOutput(fs, kCamf, acquire.output, "acquire");
 
@@ -93,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         memory.Put(kCamf, EarlierOutput());
         memory.Put(kJpeg, EarlierOutput());
         test::FaultyFileSystem faulty(memory, *fault.faults);
-        CheckFaultyRun(memory, kCamf, Acquire(faulty), acquired, acquire.output, fault, "acquire");
+        CheckFaultyRun(memory, kCamf, Acquire(faulty).outcome, acquired, acquire.output, fault, "acquire");
         CheckFaultyRun(memory, kJpeg, Extract(faulty), extracted, extract.output, fault, "extract");
         Check(memory.Get(kInput) == file, "input", "the input changed on a failing disk");
         Check(memory.FileCount() == 3, "faulty run", "left a stray file");

@@ -86,8 +86,9 @@ struct Part {
 };
 
 // The parts in file order, each with its type in the directory: the
-// preview's is not IMA2, as some cameras write it, so that tests see
-// restore give every image IMA2.
+// preview's is IMAG, as the SD9 and SD10 write some images, so that tests
+// see restore keep the type a surviving directory gives and give IMA2
+// where none does.
 inline std::vector<Part> WriteParts(X3FBuilder& b, const CameraFileOptions& options, CameraFile& f)
 {
     std::vector<Part> parts;
