@@ -36,6 +36,7 @@ TEST(ExifCamera, NamesTheCameraInEitherByteOrder)
         {"texts of four bytes or fewer, in the entry itself", MakeExifJpeg("SGM", "DP1", 16, 16), "SGM", "DP1"},
         {"after a JFIF segment", afterJfif, "SIGMA", "SIGMA dp2 Quattro"},
         {"padded with spaces", padded, "SIGMA", "SIGMA DP2"},
+        {"a model of spaces only", MakeExifJpeg("SIGMA", "     ", 16, 16), "SIGMA", ""},
         {"no Exif", MakeJpeg(16, 16), "", ""},
         {"not a JPEG stream", Bytes{'S', 'E', 'C', 'i', 0xFF, 0xE1}, "", ""},
         {"empty", Bytes{}, "", ""},

@@ -85,7 +85,8 @@ std::string ExifEntry::Text() const
         }
         text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
     }
-    text.erase(text.find_last_not_of(' ') + 1);
+    const size_t last = text.find_last_not_of(' ');
+    text.resize(last == std::string::npos ? 0 : last + 1);
     return text;
 }
 
