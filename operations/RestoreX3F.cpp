@@ -87,6 +87,16 @@ std::optional<SectionType> RestoreScan::TypeAt(uint64_t offset, char kind) const
     return std::nullopt;
 }
 
+// Whether readers find a section of letter by type: a known letter's own
+// type, or IMAG for an image, as the SD9 and SD10 list theirs; any type for
+// a letter restore does not know. A damaged "CAMx" kept would hide the
+// camera information from every reader.
+static bool ReadersFind(const SectionType& type, char letter)
+{
+    constexpr SectionType kOldImage = {'I', 'M', 'A', 'G'};
+    return !IsSectionKind(letter) || type == TypeOfLetter(letter) || (letter == SectionImage && type == kOldImage);
+}
+
 std::vector<ListedSection> ReadListedSections(InputFile& input, const RestoreScan& scan)
 {
     uint8_t header[DirectoryHeaderSize];
@@ -110,7 +120,8 @@ std::vector<ListedSection> ReadListedSections(InputFile& input, const RestoreSca
                                        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
         uint8_t identifier[4] = {};
         input.Seek(entry.Offset);
-        if (!plain || letter == SectionDirectory || entry.Offset >= scan.Kept() || entry.Offset % 4 != 0 ||
+        if (!plain || letter == SectionDirectory || !ReadersFind(entry.Type, letter) || entry.Offset >= scan.Kept() ||
+            entry.Offset % 4 != 0 ||
             input.Read(identifier, sizeof identifier) != sizeof identifier || !IsSectionIdentifier(identifier) ||
             identifier[3] != static_cast<uint8_t>(letter)) {
             continue;

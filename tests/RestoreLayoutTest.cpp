@@ -172,6 +172,7 @@ TEST_F(RestoreX3FTest, LaysOutTheFileTheWayTheRulesSay)
         const uint32_t camf = b.Section('c', 8);
         b.Directory({Entry(image, 12, "I\x01MG"),                      // a type of no capitals: its letter's
                      Entry(props, 12, "IMAG"),                         // a letter that is not the section's
+                     Entry(props, 12, "PROX"),                         // a known letter's damaged type: its own
                      Entry(camf + 1, 12, "CAMX"),                      // off the grid
                      Entry(camf + 12, 12, "XTRA"),                     // where no identifier stands
                      Entry(camf, 12, "CAMF"), Entry(camf, 12, "CAM2"), // the first for an offset counts

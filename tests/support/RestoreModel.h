@@ -41,8 +41,8 @@ inline bool ModelIdentifierAt(const Bytes& input, uint64_t o)
 // where it is a camera's directory ("SECd", version 2.0, 1 to 1000
 // entries), for each entry the file holds whose offset lies before kept on
 // the 4-byte grid, whose type is of capitals and digits and not the
-// directory's, and where "SEC" and the type's first letter in lower case
-// stand. The first entry for an offset counts.
+// directory's (for a known letter, its own type or IMAG), and where "SEC"
+// and the type's first letter in lower case stand. The first entry for an offset counts.
 inline std::map<uint64_t, std::string> ModelListedTypes(const Bytes& input, uint64_t kept)
 {
     std::map<uint64_t, std::string> listed;
@@ -63,7 +63,12 @@ inline std::map<uint64_t, std::string> ModelListedTypes(const Bytes& input, uint
         for (const char c : type) {
             plain = plain && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
         }
-        if (plain && type[0] != 'D' && offset < kept && offset % 4 == 0 && ModelIdentifierAt(input, offset) &&
+        const std::string own = type[0] == 'I'   ? "IMA2"
+                                : type[0] == 'P' ? "PROP"
+                                : type[0] == 'C' ? "CAMF"
+                                : type[0] == 'S' ? "SPPA"
+                                                 : type;
+        if (plain && type[0] != 'D' && (type == own || type == "IMAG") && offset < kept && offset % 4 == 0 && ModelIdentifierAt(input, offset) &&
             input[offset + 3] == type[0] - 'A' + 'a' && !listed.count(offset)) {
             listed[offset] = type;
         }
