@@ -82,6 +82,8 @@ int Acquire(const std::string& input, const std::string& camfFile, FileSystem& f
     if (result.outcome == Outcome::CameraInfoExtracted) {
         const std::string replaced = ReplacedCamera(result);
         line += " (" + AcquiredCamera(result) + (replaced.empty() ? "" : "; " + replaced) + ")";
+    } else if (result.mismatch) {
+        line += " (its camera info does not fit it: " + CamfMismatchText(*result.mismatch) + ")";
     }
     PrintOutcome(input, line);
     PrintWhy(result.outcome, job.Why, input, camfFile);

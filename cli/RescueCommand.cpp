@@ -88,7 +88,8 @@ public:
             how = "header taken from " + ShownPath(likeFile_);
             break;
         case RescueKind::HeaderLost:
-            how = !file.headerDidNotFit
+            how = file.unknownHeaderVersion != 0 ? "kept as found: " + UnknownHeaderText(file.unknownHeaderVersion)
+                  : !file.headerDidNotFit
                       ? "header lost: rescue again with \"--like GOOD.X3F\", a good photo from the same camera, to "
                         "give it one"
                       : "header lost, and " + ShownPath(likeFile_) + " is not from its camera (it is from " +
@@ -257,8 +258,9 @@ std::string RefusalText(const RescueRun& run, const std::optional<DiskServiceCar
                ", the card being rescued: writing there could destroy\n  what is left on it. Choose a "
                "folder on another disk.\n";
     case RescueRefusal::LikeNotUsable:
-        return ShownPath(likeFile) +
-               ": not an X3F photo with a header to lend (give a good photo from the same camera)\n";
+        return ShownPath(likeFile) + ": " +
+               (run.likeVersion != 0 ? UnknownHeaderText(run.likeVersion) : "not an X3F photo with a header to lend") +
+               " (give a good photo from the same camera)\n";
     case RescueRefusal::FolderNotMade:
         return folder + ": the folder cannot be made: " + ExplainIoFailure(run.why) + "\n";
     case RescueRefusal::FolderRefuses:

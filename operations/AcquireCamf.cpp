@@ -1,6 +1,7 @@
 #include "operations/AcquireCamf.h"
 
-#include "core/x3f/PropertySection.h"
+#include "core/LittleEndian.h"
+#include "core/x3f/PhotoCamera.h"
 #include "core/x3f/X3FContainer.h"
 #include "operations/GoodPhotoStore.h"
 
@@ -35,15 +36,39 @@ Outcome FindCameraInfo(InputFile& input, const std::string& path, WalkResult& wa
     return Outcome::CameraInfoExtracted;
 }
 
-// The camera the good file's property section names, or empty.
-std::string CameraModel(const std::string& path, FileSystem& fs)
+// The camera information's type, at its header's byte 8; the section was
+// found at least as long as its header.
+std::optional<uint32_t> CamfTypeAt(InputFile& input, uint64_t offset)
+{
+    uint8_t type[4] = {};
+    input.Seek(offset + CamfTypeOffset);
+    if (input.Read(type, sizeof type) != sizeof type) {
+        return std::nullopt;
+    }
+    return U32LE(type);
+}
+
+// The camera the good file names, and whether its camera information is of
+// the type its generation writes: CorruptFile when not, ReadError (why
+// says more) when the disk failed.
+Outcome TellCamera(const std::string& path, FileSystem& fs, const WalkResult& camf, AcquireResult& result,
+                   IoFailure& why)
 {
     InputFile input(fs);
-    const WalkResult walk = WalkDirectory(input, path, IsPropertiesEntry);
-    if (walk.Status || walk.Length == 0) {
-        return {};
+    const std::vector<DirectoryEntry> entries = DirectoryEntries(input, path);
+    const PhotoCamera camera = CameraOfFile(input, entries);
+    result.model = camera.model;
+    const Generation generation = GenerationOf(camera.raw, HeaderVersionOf(input));
+    const std::optional<uint32_t> type = CamfTypeAt(input, camf.Offset);
+    if (input.Failed() || !type) {
+        why = input.Failed() ? input.Failure() : IoFailure{IoProblem::InputChanged, {}};
+        return Outcome::ReadError;
     }
-    return CameraModelAt(input, walk.Offset, walk.Length);
+    if (!CamfFits(generation, *type)) {
+        result.mismatch = CamfMismatch{*type, generation};
+        return Outcome::CorruptFile;
+    }
+    return Outcome::CameraInfoExtracted;
 }
 
 } // namespace
@@ -59,7 +84,9 @@ AcquireResult AcquireCamf(JobRecord& job, FileSystem& fs, bool byModel)
         why = input.Failed() ? input.Failure() : IoFailure{IoProblem::InputChanged, {}};
     }
     if (result.outcome == Outcome::CameraInfoExtracted) {
-        result.model = CameraModel(job.InputPath, fs);
+        result.outcome = TellCamera(job.InputPath, fs, walk, result, why);
+    }
+    if (result.outcome == Outcome::CameraInfoExtracted) {
         const GoodPhotoStore::Saved saved =
             GoodPhotoStore(job.OutputPath, byModel)
                 .Save(Lent::CameraInfo, input, walk.Offset, walk.Length, result.model, fs);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/files/Paths.h"
+#include "core/LittleEndian.h"
 #include "core/x3f/X3FLayout.h"
 
 namespace tamberlin {
@@ -175,7 +176,8 @@ GoodPhotoStore::Found GoodPhotoStore::Find(Lent kind, const std::string& model, 
     return {};
 }
 
-GoodPhotoStore::Lending GoodPhotoStore::Lend(Lent kind, const std::string& model, FileSystem& fs) const
+GoodPhotoStore::Lending GoodPhotoStore::Lend(Lent kind, const std::string& model, FileSystem& fs,
+                                             Generation generation) const
 {
     Lending lending;
     const Found found = Find(kind, model, fs);
@@ -186,8 +188,9 @@ GoodPhotoStore::Lending GoodPhotoStore::Lend(Lent kind, const std::string& model
     }
     lending.file = found.file;
     lending.unknownCamera = found.unknownCamera;
-    const Measured measured = Measure(kind, found.file, fs);
+    const Measured measured = Measure(kind, found.file, fs, generation);
     lending.problem.kind = measured.fault;
+    lending.problem.mismatch = measured.mismatch;
     lending.unreadable = measured.unreadable;
     lending.size = measured.size;
     return lending;
@@ -229,7 +232,8 @@ std::optional<std::string> GoodPhotoStore::LastCamera(Lent kind, FileSystem& fs)
     return std::string();
 }
 
-GoodPhotoStore::Measured GoodPhotoStore::Measure(Lent kind, const std::string& file, FileSystem& fs)
+GoodPhotoStore::Measured GoodPhotoStore::Measure(Lent kind, const std::string& file, FileSystem& fs,
+                                                 Generation generation)
 {
     const KindInfo info = InfoOf(kind);
     Measured measured;
@@ -246,6 +250,11 @@ GoodPhotoStore::Measured GoodPhotoStore::Measure(Lent kind, const std::string& f
     } else if (FileLength(probe) < info.headerSize || header[0] != 'S' || header[1] != 'E' || header[2] != 'C' ||
                header[3] != static_cast<uint8_t>(info.section)) {
         measured.fault = CameraInfoProblem::Kind::NotCameraInfo;
+    } else if (const uint32_t type = U32LE(header.data() + CamfTypeOffset); !CamfFits(generation, type)) {
+        // Another generation's would be spliced in as the photo's own, and
+        // no reader decodes its raw image with it.
+        measured.fault = CameraInfoProblem::Kind::OtherGeneration;
+        measured.mismatch = {type, generation};
     } else {
         measured.size = FileLength(probe);
     }

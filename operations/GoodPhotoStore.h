@@ -102,7 +102,9 @@ public:
         CameraInfoProblem problem; // when size is nothing
         std::optional<IoFailure> unreadable;
     };
-    Lending Lend(Lent kind, const std::string& model, FileSystem& fs) const;
+    // A file of a camera of another generation (CamfFits) is refused.
+    Lending Lend(Lent kind, const std::string& model, FileSystem& fs,
+                 Generation generation = Generation::Unknown) const;
 
     // ---- Listing ------------------------------------------------------------
 
@@ -117,17 +119,20 @@ public:
 
     // ---- Measuring ----------------------------------------------------------
 
-    // The size of what file holds, or why it cannot be lent: it cannot be
-    // opened (Missing), it does not begin as the kind's section does
-    // (NotCameraInfo), or the disk failed while its header was read
-    // (unreadable: a failing disk says nothing of what the file holds, and
-    // that is a Read Error).
+    // The size of what file holds, or why it cannot be lent to a photo of
+    // the generation: it cannot be opened (Missing), it does not begin as
+    // the kind's section does (NotCameraInfo), it is of a type the
+    // generation does not write (OtherGeneration, mismatch says which), or
+    // the disk failed while its header was read (unreadable: a failing disk
+    // says nothing of what the file holds, and that is a Read Error).
     struct Measured {
         std::optional<uint64_t> size;
         CameraInfoProblem::Kind fault = CameraInfoProblem::Kind::Missing;
+        CamfMismatch mismatch;
         std::optional<IoFailure> unreadable;
     };
-    static Measured Measure(Lent kind, const std::string& file, FileSystem& fs);
+    static Measured Measure(Lent kind, const std::string& file, FileSystem& fs,
+                            Generation generation = Generation::Unknown);
 
 private:
     std::string camfFile_;

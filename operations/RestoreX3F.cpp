@@ -7,7 +7,6 @@
 #include "core/files/FileAccess.h"
 #include "core/files/FolderListing.h"
 #include "core/files/Paths.h"
-#include "core/x3f/PropertySection.h"
 #include "core/x3f/SectionScan.h"
 #include "core/x3f/X3FContainer.h"
 #include "core/x3f/X3FRules.h"
@@ -38,9 +37,6 @@ void RestoreScan::Identifier(uint64_t offset, char kind)
     ++seen_.sections;
     seen_.camf = seen_.camf || kind == SectionCamf;
     seen_.images += kind == SectionImage ? 1 : 0;
-    if (kind == SectionProperties && !firstProperties_) {
-        firstProperties_ = offset;
-    }
 }
 
 void RestoreScan::Feed(const uint8_t* data, size_t length, uint64_t offset)
@@ -53,23 +49,91 @@ void RestoreScan::Settle(uint64_t size)
     // The data end at the last directory identifier; with none, or only one
     // at the very start, the whole file is kept. Identifiers at or after that
     // point name bytes that are not copied, so they are not listed.
-    const bool cut = lastDirectory_ != 0 && lastDirectory_ < size;
-    kept_ = cut ? lastDirectory_ : size;
-    listed_ = cut ? beforeDirectory_ : seen_;
-    properties_ = firstProperties_ && *firstProperties_ < kept_ ? firstProperties_ : std::nullopt;
+    endsAtDirectory_ = lastDirectory_ != 0 && lastDirectory_ < size;
+    kept_ = endsAtDirectory_ ? lastDirectory_ : size;
+    listed_ = endsAtDirectory_ ? beforeDirectory_ : seen_;
     if (Held()) {
         sections_.resize(static_cast<size_t>(listed_.sections));
     }
 }
 
-uint64_t RestoreScan::PropertiesEnd() const
+std::vector<SectionPlace> RestoreScan::Places() const
 {
-    for (const FoundSection& section : sections_) {
-        if (properties_ && section.Offset > *properties_) {
-            return section.Offset;
-        }
+    std::vector<SectionPlace> places;
+    for (size_t i = 0; i < sections_.size(); ++i) {
+        const uint64_t end = i + 1 < sections_.size() ? sections_[i + 1].Offset : std::max<uint64_t>(kept_, sections_[i].Offset);
+        places.push_back({sections_[i].Offset, end - sections_[i].Offset, sections_[i].Kind});
     }
-    return kept_;
+    return places;
+}
+
+void RestoreScan::Adopt(std::vector<ListedSection> listed)
+{
+    adopted_ = std::move(listed);
+    others_ = static_cast<uint64_t>(
+        std::count_if(adopted_.begin(), adopted_.end(), [](const ListedSection& s) { return !IsSectionKind(s.Kind); }));
+}
+
+std::optional<SectionType> RestoreScan::TypeAt(uint64_t offset, char kind) const
+{
+    const auto listed = std::lower_bound(adopted_.begin(), adopted_.end(), offset,
+                                         [](const ListedSection& s, uint64_t at) { return s.Offset < at; });
+    if (listed != adopted_.end() && listed->Offset == offset && listed->Kind == kind) {
+        return listed->Type;
+    }
+    if (IsSectionKind(kind) && kind != SectionDirectory) {
+        return TypeOfLetter(kind);
+    }
+    return std::nullopt;
+}
+
+// Whether readers find a section of letter by type: a known letter's own
+// type, or IMAG for an image, as the SD9 and SD10 list theirs; any type for
+// a letter restore does not know. A damaged "CAMx" kept would hide the
+// camera information from every reader.
+static bool ReadersFind(const SectionType& type, char letter)
+{
+    constexpr SectionType kOldImage = {'I', 'M', 'A', 'G'};
+    return !IsSectionKind(letter) || type == TypeOfLetter(letter) || (letter == SectionImage && type == kOldImage);
+}
+
+std::vector<ListedSection> ReadListedSections(InputFile& input, const RestoreScan& scan)
+{
+    uint8_t header[DirectoryHeaderSize];
+    input.Seek(scan.Kept());
+    if (!scan.EndsAtDirectory() || input.Read(header, sizeof header) != sizeof header) {
+        return {};
+    }
+    const std::optional<uint64_t> count = DirectoryEntryCount(header);
+    if (!count) {
+        return {};
+    }
+    // As many entries as the file holds after the directory's header.
+    const uint64_t room = (input.Size() - scan.Kept() - DirectoryHeaderSize) / DirectoryEntrySize;
+    std::vector<uint8_t> entries(static_cast<size_t>(std::min(*count, room) * DirectoryEntrySize));
+    entries.resize(input.Read(entries.data(), entries.size()) / DirectoryEntrySize * DirectoryEntrySize);
+    std::vector<ListedSection> listed;
+    for (size_t at = 0; at < entries.size(); at += DirectoryEntrySize) {
+        const DirectoryEntry entry = EntryAt(entries.data() + at);
+        const char letter = SectionLetter(entry.Type);
+        const bool plain = std::all_of(entry.Type.begin(), entry.Type.end(),
+                                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+        uint8_t identifier[4] = {};
+        input.Seek(entry.Offset);
+        if (!plain || letter == SectionDirectory || !ReadersFind(entry.Type, letter) || entry.Offset >= scan.Kept() ||
+            entry.Offset % 4 != 0 ||
+            input.Read(identifier, sizeof identifier) != sizeof identifier || !IsSectionIdentifier(identifier) ||
+            identifier[3] != static_cast<uint8_t>(letter)) {
+            continue;
+        }
+        listed.push_back({entry.Offset, letter, entry.Type});
+    }
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const ListedSection& a, const ListedSection& b) { return a.Offset < b.Offset; });
+    listed.erase(std::unique(listed.begin(), listed.end(),
+                             [](const ListedSection& a, const ListedSection& b) { return a.Offset == b.Offset; }),
+                 listed.end());
+    return listed;
 }
 
 namespace {
@@ -101,23 +165,29 @@ std::optional<Outcome> ScanInput(InputFile& input, const std::string& path, Prog
         offset = end;
     }
     scan.Settle(size);
+    scan.Adopt(ReadListedSections(input, scan));
+    if (input.Failed()) {
+        return Outcome::ReadError;
+    }
     return std::nullopt;
 }
 
 // ---- Step 2: the camera information ----------------------------------------
 
-// The camera the kept bytes' first property section names, or empty.
-std::string ModelOf(InputFile& input, const RestoreScan& scan)
+} // namespace
+
+ScannedCamera CameraOfScan(const RestoreScan& scan, const ReadPhotoBytes& read, uint32_t headerVersion)
 {
-    const std::optional<uint64_t> at = scan.Properties();
-    if (!at) {
-        return {};
-    }
-    return CameraModelAt(input, *at, scan.PropertiesEnd() - *at);
+    const PhotoCamera camera = CameraOfSections(scan.Places(), read);
+    return {camera.model, GenerationOf(camera.raw, headerVersion), camera.raw};
 }
 
+namespace {
+
 // What the store lends the kept bytes' camera, when they hold no camera
-// information of their own (size 0 then). Notes the camera in result.
+// information of their own (size 0 then): the camera information of the
+// camera the file names, of the type its generation writes. Notes the
+// camera in result.
 GoodPhotoStore::Lending LendCameraInfo(const GoodPhotoStore& store, InputFile& input, const RestoreScan& scan,
                                        RestoreResult& result, FileSystem& fs)
 {
@@ -126,11 +196,18 @@ GoodPhotoStore::Lending LendCameraInfo(const GoodPhotoStore& store, InputFile& i
         own.size = 0;
         return own;
     }
-    result.model = ModelOf(input, scan);
+    const ScannedCamera camera = CameraOfScan(
+        scan,
+        [&input](uint64_t offset, std::span<uint8_t> into) {
+            input.Seek(offset);
+            return input.Read(into.data(), into.size());
+        },
+        HeaderVersionOf(input));
+    result.model = camera.model;
     if (ModelFileName(result.model).empty()) {
         result.model.clear(); // nothing of it to tell cameras apart by
     }
-    GoodPhotoStore::Lending lending = store.Lend(Lent::CameraInfo, result.model, fs);
+    GoodPhotoStore::Lending lending = store.Lend(Lent::CameraInfo, result.model, fs, camera.generation);
     result.camfFile = lending.file;
     result.cameraUnknown = lending.unknownCamera;
     result.problem = lending.problem;
@@ -176,15 +253,19 @@ std::optional<Outcome> AppendCameraInfo(const std::string& camfPath, OutputFile&
 // to the next identifier, the last one up to the end of the data.
 class EntryWriter {
 public:
-    EntryWriter(OutputFile& output, uint64_t endOfData) : output_(output), endOfData_(endOfData) {}
+    EntryWriter(OutputFile& output, const RestoreScan& scan, uint64_t endOfData)
+        : output_(output), scan_(scan), endOfData_(endOfData)
+    {
+    }
 
     void operator()(uint64_t offset, char kind)
     {
-        if (kind == SectionDirectory || !IsSectionKind(kind)) {
+        const std::optional<SectionType> type = scan_.TypeAt(offset, kind);
+        if (!type) {
             return;
         }
         Flush(offset);
-        previous_ = {static_cast<uint32_t>(offset), kind};
+        previous_ = {static_cast<uint32_t>(offset), kind, *type};
         ++count_;
     }
     // Writes the last entry; returns how many were written.
@@ -202,13 +283,13 @@ private:
         }
         output_.WriteU32LE(previous_.Offset);
         output_.WriteU32LE(static_cast<uint32_t>(next - previous_.Offset));
-        const SectionType& type = TypeOfLetter(previous_.Kind);
-        output_.Write(reinterpret_cast<const uint8_t*>(type.data()), type.size());
+        output_.Write(reinterpret_cast<const uint8_t*>(previous_.Type.data()), previous_.Type.size());
     }
 
     OutputFile& output_;
+    const RestoreScan& scan_;
     uint64_t endOfData_;
-    FoundSection previous_{};
+    ListedSection previous_{};
     uint64_t count_ = 0;
 };
 
@@ -241,11 +322,9 @@ bool WriteDirectory(OutputFile& output, InputFile* input, const RestoreScan& sca
     output.Write(id, sizeof id);
     output.WriteU32LE(DirectoryFormatVersion);
     output.WriteU32LE(static_cast<uint32_t>(count));
-    EntryWriter entries(output, endOfData);
+    EntryWriter entries(output, scan, endOfData);
     if (scan.Held()) {
-        for (const FoundSection& section : scan.Sections()) {
-            entries(section.Offset, section.Kind);
-        }
+        scan.ForEachListed(entries);
     } else if (input == nullptr || !RescanKeptBytes(*input, scan, entries)) {
         return false;
     }
@@ -293,12 +372,13 @@ uint64_t RestoredSize(uint64_t data, uint64_t entries)
     return data + DirectoryHeaderSize + DirectoryEntrySize * entries + DirectoryPointerSize;
 }
 
-std::optional<uint64_t> CameraInfoToAppend(const RestoreScan& scan, const std::string& camfFile, FileSystem& fs)
+std::optional<uint64_t> CameraInfoToAppend(const RestoreScan& scan, const std::string& camfFile, FileSystem& fs,
+                                           Generation generation)
 {
     if (scan.CamfFound()) {
         return 0;
     }
-    return GoodPhotoStore::Measure(Lent::CameraInfo, camfFile, fs).size;
+    return GoodPhotoStore::Measure(Lent::CameraInfo, camfFile, fs, generation).size;
 }
 
 std::optional<Outcome> FinishRestored(OutputFile& output, const RestoreScan& scan, const std::string& camfFile,

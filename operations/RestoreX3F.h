@@ -11,7 +11,10 @@
 #include "core/files/FileSystem.h"
 #include "core/job/JobRecord.h"
 #include "core/job/OperationHooks.h"
+#include "core/x3f/PhotoCamera.h"
 #include "core/x3f/X3FContainer.h"
+#include "core/x3f/X3FGenerations.h"
+#include "core/x3f/X3FRules.h"
 #include "core/Outcome.h"
 #include "core/job/Progress.h"
 #include "operations/GoodPhotoStore.h"
@@ -44,7 +47,15 @@ struct RestoreResult {
 
 struct FoundSection {
     uint32_t Offset;
-    char Kind; // SectionImage, SectionProperties or SectionCamf
+    char Kind; // SectionImage, SectionProperties, SectionCamf or SectionSppa
+};
+
+// A section the file's own directory lists where its identifier stands:
+// the type the camera gave it ("IMAG" for the SD9's and SD10's images).
+struct ListedSection {
+    uint32_t Offset;
+    char Kind;
+    SectionType Type;
 };
 
 // The scan: every section identifier on the 4-byte grid, fed in order, and
@@ -69,19 +80,34 @@ public:
     void Settle(uint64_t size);
 
     uint64_t Kept() const { return kept_; }
-    // How many sections the kept bytes hold.
-    uint64_t Listed() const { return listed_.sections; }
+    // Whether the kept bytes end where the last directory identifier stands.
+    bool EndsAtDirectory() const { return endsAtDirectory_; }
+    // How many sections the new directory lists for the kept bytes.
+    uint64_t Listed() const { return listed_.sections + others_; }
     bool CamfFound() const { return listed_.camf; }
     // How many image sections the kept bytes hold.
     uint64_t Images() const { return listed_.images; }
-    // The first property section of the kept bytes, where there is one.
-    std::optional<uint64_t> Properties() const { return properties_; }
-    // Where that section ends, as its directory entry will say: at the next
-    // section found, or at the kept bytes' end.
-    uint64_t PropertiesEnd() const;
     // Whether every section of the kept bytes is held, in Sections().
     bool Held() const { return listed_.sections <= sections_.size(); }
+    // The sections of known letters found in the kept bytes, the first ones.
     const std::vector<FoundSection>& Sections() const { return sections_; }
+    // The held sections as their entries will place them: each up to the
+    // next one, the last up to the kept bytes' end.
+    std::vector<SectionPlace> Places() const;
+
+    // The sections the file's own directory lists where their identifiers
+    // stand (ReadListedSections), after Settle: each keeps the type the
+    // camera gave it, and one of a letter restore does not know is listed
+    // too. A letter restore does not know is listed nowhere else: "SEC" and
+    // any letter come by chance in image data once in a few hundred photos,
+    // and a section split there would cut the image short for every reader.
+    void Adopt(std::vector<ListedSection> listed);
+    // The type the new directory gives the section of kind found at offset:
+    // its old directory's, else its letter's; nothing when it is not listed.
+    std::optional<SectionType> TypeAt(uint64_t offset, char kind) const;
+    // Calls found(offset, kind) for every held section and every adopted one
+    // of a letter restore does not know, in file order.
+    template <typename Found> void ForEachListed(Found&& found) const;
 
 private:
     // What a run of sections holds.
@@ -97,15 +123,50 @@ private:
     Tally seen_;            // every section found
     Tally beforeDirectory_; // those before the last directory identifier
     Tally listed_;          // those of the kept bytes, once settled
-    std::optional<uint64_t> firstProperties_;
     uint64_t kept_ = 0;
-    std::optional<uint64_t> properties_;
+    bool endsAtDirectory_ = false;
+    std::vector<ListedSection> adopted_; // in file order
+    uint64_t others_ = 0;                // of them, those of letters restore does not know
 };
 
+template <typename Found> void RestoreScan::ForEachListed(Found&& found) const
+{
+    auto other = adopted_.begin();
+    const auto othersUpTo = [&](uint64_t end) {
+        for (; other != adopted_.end() && other->Offset < end; ++other) {
+            if (!IsSectionKind(other->Kind)) {
+                found(uint64_t{other->Offset}, other->Kind);
+            }
+        }
+    };
+    for (const FoundSection& section : sections_) {
+        othersUpTo(section.Offset);
+        found(uint64_t{section.Offset}, section.Kind);
+    }
+    othersUpTo(UINT64_MAX);
+}
+
+// The sections that the directory at the kept bytes' end lists where their
+// identifiers stand in input, with their types: none when the kept bytes do
+// not end at a directory, or it is no camera's (X3FRules' DirectoryEntryCount).
+// Types of anything but capitals and digits are not kept.
+std::vector<ListedSection> ReadListedSections(InputFile& input, const RestoreScan& scan);
+
 // When the kept bytes hold no camera information, the camera-info file that
-// will be appended must open and hold camera information: its size then, 0
-// when nothing is appended; nothing when it is needed and cannot be used.
-std::optional<uint64_t> CameraInfoToAppend(const RestoreScan& scan, const std::string& camfFile, FileSystem& fs);
+// will be appended must open and hold camera information of the type the
+// photo's generation writes: its size then, 0 when nothing is appended;
+// nothing when it is needed and cannot be used.
+std::optional<uint64_t> CameraInfoToAppend(const RestoreScan& scan, const std::string& camfFile, FileSystem& fs,
+                                           Generation generation = Generation::Unknown);
+
+// The camera of the photo whose kept bytes the scan found, read through
+// read, and its generation: by its raw image, else by headerVersion.
+struct ScannedCamera {
+    std::string model;
+    Generation generation = Generation::Unknown;
+    RawImage raw;
+};
+ScannedCamera CameraOfScan(const RestoreScan& scan, const ReadPhotoBytes& read, uint32_t headerVersion);
 
 // The output holds the kept bytes: appends the camera-info file when they
 // hold no camera information, then the new directory and its pointer. The

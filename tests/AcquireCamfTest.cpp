@@ -6,6 +6,7 @@
 #include "operations/GoodPhotoStore.h"
 #include "words/CameraInfoWords.h"
 #include "support/CameraFile.h"
+#include "support/CameraGenerations.h"
 #include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
 #include "support/TempDir.h"
@@ -225,6 +226,48 @@ TEST_F(AcquireCamfTest, KeepsEachCamerasInformationApartAndTellsWhatItReplaced)
     EXPECT_EQ(r.model, "SIGMA SD10");
     EXPECT_EQ(fs.Get("/data/mine.cmf"), sd10.Camf());
     EXPECT_EQ(fs.FileCount(), 7u);
+}
+
+TEST_F(AcquireCamfTest, SavesEachGenerationsUnderItsModelAndRefusesCameraInfoOfAnotherGeneration)
+{
+    const std::string camf = "/data/X3F.CMF";
+    const auto acquire = [&](const Bytes& file) {
+        fs.Put("/photos/good.X3F", file);
+        job.InputPath = "/photos/good.X3F";
+        job.OutputPath = camf;
+        return AcquireCamf(job, fs, true);
+    };
+    // The Quattros name their camera only in their preview's Exif.
+    for (const CameraGeneration& g : Generations()) {
+        const CameraFile good = MakeGenerationFile(g);
+        const AcquireResult r = acquire(good.bytes);
+        EXPECT_EQ(r.outcome, Outcome::CameraInfoExtracted) << g.name;
+        EXPECT_EQ(r.model, g.model) << g.name;
+        EXPECT_EQ(fs.Get(JoinPath("/data", std::string("X3F-") + g.model + ".CMF")), good.Camf()) << g.name;
+    }
+
+    // A dp2 Quattro file whose camera information is of the DP2's type: no
+    // reader decodes a Quattro's raw image with it, and saved it would be
+    // spliced into Quattro files.
+    const Bytes before = fs.Get(camf);
+    CameraFile odd = MakeGenerationFile(GenerationNamed("dp2 Quattro"));
+    odd.bytes[odd.camf + CamfTypeOffset] = 4;
+    const AcquireResult r = acquire(odd.bytes);
+    EXPECT_EQ(r.outcome, Outcome::CorruptFile);
+    EXPECT_EQ(job.StatusText, "Corrupt File");
+    ASSERT_TRUE(r.mismatch);
+    EXPECT_EQ(r.mismatch->camfType, 4u);
+    EXPECT_EQ(r.mismatch->generation, Generation::DpQuattro);
+    EXPECT_EQ(CamfMismatchText(*r.mismatch),
+              "it is a DP1, DP2, SD15, SD1 or Merrill's (type 4), and the photo is from a dp Quattro, which writes "
+              "type 5");
+    EXPECT_EQ(fs.Get(camf), before) << "nothing was saved";
+
+    // Where the generation cannot be told, no type is ruled out.
+    CameraFile unknown = MakeGenerationFile(GenerationNamed("DP2"));
+    unknown.bytes[unknown.raw + 12] = 31; // a raw format no source names
+    unknown.bytes[unknown.camf + CamfTypeOffset] = 7;
+    EXPECT_EQ(acquire(unknown.bytes).outcome, Outcome::CameraInfoExtracted);
 }
 
 TEST(GoodPhotoStore, KeepsANameEveryFileSystemTakesWhateverTheFileSays)

@@ -21,6 +21,7 @@
 #include "ui/toolkit/Background.h"
 #include "words/CameraInfoWords.h"
 #include "words/IoWords.h"
+#include "words/RescueWords.h"
 
 using namespace tamberlin;
 using namespace tamberlin::ui;
@@ -198,7 +199,11 @@ void TForm1::RescueItemClick()
         }
         HideProgressPanel();
         if (run.refused) {
-            app_.rescueWindow->SetMessage(RefusalText(*run.refused, run.why, card, folder, service));
+            std::string message = RefusalText(*run.refused, run.why, card, folder, service);
+            if (run.likeVersion != 0) {
+                message += " (" + UnknownHeaderText(run.likeVersion) + ".)";
+            }
+            app_.rescueWindow->SetMessage(message);
             continue;
         }
         app_.rescueSummary->SetResult(listener.Files(), run.totals, folder);
@@ -266,6 +271,8 @@ void TForm1::AcquireCAMFClick()
         if (const std::string replaced = ReplacedCamera(result); !replaced.empty()) {
             text += "\n(" + replaced + ")";
         }
+    } else if (result.mismatch) {
+        text += "\nIts Camera info does not fit it: " + CamfMismatchText(*result.mismatch) + ".";
     }
     app_.resultDialog->resultText->SetCaption(text);
     app_.resultDialog->ShowModal();

@@ -25,6 +25,16 @@ std::string CameraInfoHeadline(const CameraInfoProblem& problem);
 // when the file names none.
 std::string CameraToAcquireFrom(const CameraInfoProblem& problem);
 
+// A generation's cameras, as a sentence names them: "an SD9, SD10 or
+// SD14", "a dp Quattro"; empty for Unknown.
+std::string CamerasOf(Generation generation);
+// Whose camera information of a type is: "a Quattro's (type 5)".
+std::string CamfTypeOwner(uint32_t type);
+// Camera information that does not fit a file, the two named: "it is a
+// Quattro's (type 5), and the photo is from an SD9, SD10 or SD14, which
+// writes type 2".
+std::string CamfMismatchText(const CamfMismatch& mismatch);
+
 // Which camera's information was saved, for the line after "Camera info
 // extracted": "SIGMA SD10", and what it replaced as the last acquired.
 std::string AcquiredCamera(const AcquireResult& result);

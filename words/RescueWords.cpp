@@ -1,5 +1,7 @@
 #include "words/RescueWords.h"
 
+#include "core/x3f/X3FHeader.h"
+
 #include <cstdio>
 #include <iterator>
 
@@ -66,6 +68,11 @@ std::string StartsNotWrittenText(size_t starts)
 std::string CountedKind(RescueKind kind) { return WordsOf(kind).counted; }
 
 std::string ShownKind(RescueKind kind) { return WordsOf(kind).shown; }
+
+std::string UnknownHeaderText(uint32_t version)
+{
+    return "its header is of version " + VersionText(version) + ", which no X3F camera is known to write";
+}
 
 std::string CameraShown(const CameraSigns& camera)
 {

@@ -32,6 +32,10 @@ std::string StartsNotWrittenText(size_t starts);
 std::string CountedKind(RescueKind kind);
 std::string ShownKind(RescueKind kind);
 
+// A header refused for its version: "its header is of version 5.0, which no
+// X3F camera is known to write".
+std::string UnknownHeaderText(uint32_t version);
+
 // How a camera is told to a user: its model, else its image's size ("a
 // camera of 2688 x 1792 images"), else "an unknown camera".
 std::string CameraShown(const CameraSigns& camera);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/x3f/X3FGenerations.h"
+
 namespace tamberlin {
 
 // The camera-info file inside a user's data folder: dataFolder/tamberlin/X3F.CMF
@@ -22,12 +24,14 @@ std::string DefaultCamfFile();
 // Why a restore that needs camera information has none to splice in.
 struct CameraInfoProblem {
     enum class Kind {
-        Missing,       // none is saved (for the file's camera)
-        NotCameraInfo, // the camera-info file does not hold a camera-information section
+        Missing,        // none is saved (for the file's camera)
+        NotCameraInfo,  // the camera-info file does not hold a camera-information section
+        OtherGeneration // it does, but of a type the file's generation does not write
     };
     Kind kind = Kind::Missing;
     std::string model; // the camera the damaged file names; empty when it names none
     std::string file;  // the camera-info file that was looked for, or refused
+    CamfMismatch mismatch; // OtherGeneration: the type found, and the file's generation
 };
 
 } // namespace tamberlin

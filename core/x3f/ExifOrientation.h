@@ -3,16 +3,13 @@
 // segment, which cameras write before the image data.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 
-namespace tamberlin {
+#include "core/x3f/Exif.h"
 
-// The first bytes of a JPEG stream that the Exif segment can lie in: it
-// comes before the image data, and one segment holds at most 64 KiB.
-inline constexpr size_t kExifSearchBytes = 128 * 1024;
+namespace tamberlin {
 
 // The orientation in jpeg's Exif data, 1 to 8 as Exif numbers them (1 as
 // shot, 6 turned a quarter clockwise to be seen upright, 3 a half turn, 8

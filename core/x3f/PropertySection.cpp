@@ -99,7 +99,12 @@ std::string CameraModelAt(InputFile& file, uint64_t offset, uint64_t length)
     std::vector<uint8_t> section(static_cast<size_t>(end - offset));
     file.Seek(offset);
     section.resize(file.Read(section.data(), section.size()));
-    std::string model = PropertyValue(section, "CAMMODEL");
+    return CameraModelIn(section);
+}
+
+std::string CameraModelIn(std::span<const uint8_t> section)
+{
+    const std::string model = PropertyValue(section, "CAMMODEL");
     // A name to tell cameras apart by: the spaces a field may be padded with
     // are no part of it.
     const auto first = model.find_first_not_of(' ');

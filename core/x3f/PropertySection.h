@@ -21,6 +21,10 @@ inline constexpr uint64_t kLargestPropertyRead = uint64_t{64} << 10;
 // not one. Whatever the bytes claim, nothing outside them is read.
 std::string PropertyValue(std::span<const uint8_t> section, std::string_view name);
 
+// The camera model a property section's bytes name (CAMMODEL), without
+// the spaces a field may be padded with; empty when they name none.
+std::string CameraModelIn(std::span<const uint8_t> section);
+
 // The camera model the property section at offset names (at most length
 // bytes of it, and never more than kLargestPropertyRead), or empty; read
 // from file, whose read position is left anywhere.

@@ -198,4 +198,26 @@ WalkResult WalkDirectory(InputFile& file, const std::string& path, EntryTest tes
     return result;
 }
 
+std::vector<DirectoryEntry> DirectoryEntries(InputFile& file, const std::string& path, size_t most)
+{
+    DirectoryPlace place;
+    if (FindDirectory(file, path, place)) {
+        return {};
+    }
+    std::vector<DirectoryEntry> listed;
+    EntryReader entries(file, place);
+    DirectoryEntry entry;
+    for (;;) {
+        const EntryReader::Step step = entries.Next(entry);
+        if (step == EntryReader::Step::End || listed.size() == most) {
+            break;
+        }
+        if (step == EntryReader::Step::NotADirectory || entry.Offset > place.size) {
+            return {};
+        }
+        listed.push_back(entry);
+    }
+    return file.Failed() ? std::vector<DirectoryEntry>() : listed;
+}
+
 } // namespace tamberlin

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Outcome.h"
 #include "core/files/FileAccess.h"
@@ -41,6 +42,12 @@ bool IsPropertiesEntry(const DirectoryEntry& entry, InputFile& file);
 // entries that pass test, the one keep says is kept. The file stays open for
 // the caller, who can copy the kept section from it.
 WalkResult WalkDirectory(InputFile& file, const std::string& path, EntryTest test, Keep keep = Keep::Last);
+
+// The entries of path's directory in order (a run of equal ones once), at
+// most most of them; none when the walk would fail. For a reader that
+// looks at several sections at once.
+std::vector<DirectoryEntry> DirectoryEntries(InputFile& file, const std::string& path,
+                                             size_t most = MostDirectoryEntries);
 
 // How the preview is found: cameras from the DP1 on write a full-size JPEG
 // preview and a small one after it, so the largest is the preview.

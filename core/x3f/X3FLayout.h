@@ -10,10 +10,6 @@
 
 namespace tamberlin {
 
-// "FOVb", the format version, the file's identifier and mark bits, then the
-// image's width, height and rotation: the fields read from a header.
-inline constexpr uint64_t HeaderFieldsSize = 40;
-
 // A header longer than this is no camera's.
 inline constexpr uint64_t LongestHeader = 64 * 1024;
 
@@ -29,6 +25,7 @@ inline bool IsSectionIdentifier(const uint8_t* group) { return group[0] == 'S' &
 inline constexpr char SectionImage = 'i';
 inline constexpr char SectionProperties = 'p';
 inline constexpr char SectionCamf = 'c';
+inline constexpr char SectionSppa = 's'; // the sd Quattro's SPPA section
 inline constexpr char SectionDirectory = 'd';
 
 // The DirectorySection: "SECd", format version 2.0, entry count, entries,
@@ -47,14 +44,16 @@ inline constexpr uint8_t ImageFormatJpeg = 18;
 // The image's width in the header, its height in the four bytes after it.
 inline constexpr uint64_t ImageColumnsOffset = 16;
 
-// A camera-information section's header: "SECc", its version, its kind and
-// four words that depend on the kind; the data follow.
+// A camera-information section's header: "SECc", its version, its type and
+// four words that depend on the type; the data follow.
 inline constexpr uint64_t CamfHeaderSize = 28;
+inline constexpr uint64_t CamfTypeOffset = 8;
 
 using SectionType = std::array<char, 4>;
 inline constexpr SectionType TypeImage = {'I', 'M', 'A', '2'};
 inline constexpr SectionType TypeProperties = {'P', 'R', 'O', 'P'};
 inline constexpr SectionType TypeCamf = {'C', 'A', 'M', 'F'};
+inline constexpr SectionType TypeSppa = {'S', 'P', 'P', 'A'};
 
 struct DirectoryEntry {
     uint32_t Offset = 0; // first byte of the section, its identifier

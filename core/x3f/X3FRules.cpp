@@ -5,25 +5,6 @@
 
 namespace tamberlin {
 
-std::optional<HeaderFields> ReadHeaderFields(const uint8_t* bytes)
-{
-    if (std::memcmp(bytes, "FOVb", 4) != 0) {
-        return std::nullopt;
-    }
-    HeaderFields fields;
-    fields.version = U32LE(bytes + 4);
-    fields.columns = U32LE(bytes + 28);
-    fields.rows = U32LE(bytes + 32);
-    fields.rotation = U32LE(bytes + 36);
-    const uint32_t major = fields.version >> 16;
-    const uint32_t r = fields.rotation;
-    if (major < 1 || major > 15 || (fields.version & 0xFFFF) >= 256 || fields.columns < 1 || fields.columns > 65535 ||
-        fields.rows < 1 || fields.rows > 65535 || (r != 0 && r != 90 && r != 180 && r != 270)) {
-        return std::nullopt;
-    }
-    return fields;
-}
-
 DirectoryEntry EntryAt(const uint8_t* bytes)
 {
     DirectoryEntry entry;
@@ -40,7 +21,8 @@ char SectionLetter(const SectionType& type)
 
 bool IsSectionKind(char kind)
 {
-    return kind == SectionImage || kind == SectionProperties || kind == SectionCamf || kind == SectionDirectory;
+    return kind == SectionImage || kind == SectionProperties || kind == SectionCamf || kind == SectionSppa ||
+           kind == SectionDirectory;
 }
 
 const SectionType& TypeOfLetter(char kind)
@@ -50,6 +32,8 @@ const SectionType& TypeOfLetter(char kind)
         return TypeImage;
     case SectionProperties:
         return TypeProperties;
+    case SectionSppa:
+        return TypeSppa;
     default:
         return TypeCamf;
     }

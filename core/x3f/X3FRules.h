@@ -1,7 +1,7 @@
 // The rules of an X3F file that restore and the card rescue both apply to
-// bytes they cannot trust: what a camera's header looks like, how a
-// directory entry reads, and which identifier letter a section of a given
-// type begins with. One rule each, so that the two never disagree about
+// bytes they cannot trust: how a directory entry reads, and which
+// identifier letter a section of a given type begins with (a camera's
+// header is X3FHeader's). One rule each, so that the two never disagree about
 // what a photo is.
 #pragma once
 
@@ -14,20 +14,6 @@
 
 namespace tamberlin {
 
-
-struct HeaderFields {
-    uint32_t version = 0;
-    uint32_t columns = 0, rows = 0;
-    uint32_t rotation = 0; // degrees
-};
-
-// The fields of bytes (HeaderFieldsSize of them) when they are a header a
-// camera could have written: "FOVb", a known major version, an image of
-// some size, a rotation in quarter turns.
-std::optional<HeaderFields> ReadHeaderFields(const uint8_t* bytes);
-inline bool IsCameraHeader(const uint8_t* bytes) { return ReadHeaderFields(bytes).has_value(); }
-
-
 // The entry whose DirectoryEntrySize bytes start at bytes.
 DirectoryEntry EntryAt(const uint8_t* bytes);
 
@@ -37,11 +23,14 @@ DirectoryEntry EntryAt(const uint8_t* bytes);
 // start with a capital letter, of which any identifier will do.
 char SectionLetter(const SectionType& type);
 
-// Whether kind is the letter of a section restore lists: an image, the
-// properties, the camera information or the directory.
+// Whether kind is the letter of a section restore knows: an image, the
+// properties, the camera information, the sd Quattro's SPPA section, or
+// the directory. Another letter after "SEC" is as likely a chance in image
+// data as a section.
 bool IsSectionKind(char kind);
 
-// The type a new directory gives a section found by its letter.
+// The type a new directory gives a section of a known letter (not the
+// directory's) when nothing else says: "IMA2", "PROP", "CAMF", "SPPA".
 const SectionType& TypeOfLetter(char kind);
 
 // The header's length: the lowest offset of the count entries at entries.

@@ -17,10 +17,12 @@
 namespace tamberlin {
 
 // What tells a photo's camera, from its sections: the model its property
-// section names, and its raw image's size; none of them when nothing tells.
+// section or its preview's Exif names, and its raw image's size, type and
+// data format (the generation); none of them when nothing tells.
 struct CameraSigns {
     std::string model;
     uint32_t rawColumns = 0, rawRows = 0;
+    uint32_t rawType = 0, rawFormat = 0;
 };
 
 struct RescuedFile {
@@ -40,6 +42,9 @@ struct RescuedFile {
     // The cameras: the photo's (HeaderLost; NotRestored, by its model
     // alone), and the good photo's (headerDidNotFit).
     CameraSigns camera = {}, likeCamera = {};
+    // HeaderLost: its header stands, but is of this version, which no camera
+    // is known to write: kept as found. 0 otherwise.
+    uint32_t unknownHeaderVersion = 0;
     // HeaderLost or HeaderTaken: bytes after the header that were wiped on
     // the card with it (zeros, or erased flash) or overwritten by another
     // file, sections' starts among them.
@@ -128,6 +133,9 @@ enum class RescueRefusal {
 
 struct RescueRun {
     std::optional<RescueRefusal> refused; // set when nothing was read
+    // LikeNotUsable: the photo's header is of this version, which no camera
+    // is known to write; 0 for any other reason.
+    uint32_t likeVersion = 0;
     IoFailure why;                        // FolderNotMade, FolderRefuses: the system's reason
     RescueTotals totals;
 };

@@ -6,7 +6,7 @@
 #include "core/x3f/JpegStream.h"
 #include "core/files/FolderListing.h"
 #include "core/files/Paths.h"
-#include "core/x3f/PropertySection.h"
+#include "core/x3f/X3FHeader.h"
 #include "operations/GoodPhotoStore.h"
 #include "operations/RestoreX3F.h"
 
@@ -262,23 +262,23 @@ void Engine::EndLoose(KeptDirectory& kept, const std::vector<ByteRange>* joined,
     }
 }
 
-// The camera the piece's first property section names, read from the card.
-std::string Engine::ModelOnCard(const Piece& piece, const RestoreScan& scan)
+// The camera of the piece's photo, read from the card: the model its
+// properties or its preview's Exif name, and its generation.
+ScannedCamera Engine::CameraOnCard(const Piece& piece, const RestoreScan& scan)
 {
-    const std::optional<uint64_t> at = scan.Properties();
-    if (!at) {
-        return {};
-    }
-    const uint64_t end = scan.PropertiesEnd();
-    const uint64_t from = piece.start + *at;
-    const uint64_t to = std::min({piece.start + end, from + kLargestPropertyRead, reader_.Size()});
-    if (to <= from) {
-        return {};
-    }
     // Unreadable bytes are zeros, which name no camera.
-    std::vector<uint8_t> bytes(static_cast<size_t>(to - from));
-    reader_.ReadBytes(from, bytes);
-    return PropertyValue(bytes, "CAMMODEL");
+    const auto read = [&](uint64_t offset, std::span<uint8_t> into) -> size_t {
+        const uint64_t at = piece.start + offset;
+        if (offset >= scan.Kept() || at >= reader_.Size()) {
+            return 0;
+        }
+        const std::span<uint8_t> there = into.first(static_cast<size_t>(
+            std::min({uint64_t{into.size()}, scan.Kept() - offset, reader_.Size() - at})));
+        reader_.ReadBytes(at, there);
+        return there.size();
+    };
+    uint8_t header[8] = {};
+    return CameraOfScan(scan, read, ReadHeader(std::span(header, read(0, header))).version);
 }
 
 // Restores the piece as restore does, or writes it as found, read again
@@ -303,12 +303,14 @@ void Engine::FinishPiece(std::unique_ptr<Piece> owned)
         }
     }
     scan.Settle(length);
-    // Camera information from the photo's own camera, as restore takes it.
-    file.camera.model = ModelOnCard(piece, scan);
+    // Camera information from the photo's own camera, of its generation's
+    // type, as restore takes it.
+    const ScannedCamera camera = CameraOnCard(piece, scan);
+    file.camera.model = camera.model;
     const GoodPhotoStore::Found chosen =
         GoodPhotoStore(settings_.camfFile, settings_.camfByModel).Find(Lent::CameraInfo, file.camera.model, fs_);
     const std::optional<uint64_t> camf =
-        chosen.file.empty() ? std::nullopt : CameraInfoToAppend(scan, chosen.file, fs_);
+        chosen.file.empty() ? std::nullopt : CameraInfoToAppend(scan, chosen.file, fs_, camera.generation);
     // Written as found, for a restore once camera information is there.
     const bool restoring = !piece.tooManyIdentifiers && scan.Held() && camf;
     auto output = std::make_unique<Output>(fs_, piece.start);

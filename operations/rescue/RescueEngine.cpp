@@ -305,6 +305,7 @@ RescueRun Rescue(const std::string& cardPath, const RescueSettings& settings, Re
     }
     if (!settings.likeFile.empty() && !rescue::ReadGoodPhoto(settings.likeFile, fs)) {
         run.refused = RescueRefusal::LikeNotUsable;
+        run.likeVersion = rescue::UnknownHeaderVersion(settings.likeFile, fs);
         return run;
     }
     ClearIoFailure();

@@ -74,7 +74,7 @@ private:
     bool WriteJoined(std::unique_ptr<Piece> start, const Joined& joined, const LooseDirectory& loose);
     void FinishPiece(std::unique_ptr<Piece> piece);
     std::unique_ptr<Piece> TakeOldestPending();
-    std::string ModelOnCard(const Piece& piece, const RestoreScan& scan);
+    ScannedCamera CameraOnCard(const Piece& piece, const RestoreScan& scan);
 
     void Commit(std::unique_ptr<Output> output, RescuedFile file);
     void Name(Output& output, RescueKind kind, uint64_t length);

@@ -5,7 +5,7 @@
 #include "core/files/FileAccess.h"
 #include "core/LittleEndian.h"
 #include "core/Sectors.h"
-#include "core/x3f/PropertySection.h"
+#include "core/x3f/PhotoCamera.h"
 
 namespace tamberlin::rescue {
 
@@ -15,15 +15,21 @@ namespace {
 // lost header: the file lies in pieces.
 constexpr uint64_t kLongestOverwritten = uint64_t{1} << 20;
 
-// Notes the size of an image section whose header is header (ImageHeaderSize
-// bytes), when it is not a JPEG preview and is the longest so far.
-void NoteRawImage(const uint8_t* header, uint64_t length, uint64_t& longest, uint32_t& columns, uint32_t& rows)
+// The signs of a camera, from what its photo's sections tell.
+CameraSigns SignsOf(const PhotoCamera& camera)
 {
-    if (header[DataFormatOffset] != ImageFormatJpeg && length > longest) {
-        longest = length;
-        columns = U32LE(header + ImageColumnsOffset);
-        rows = U32LE(header + ImageColumnsOffset + 4);
+    return {camera.model, camera.raw.columns, camera.raw.rows, camera.raw.type, camera.raw.format};
+}
+
+// The sections the count entries place, for CameraOfSections.
+std::vector<SectionPlace> PlacesOf(const uint8_t* entries, uint64_t count)
+{
+    std::vector<SectionPlace> places;
+    for (uint64_t i = 0; i < count; ++i) {
+        const DirectoryEntry entry = EntryAt(entries + i * DirectoryEntrySize);
+        places.push_back({entry.Offset, entry.Length, SectionLetter(entry.Type)});
     }
+    return places;
 }
 
 } // namespace
@@ -49,8 +55,10 @@ std::optional<GoodPhoto> ReadGoodPhoto(const std::string& path, FileSystem& fs)
     if (file.Read(entries.data(), entries.size()) != entries.size()) {
         return std::nullopt;
     }
+    // The header runs up to the first section, and holds its version's
+    // fields (ReadHeader wants them all within it).
     const uint64_t length = HeaderLength(entries.data(), count);
-    if (length < HeaderFieldsSize || length > LongestHeader || length > pointer) {
+    if (length > LongestHeader || length > pointer) {
         return std::nullopt;
     }
     GoodPhoto good;
@@ -59,50 +67,43 @@ std::optional<GoodPhoto> ReadGoodPhoto(const std::string& path, FileSystem& fs)
     if (file.Read(good.header.data(), good.header.size()) != good.header.size() || file.Failed()) {
         return std::nullopt;
     }
-    const std::optional<HeaderFields> fields = ReadHeaderFields(good.header.data());
+    const std::optional<HeaderFields> fields = ReadHeaderFields(good.header);
     if (!fields) {
         return std::nullopt;
     }
     good.fields = *fields;
-    uint64_t longest = 0;
-    for (uint64_t i = 0; i < count; ++i) {
-        const DirectoryEntry entry = EntryAt(entries.data() + i * DirectoryEntrySize);
-        uint8_t image[ImageHeaderSize];
-        if (entry.Type == TypeProperties && good.model.empty()) {
-            good.model = CameraModelAt(file, entry.Offset, entry.Length);
-        } else if (SectionLetter(entry.Type) == SectionImage && entry.Length >= ImageHeaderSize) {
-            file.Seek(entry.Offset);
-            if (file.Read(image, sizeof image) == sizeof image) {
-                NoteRawImage(image, entry.Length, longest, good.rawColumns, good.rawRows);
-            }
-        }
-    }
+    const std::vector<SectionPlace> places = PlacesOf(entries.data(), count);
+    good.camera = SignsOf(CameraOfSections(places, [&file](uint64_t offset, std::span<uint8_t> into) {
+        file.Seek(offset);
+        return file.Read(into.data(), into.size());
+    }));
     return good;
+}
+
+uint32_t UnknownHeaderVersion(const std::string& path, FileSystem& fs)
+{
+    InputFile file(fs);
+    if (!file.Open(path)) {
+        return 0;
+    }
+    uint8_t start[8] = {};
+    const HeaderReading header = ReadHeader(std::span(start, file.Read(start, sizeof start)));
+    return header.fault == HeaderFault::UnknownVersion ? header.version : 0;
 }
 
 CameraSigns HeaderRepair::SignsOnCard(uint64_t start, const std::vector<uint8_t>& entries)
 {
-    CameraSigns signs;
-    uint64_t longest = 0;
-    for (uint64_t i = 0; i < entries.size() / DirectoryEntrySize; ++i) {
-        const DirectoryEntry entry = EntryAt(entries.data() + i * DirectoryEntrySize);
-        const uint64_t at = start + entry.Offset;
-        const uint64_t wanted = entry.Type == TypeProperties ? std::min<uint64_t>(entry.Length, kLargestPropertyRead)
-                                : SectionLetter(entry.Type) == SectionImage ? ImageHeaderSize
-                                                                            : 0;
-        if (wanted == 0 || entry.Length < wanted || at + wanted > card_.Size()) {
-            continue;
+    // Unreadable bytes are zeros, which name no camera.
+    const std::vector<SectionPlace> places = PlacesOf(entries.data(), entries.size() / DirectoryEntrySize);
+    return SignsOf(CameraOfSections(places, [&](uint64_t offset, std::span<uint8_t> into) -> size_t {
+        const uint64_t at = start + offset;
+        if (at >= card_.Size()) {
+            return 0;
         }
-        // Unreadable bytes are zeros, which name no camera.
-        std::vector<uint8_t> section(static_cast<size_t>(wanted));
-        card_.ReadBytes(at, section);
-        if (entry.Type == TypeProperties && signs.model.empty()) {
-            signs.model = PropertyValue(section, "CAMMODEL");
-        } else if (entry.Type != TypeProperties) {
-            NoteRawImage(section.data(), entry.Length, longest, signs.rawColumns, signs.rawRows);
-        }
-    }
-    return signs;
+        const std::span<uint8_t> there = into.first(static_cast<size_t>(std::min<uint64_t>(into.size(), card_.Size() - at)));
+        card_.ReadBytes(at, there);
+        return there.size();
+    }));
 }
 
 std::optional<Headless> HeaderRepair::Check(uint64_t start, uint64_t directory, const uint8_t* entries, uint64_t count,
@@ -132,12 +133,16 @@ std::optional<Headless> HeaderRepair::Check(uint64_t start, uint64_t directory, 
         return std::nullopt;
     }
     const bool readable = card_.ReadBytes(start, first);
-    if (overwritten == 0 && readable && IsCameraHeader(first)) {
+    const HeaderReading header = ReadHeader(first);
+    if (overwritten == 0 && readable && header.fields) {
         return std::nullopt;
     }
     Headless headless{start, directory, end, std::vector<uint8_t>(entries, entries + count * DirectoryEntrySize),
                       *wiped};
     headless.headerUnreadable = !readable;
+    if (overwritten == 0 && readable && header.fault == HeaderFault::UnknownVersion) {
+        headless.unknownVersion = header.version;
+    }
     return headless;
 }
 
@@ -161,6 +166,17 @@ std::optional<uint64_t> HeaderRepair::WipedRun(uint64_t start, uint64_t overwrit
         return std::nullopt;
     }
     return wiped == fromSector ? overwritten : wiped; // nothing empty after what was overwritten
+}
+
+bool SameCamera(const CameraSigns& photo, const GoodPhoto& good)
+{
+    const CameraSigns& like = good.camera;
+    const bool models = !photo.model.empty() && !like.model.empty();
+    const bool raws = photo.rawColumns != 0 && like.rawColumns != 0;
+    return (models || raws) && (!models || photo.model == like.model) &&
+           (!raws || (photo.rawColumns == like.rawColumns && photo.rawRows == like.rawRows &&
+                      photo.rawType == like.rawType && photo.rawFormat == like.rawFormat)) &&
+           HeaderFits(GenerationOf({photo.rawType, photo.rawFormat, 0, 0}, 0), good.fields.version);
 }
 
 void HeaderRepair::MendHeader(std::vector<uint8_t>& front, const Headless& headless, uint64_t headerLength,
@@ -194,21 +210,18 @@ std::unique_ptr<Output> HeaderRepair::Write(const Headless& headless, RescuedFil
     const uint64_t headerLength = HeaderLength(headless.entries.data(), headless.Count());
     file.wipedAfterHeader = headless.wiped > headerLength ? headless.wiped - headerLength : 0;
     // The good photo's header only for a photo of its own camera: another
-    // camera's would give it another image's size and rotation.
+    // camera's would give it another image's size and rotation. A header of
+    // a version no camera is known to write is not lost: it stays.
     const CameraSigns signs = SignsOnCard(headless.start, headless.entries);
     file.camera = signs;
+    file.unknownHeaderVersion = headless.unknownVersion;
     bool taking = false;
-    if (like_) {
-        const CameraSigns likeSigns{like_->model, like_->rawColumns, like_->rawRows};
-        const bool models = !signs.model.empty() && !likeSigns.model.empty();
-        const bool sizes = signs.rawColumns != 0 && likeSigns.rawColumns != 0;
-        taking = like_->header.size() == headerLength && (models || sizes) &&
-                 (!models || signs.model == likeSigns.model) &&
-                 (!sizes || (signs.rawColumns == likeSigns.rawColumns && signs.rawRows == likeSigns.rawRows));
-        file.likeCamera = likeSigns;
+    if (like_ && headless.unknownVersion == 0) {
+        taking = like_->header.size() == headerLength && SameCamera(signs, *like_);
+        file.likeCamera = like_->camera;
     }
     file.kind = taking ? RescueKind::HeaderTaken : RescueKind::HeaderLost;
-    file.headerDidNotFit = like_ && !taking;
+    file.headerDidNotFit = like_ && headless.unknownVersion == 0 && !taking;
     // The header and the lost run after it are mended in memory; the rest
     // is copied from the card.
     const uint64_t mended = std::max(taking ? headerLength : 0, headless.wiped);

@@ -12,6 +12,7 @@
 
 #include "core/card/CardReader.h"
 #include "core/files/FileSystem.h"
+#include "core/x3f/X3FHeader.h"
 #include "core/x3f/X3FRules.h"
 #include "operations/rescue/RescueCard.h"
 #include "operations/rescue/RescueOutput.h"
@@ -23,13 +24,22 @@ namespace tamberlin::rescue {
 struct GoodPhoto {
     std::vector<uint8_t> header;
     HeaderFields fields;
-    std::string model;                    // its property section's; empty when it names none
-    uint32_t rawColumns = 0, rawRows = 0; // its raw image's size; 0 when it has none
+    CameraSigns camera;
 };
 
 // The good photo at path, or nullopt when it is none: its directory, its
 // header and its fields must check out.
 std::optional<GoodPhoto> ReadGoodPhoto(const std::string& path, FileSystem& fs);
+
+// The version of the header at path's start when it is "FOVb" of a version
+// no camera is known to write; else 0.
+uint32_t UnknownHeaderVersion(const std::string& path, FileSystem& fs);
+
+// Whether the good photo is from the photo's camera: the models agree where
+// both name one, the raw images agree (size, type and format) where both
+// have one, and at least one of the two tells; and the photo's generation,
+// where its raw image tells it, writes headers of the good photo's version.
+bool SameCamera(const CameraSigns& photo, const GoodPhoto& good);
 
 // A file whose header is lost, as a directory found on the card shows it.
 struct Headless {
@@ -42,6 +52,9 @@ struct Headless {
     // looked for.
     uint64_t wiped = 0;
     bool headerUnreadable = false; // its header's sectors could not be read
+    // Its header stands, "FOVb" of a version no camera is known to write: it
+    // is kept as found, never mended. 0 otherwise.
+    uint32_t unknownVersion = 0;
 
     uint64_t Count() const { return entries.size() / DirectoryEntrySize; }
 };

@@ -5,6 +5,7 @@
 
 #include "core/Sectors.h"
 #include "core/x3f/SectionScan.h"
+#include "core/x3f/X3FHeader.h"
 #include "core/x3f/X3FRules.h"
 
 namespace tamberlin::rescue {
@@ -142,7 +143,7 @@ void Scanner::Scan(uint64_t from, uint64_t to)
             if (nextSector < claimedUpTo_) {
                 continue;
             }
-            if (Holds(nextSector, HeaderFieldsSize) && IsCameraHeader(At(nextSector))) {
+            if (Holds(nextSector, HeaderFieldsSize) && IsCameraHeader({At(nextSector), HeaderFieldsSize})) {
                 OnHeader(nextSector);
             }
             for (; area != unreadable_.end() && area->first <= nextSector; ++area) {

@@ -3,6 +3,7 @@
 // length, taken from the bytes that follow, and the rest is the damaged file.
 // Bit 1 confines a read fault to the camera-info file: the scan reads all of
 // the damaged file first, so a fault anywhere in it would be met there.
+#include "core/LittleEndian.h"
 #include "core/x3f/X3FContainer.h"
 #include "fuzz/FuzzChecks.h"
 #include "operations/RestoreX3F.h"
@@ -82,6 +83,22 @@ bool InsideTheFile(const DirectoryEntry& entry, InputFile& file)
     return entry.Type == TypeCamf;
 }
 
+// The model does not tell generations: a camera-info file it would append,
+// refused as of a type the file's generation does not write, must be
+// refused for the type the file holds, one that generation does not write.
+bool RefusedType(const RestoreResult& result, const Layout& layout)
+{
+    if (!result.NeedsCameraInfo() || result.problem.kind != CameraInfoProblem::Kind::OtherGeneration) {
+        return false;
+    }
+    const CamfMismatch& mismatch = result.problem.mismatch;
+    Check(layout.camf && layout.camf->size() >= CamfHeaderSize &&
+              mismatch.camfType == U32LE(layout.camf->data() + CamfTypeOffset),
+          "restore", "refused a type the camera-info file does not hold");
+    Check(!CamfFits(mismatch.generation, mismatch.camfType), "restore", "refused a type that fits");
+    return true;
+}
+
 } // namespace
 } // namespace tamberlin::fuzz
 
@@ -100,7 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(clean.outcome == Outcome::ZeroLengthFile, "restore", "a short file did not end as one");
     } else {
         expected = test::ModelRestore(layout.input, layout.camf);
-        switch (test::ModelRestoreEnd(layout.input, layout.camf)) {
+        test::ModelEnd end = test::ModelRestoreEnd(layout.input, layout.camf);
+        if (end == test::ModelEnd::Written && RefusedType(clean, layout)) {
+            expected = std::nullopt;
+            end = test::ModelEnd::NeedsCameraInfo;
+        }
+        switch (end) {
         case test::ModelEnd::Written:
             Check(clean.Created(), "restore", "wrote nothing where the model writes a file");
             break;

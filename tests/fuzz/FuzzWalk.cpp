@@ -4,6 +4,7 @@
 // input is the X3F file itself.
 #include <algorithm>
 
+#include "core/LittleEndian.h"
 #include "core/x3f/ExifOrientation.h"
 #include "core/x3f/X3FContainer.h"
 #include "fuzz/FuzzChecks.h"
@@ -39,16 +40,31 @@ void CheckWalks(MemoryFileSystem& fs, const Bytes& file)
     }
 }
 
-// Runs acquisition on fs; returns its outcome.
-Outcome Acquire(FileSystem& fs)
+// Runs acquisition on fs; returns what it said.
+AcquireResult Acquire(FileSystem& fs)
 {
     JobRecord job;
     job.InputPath = kInput;
     job.OutputPath = kCamf;
-    const Outcome outcome = AcquireCamf(job, fs).outcome;
-    Check(outcome != Outcome::Created, "acquire", "said created");
-    CheckStatusText(job, outcome, kCreated, "acquire");
-    return outcome;
+    const AcquireResult result = AcquireCamf(job, fs);
+    Check(result.outcome != Outcome::Created, "acquire", "said created");
+    CheckStatusText(job, result.outcome, kCreated, "acquire");
+    return result;
+}
+
+// The walk's model does not tell generations: camera information the
+// model would save, refused as of another generation's type, must be
+// refused for the type its section holds, one the generation named does not
+// write; nothing is saved then.
+void AllowRefusedType(const AcquireResult& got, test::ModelOutcome& want)
+{
+    if (!got.mismatch || want.outcome != Outcome::CameraInfoExtracted) {
+        return;
+    }
+    Check(got.mismatch->camfType == U32LE(want.output->data() + CamfTypeOffset), "acquire",
+          "refused a type the section does not hold");
+    Check(!CamfFits(got.mismatch->generation, got.mismatch->camfType), "acquire", "refused a type that fits");
+    want = {Outcome::CorruptFile, std::nullopt};
 }
 
 // An orientation is one Exif defines, or none.
@@ -88,8 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const PreviewBytes preview = ReadPreview(kInput, fs);
     CheckOrientation(std::span(preview.bytes).first(std::min(preview.bytes.size(), kExifSearchBytes)));
 
-    const test::ModelOutcome acquire = test::ModelAcquire(file);
-    const Outcome acquired = Acquire(fs);
+    test::ModelOutcome acquire = test::ModelAcquire(file);
+    const AcquireResult acquiredResult = Acquire(fs);
+    AllowRefusedType(acquiredResult, acquire);
+    const Outcome acquired = acquiredResult.outcome;
     Check(acquired == acquire.outcome, "acquire", "said " + Said(acquired) + ", not " + Said(acquire.outcome));
     CheckOutput(fs, kCamf, acquire.output, "acquire");
 
@@ -108,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         memory.Put(kCamf, EarlierOutput());
         memory.Put(kJpeg, EarlierOutput());
         test::FaultyFileSystem faulty(memory, *fault.faults);
-        CheckFaultyRun(memory, kCamf, Acquire(faulty), acquired, acquire.output, fault, "acquire");
+        CheckFaultyRun(memory, kCamf, Acquire(faulty).outcome, acquired, acquire.output, fault, "acquire");
         CheckFaultyRun(memory, kJpeg, Extract(faulty), extracted, extract.output, fault, "extract");
         Check(memory.Get(kInput) == file, "input", "the input changed on a failing disk");
         Check(memory.FileCount() == 3, "faulty run", "left a stray file");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/CameraFile.h"
+#include "support/CameraGenerations.h"
 #include "support/CardImage.h"
 #include "support/X3FBuilder.h"
 
@@ -77,6 +78,11 @@ std::vector<Seed> Files()
         b.Section('c', 5);
         seeds.push_back({"identifiers", b.Get()});
     }
+    // A photo of each camera generation, so that the headers, sections and
+    // Exif of every one are met from the start.
+    for (const CameraGeneration& g : Generations()) {
+        seeds.push_back({std::string("generation-") + g.name, MakeGenerationFile(g, 1, 400).bytes});
+    }
     seeds.push_back({"three-bytes", Bytes{1, 2, 3}});
     seeds.push_back({"pointer-wraps", Bytes{0xF4, 0xFF, 0xFF, 0xFF}});
     return seeds;
@@ -139,6 +145,17 @@ std::vector<Seed> Cards()
         card.Place(0x800, good);
         card.Place(0xA00, good);
         cards.push_back({"exfat-names", card.Get()});
+    }
+    {
+        // A Quattro photo, and a Merrill one whose end a Quattro one
+        // overwrote.
+        const Bytes quattro = MakeGenerationFile(GenerationNamed("sd Quattro H"), 1, 400).bytes;
+        const Bytes merrill = MakeGenerationFile(GenerationNamed("SD1 Merrill"), 2, 2000).bytes;
+        CardImage card(8192);
+        card.Place(0, merrill);
+        card.Place(1536, quattro);
+        card.Place(5120, quattro);
+        cards.push_back({"generations", card.Get()});
     }
     return cards;
 }

@@ -47,6 +47,9 @@ struct CameraFileOptions {
 struct CameraFile {
     Bytes bytes;
     uint32_t preview = 0, smallPreview = 0, raw = 0, camf = 0, prop = 0, directory = 0;
+    // The generations' other parts: the SD9's and SD10's Huffman thumbnail
+    // and pixmap, the sd Quattro's SPPA section.
+    uint32_t thumbnail = 0, pixmap = 0, sppa = 0;
 
     // The camera-information section, identifier included.
     Bytes Camf() const { return Slice(bytes, camf, camfLength); }
@@ -54,6 +57,7 @@ struct CameraFile {
     Bytes Jpeg() const { return Slice(bytes, preview + ImageHeaderSize, previewLength - ImageHeaderSize); }
 
     uint32_t previewLength = 0, smallPreviewLength = 0, rawLength = 0, camfLength = 0, propLength = 0;
+    uint32_t thumbnailLength = 0, pixmapLength = 0, sppaLength = 0;
 };
 
 namespace camera_file {
@@ -85,8 +89,9 @@ struct Part {
 };
 
 // The parts in file order, each with its type in the directory: the
-// preview's is not IMA2, as some cameras write it, so that tests see
-// restore give every image IMA2.
+// preview's is IMAG, as the SD9 and SD10 write some images, so that tests
+// see restore keep the type a surviving directory gives and give IMA2
+// where none does.
 inline std::vector<Part> WriteParts(X3FBuilder& b, const CameraFileOptions& options, CameraFile& f)
 {
     std::vector<Part> parts;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace tamberlin::test {
@@ -176,6 +178,72 @@ inline std::vector<uint8_t> WithSegment(std::vector<uint8_t> jpeg, const std::ve
 {
     jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
     return jpeg;
+}
+
+// An Exif segment (APP1) whose first directory names the camera, as the
+// cameras from the SD14 on put one in their JPEG previews: the TIFF
+// structure in either byte order, the Make and the Model as ASCII texts
+// after the directory.
+inline std::vector<uint8_t> ExifSegment(const std::string& make, const std::string& model, bool bigEndian = false)
+{
+    std::vector<uint8_t> tiff;
+    const auto u16 = [&](uint32_t value) {
+        const uint8_t hi = static_cast<uint8_t>(value >> 8), lo = static_cast<uint8_t>(value);
+        tiff.insert(tiff.end(),
+                    bigEndian ? std::initializer_list<uint8_t>{hi, lo} : std::initializer_list<uint8_t>{lo, hi});
+    };
+    const auto u32 = [&](uint32_t value) {
+        if (bigEndian) {
+            u16(value >> 16);
+            u16(value & 0xFFFF);
+        } else {
+            u16(value & 0xFFFF);
+            u16(value >> 16);
+        }
+    };
+    tiff.insert(tiff.end(),
+                bigEndian ? std::initializer_list<uint8_t>{'M', 'M'} : std::initializer_list<uint8_t>{'I', 'I'});
+    u16(42);
+    u32(8);
+    const uint32_t texts = 8 + 2 + 2 * 12 + 4;
+    u16(2);
+    const std::string* values[] = {&make, &model};
+    uint32_t at = texts;
+    for (uint32_t i = 0; i < 2; ++i) {
+        const uint32_t count = static_cast<uint32_t>(values[i]->size()) + 1;
+        u16(0x010F + i); // Make, Model
+        u16(2);          // ASCII
+        u32(count);
+        if (count <= 4) {
+            std::vector<uint8_t> inline_(4, 0);
+            std::copy(values[i]->begin(), values[i]->end(), inline_.begin());
+            tiff.insert(tiff.end(), inline_.begin(), inline_.end());
+        } else {
+            u32(at);
+            at += count;
+        }
+    }
+    u32(0); // no further directory
+    for (const std::string* value : values) {
+        if (value->size() + 1 > 4) {
+            tiff.insert(tiff.end(), value->begin(), value->end());
+            tiff.push_back(0);
+        }
+    }
+    std::vector<uint8_t> segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    const size_t length = segment.size() - 2;
+    segment[2] = static_cast<uint8_t>(length >> 8);
+    segment[3] = static_cast<uint8_t>(length);
+    return segment;
+}
+
+// A JPEG image as MakeJpeg makes it, with an Exif segment naming the camera
+// right after its start, where cameras put it.
+inline std::vector<uint8_t> MakeExifJpeg(const std::string& make, const std::string& model, int width, int height,
+                                         uint32_t seed = 0, bool bigEndian = false)
+{
+    return WithSegment(MakeJpeg(width, height, seed), ExifSegment(make, model, bigEndian));
 }
 
 } // namespace tamberlin::test

@@ -80,6 +80,48 @@ public:
         return at;
     }
 
+    // An image section with the header cameras write: "SECi", version 2.0,
+    // the image's type (1 or 3: raw; 2: a preview) and data format, its
+    // columns and rows, and a row stride of 0; then the data.
+    uint32_t ImageSection(uint32_t type, uint32_t dataFormat, uint32_t columns, uint32_t rows, const Bytes& data)
+    {
+        const uint32_t at = Text("SECi");
+        for (const uint32_t field : {0x00020000u, type, dataFormat, columns, rows, 0u}) {
+            U32(field);
+        }
+        Raw(data);
+        return at;
+    }
+
+    // A camera-information section: "SECc", version 2.0, its type (2, 4 or
+    // 5), four words that depend on the type, then body bytes.
+    uint32_t CameraInfo(uint32_t type, const Bytes& body)
+    {
+        const uint32_t at = Text("SECc");
+        U32(0x00020000);
+        U32(type);
+        if (type == 2) {
+            U32(0);
+            Text("FCEb");
+            U32(0x00010000);
+            U32(0x5A17C0DE);
+        } else {
+            for (const uint32_t word : {static_cast<uint32_t>(body.size()) * 2, 512u, 128u, 0u}) {
+                U32(word);
+            }
+        }
+        Raw(body);
+        return at;
+    }
+
+    // Zeros up to the next multiple of 4: cameras start every section there.
+    void Pad()
+    {
+        while (Size() % 4 != 0) {
+            bytes_.push_back(0);
+        }
+    }
+
     // A property section as cameras write it: "SECp", version 2.0, the
     // count of pairs, UTF-16 characters, a reserved word, the count of
     // characters, then each pair's name and value offsets (in characters)

@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     app.resultDialog->SetResultText("SDIM0042_restored.X3F created");
     Save(*app.resultDialog, out, "result-dialog");
     app.resultDialog->Hide();
-    app.failureDialog->SetProblem({CameraInfoProblem::Kind::Missing, "SIGMA SD14", {}});
+    app.failureDialog->SetProblem({CameraInfoProblem::Kind::Missing, "SIGMA SD14", {}, {}});
     Save(*app.failureDialog, out, "failure-dialog");
     app.failureDialog->Hide();
 
