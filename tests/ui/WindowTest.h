@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,14 @@
 #include "ui/toolkit/FileControls.h"
 #include "ui/toolkit/Testing.h"
 #include "ModalDriver.h"
+
+namespace tamberlin::ui {
+// A rectangle as a failed expectation prints it.
+inline void PrintTo(const Rect& rect, std::ostream* out)
+{
+    *out << '{' << rect.left << ", " << rect.top << ", " << rect.width << ", " << rect.height << '}';
+}
+} // namespace tamberlin::ui
 
 namespace tamberlin::test {
 
