@@ -52,6 +52,21 @@ std::string ExplainIoFailureSentence(const IoFailure& failure)
     return sentence;
 }
 
+std::string ExplainUnopened(Unopened why)
+{
+    switch (why) {
+    case Unopened::Folder:
+        return "it is a folder";
+    case Unopened::NotAFile:
+        return "it is a device or a pipe, not a file";
+    case Unopened::NoPermission:
+        return "you have no permission to read it";
+    case Unopened::Missing:
+        break;
+    }
+    return {};
+}
+
 std::string StatusWithReason(const JobRecord& job)
 {
     const bool failedOnDisk =
