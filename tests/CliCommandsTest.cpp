@@ -23,7 +23,7 @@ TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
 
     RunResult r = Run({"restore", "--camf", camfFile, "lost.x3f"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, "lost.x3f: Camf Not Found\n");
     EXPECT_EQ(r.err, "lost.x3f: File restore failed. - No Camera info.\n"
                      "Run \"tamberlin-cli acquire GOOD.X3F\" on a known good file from the same camera, then retry.\n");
     EXPECT_FALSE(Exists(dir / "lost_restored.X3F"));
@@ -53,6 +53,29 @@ TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "good.X3F: Write Error\n");
     EXPECT_FALSE(Exists(home / "no"));
+}
+
+// "File Not Found" for something that is there says what it is, on
+// standard error after the line; for nothing there, the line says it all.
+TEST_F(CliTest, AnInputThatDoesNotOpenSaysWhyWhenSomethingIsThere)
+{
+    ASSERT_TRUE(NewFolder(dir / "folder.X3F"));
+    WriteFile(home / "X3F.CMF", Camera(true).Camf());
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"extract"},
+                                                    {"restore", "--camf", home / "X3F.CMF"},
+                                                    {"acquire", "--camf", home / "o.CMF"}}) {
+        SCOPED_TRACE(command[0]);
+        std::vector<std::string> args = command;
+        args.push_back("folder.X3F");
+        RunResult r = Run(args);
+        EXPECT_EQ(r.out, "folder.X3F: File Not Found\n");
+        EXPECT_EQ(r.err, "tamberlin-cli: folder.X3F cannot be opened: it is a folder\n");
+        EXPECT_EQ(r.status, 1);
+        args.back() = "missing.X3F";
+        r = Run(args);
+        EXPECT_EQ(r.out, "missing.X3F: File Not Found\n");
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 TEST_F(CliTest, AFileThereIsKeptUnlessOverwriteIsGiven)
@@ -122,11 +145,25 @@ TEST_F(CliTest, AWriteProtectedCardSaysWhy)
         GTEST_SKIP() << why;
     }
     WriteFile(card + "/A.X3F", Camera(true).bytes);
+    WriteFile(card + "/B.X3F", Camera(true).bytes);
     if (const std::string why = disk.MakeReadOnly(); !why.empty()) {
         GTEST_SKIP() << why;
     }
     RunResult r = Run({"extract", "card/A.X3F"});
     EXPECT_EQ(r.out, Shown("card/A.X3F") + ": Write Error\n") << "the line stays as it is";
+    EXPECT_EQ(r.err, "tamberlin-cli: " + Shown("card/A.JPG") +
+                         " could not be written: the disk is write-protected (--output-dir DIR writes elsewhere)\n");
+    EXPECT_EQ(r.status, 1);
+    // Acquire has no other folder to offer.
+    r = Run({"acquire", "--camf", "card/X3F.CMF", "card/A.X3F"});
+    EXPECT_EQ(r.out, Shown("card/A.X3F") + ": Write Error\n");
+    EXPECT_EQ(r.err,
+              "tamberlin-cli: " + Shown("card/X3F.CMF") + " could not be written: the disk is write-protected\n");
+
+    // A folder's extraction stops at the first JPEG file: the next would
+    // fail the same way.
+    r = Run({"extract-dir", "card"});
+    EXPECT_EQ(r.out, Shown("card/A.X3F") + ": Write Error\n0 Jpeg files created\n");
     EXPECT_EQ(r.err, "tamberlin-cli: " + Shown("card/A.JPG") +
                          " could not be written: the disk is write-protected (--output-dir DIR writes elsewhere)\n");
     EXPECT_EQ(r.status, 1);
@@ -175,6 +212,7 @@ TEST_F(CliTest, OnlyX3FFilesAreRestoredAndCamerasAreToldApart)
     EXPECT_EQ(r.out, "sd10.X3F: Camera info extracted (SIGMA SD10)\n");
     r = Run({"restore", "lost.X3F"});
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "lost.X3F: Camf Not Found\n");
     EXPECT_EQ(r.err, "lost.X3F: File restore failed. - No Camera info for the SIGMA DP2.\n"
                      "Run \"tamberlin-cli acquire GOOD.X3F\" on a known good file from a SIGMA DP2, then retry.\n");
     EXPECT_FALSE(Exists(dir / "lost_restored.X3F"));
@@ -288,7 +326,6 @@ TEST(ShownPath, QuotesOnlyWhatWouldBreakTheLineTheWayLsDoes)
         EXPECT_EQ(cli::ShownPath(c.path), c.shown);
     }
 }
-
 
 } // namespace
 } // namespace tamberlin::test
