@@ -40,16 +40,17 @@ std::string ExplainIoFailure(const IoFailure& failure)
     return "the system gave no reason";
 }
 
-std::string ExplainIoFailureSentence(const IoFailure& failure)
+std::string ExplainIoFailureSentence(const IoFailure& failure) { return AsSentence(ExplainIoFailure(failure)); }
+
+std::string AsSentence(std::string reason)
 {
-    std::string sentence = ExplainIoFailure(failure);
-    if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z') {
-        sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') {
+        reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
     }
-    if (!sentence.empty() && sentence.back() != '.') {
-        sentence += '.';
+    if (!reason.empty() && reason.back() != '.') {
+        reason += '.';
     }
-    return sentence;
+    return reason;
 }
 
 std::string ExplainUnopened(Unopened why)

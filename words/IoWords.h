@@ -17,6 +17,10 @@ std::string ExplainIoFailure(const IoFailure& failure);
 // The same as a sentence of its own, for a dialog's second line.
 std::string ExplainIoFailureSentence(const IoFailure& failure);
 
+// A reason as a sentence of its own: its first letter capitalised and a
+// full stop at its end.
+std::string AsSentence(std::string reason);
+
 // Why an input that is there could not be opened, beginning in lower case
 // ("it is a folder"); empty when nothing is there.
 std::string ExplainUnopened(Unopened why);

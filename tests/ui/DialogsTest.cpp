@@ -1,5 +1,6 @@
 // The dialogs as dialogs: the result dialog with a long text, Escape and
 // Enter in each, an exception shown, and Exit.
+#include <algorithm>
 #include <stdexcept>
 
 #include "ui/toolkit/Application.h"
@@ -38,6 +39,13 @@ TEST_F(WindowTest, ExitClosesTheMainWindow)
 
 TEST_F(WindowTest, AResultTooWideForItsLineIsReadWhole)
 {
+    // Wider up to a reader's width, never the screen's: then broken at
+    // its spaces, and a word longer still shortened in its middle.
+    constexpr int kWidest = 298 + 480 - 249;
+    std::string manyWords;
+    for (int i = 0; i < 8; ++i) {
+        manyWords += "a name of many words ";
+    }
     struct Case {
         std::string text;
         bool wider;
@@ -47,7 +55,8 @@ TEST_F(WindowTest, AResultTooWideForItsLineIsReadWhole)
     const Case cases[] = {
         {"GOOD.JPG created", false, false, false},
         {"file name with spaces \xC3\xBC and more words_restored.X3F created", true, false, false},
-        {std::string(400, 'w') + "_restored.X3F created", true, true, false},
+        {manyWords + "_restored.X3F created", true, false, true},
+        {std::string(400, 'w') + "_restored.X3F created", true, true, true},
         {"3 Jpeg files created\n2 could not be written", false, false, true},
     };
     for (const Case& c : cases) {
@@ -67,6 +76,7 @@ TEST_F(WindowTest, AResultTooWideForItsLineIsReadWhole)
         });
         app.resultDialog->ShowModal();
         EXPECT_EQ(client.width > 298, c.wider);
+        EXPECT_LE(client.width, kWidest);
         EXPECT_EQ(client.height > 106, c.taller);
         EXPECT_EQ(app.resultDialog->resultText->Caption(), c.text); // the result text itself stays whole
         if (c.shortened) {
@@ -74,17 +84,47 @@ TEST_F(WindowTest, AResultTooWideForItsLineIsReadWhole)
             EXPECT_EQ(shown.substr(0, 5), c.text.substr(0, 5));
             EXPECT_EQ(shown.substr(shown.size() - 7), "created");
             EXPECT_EQ(hint, c.text);
-            EXPECT_LE(client.width, app.resultDialog->WorkArea().width);
         } else {
-            EXPECT_EQ(shown, c.text);
-            EXPECT_LE(ui::TextWidth(app.resultDialog->resultText->GetFont(), c.text.substr(0, c.text.find('\n'))),
-                      line.width);
+            // Every word shown, on lines that fit.
+            std::string joined = shown;
+            std::replace(joined.begin(), joined.end(), '\n', ' ');
+            std::string words = c.text;
+            std::replace(words.begin(), words.end(), '\n', ' ');
+            EXPECT_EQ(joined, words);
+            for (size_t start = 0; start <= shown.size();) {
+                const size_t end = std::min(shown.find('\n', start), shown.size());
+                EXPECT_LE(ui::TextWidth(app.resultDialog->resultText->GetFont(), shown.substr(start, end - start)),
+                          line.width);
+                start = end + 1;
+            }
         }
         if (!c.wider && !c.taller) {
             EXPECT_EQ(client, (ui::Size{298, 106}));
             EXPECT_EQ(line, (Rect{24, 24, 249, 20}));
             EXPECT_EQ(app.resultDialog->okButton->Bounds(), (Rect{104, 64, 75, 25}));
         }
+    }
+}
+
+TEST_F(WindowTest, EachResultStandsOverTheMainWindowWhateverCameBefore)
+{
+    // A dialog once grown wide and then narrow again stays centred over
+    // the main window, not where its wide self began.
+    const auto centre = [](Rect r) { return std::pair{r.left + r.width / 2, r.top + r.height / 2}; };
+    for (const std::string& text :
+         {std::string(300, 'w') + "_restored.X3F created", std::string("GOOD_restored.X3F created")}) {
+        SCOPED_TRACE(text.substr(0, 20));
+        app.resultDialog->SetResultText(text);
+        Rect shown;
+        ModalDriver driver;
+        driver.Expect("SuccessBox", [&](ModalDriver::ModalWindow& window) {
+            shown = app.resultDialog->ScreenBounds();
+            window.Answer(ModalResult::OK);
+        });
+        app.resultDialog->ShowModal();
+        const auto [x, y] = centre(app.mainWindow->ScreenBounds());
+        EXPECT_NEAR(centre(shown).first, x, 2);
+        EXPECT_NEAR(centre(shown).second, y, 2);
     }
 }
 
@@ -156,4 +196,41 @@ TEST_F(WindowTest, AQuestionTakesEnterAsItsDefaultAnswerAndEscapeAsNo)
         EXPECT_EQ(seen, c.byDefault == ui::Answer::Yes ? ModalResult::OK : ModalResult::Cancel);
         EXPECT_EQ(driver.Problems(), "");
     }
+}
+
+TEST_F(WindowTest, TheRescueSummaryOpensAtItsFirstRowAndEnterThereIsOk)
+{
+    std::vector<std::string> opened;
+    ui::testing::SetFolderOpener([&opened](const std::string&, const std::string& selected) {
+        opened.push_back(selected);
+        return true;
+    });
+    app.rescueSummary->SetResult({RescuedFile{0, "rescued-0001.X3F"}, RescuedFile{1, "rescued-0002.X3F"}}, {},
+                                 dir_.Path());
+    int first = -1;
+    ModalDriver driver;
+    driver.Expect("RescueSummary", [&](ModalDriver::ModalWindow&) {
+        first = app.rescueSummary->fileList->ItemIndex();
+        // A double-click shows the file in its folder; Enter, in the list
+        // as anywhere, is the default button's.
+        app.rescueSummary->fileList->Activate(1);
+        app.rescueSummary->fileList->SetFocus();
+        ui::testing::PressKey(*app.rescueSummary->fileList, ui::testing::Key::Enter);
+    });
+    EXPECT_EQ(app.rescueSummary->ShowModal(), ModalResult::OK);
+    EXPECT_EQ(driver.Problems(), "");
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(opened, std::vector<std::string>{JoinPath(dir_.Path(), "rescued-0002.X3F")});
+}
+
+TEST_F(WindowTest, WithNoFileManagerTheSummaryKeepsItsCountAndSaysWhereTheFilesAre)
+{
+    ui::testing::SetFolderOpener([](const std::string&, const std::string&) { return false; });
+    RescueTotals totals;
+    totals.written[RescueKind::Whole] = 1;
+    app.rescueSummary->SetResult({RescuedFile{0, "rescued-0001.X3F"}}, totals, dir_.Path());
+    app.rescueSummary->OpenButtonClick();
+    const std::string shown = app.rescueSummary->summaryText->Caption();
+    EXPECT_EQ(shown.substr(0, shown.find('\n')), "1 file rescued.");
+    EXPECT_NE(shown.find("No file manager could be started"), std::string::npos) << shown;
 }

@@ -9,12 +9,23 @@ using namespace tamberlin;
 using namespace tamberlin::test;
 using ui::ModalResult;
 
-TEST_F(WindowTest, TheWindowLivesWhileAnOperationWaitsOnTheDisk)
+// A good camera file chosen for the command, on a disk whose reads stand
+// still at the gate until the test opens it.
+class StalledDiskTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        WriteFile(dir_ / "GOOD.X3F", SmallCameraFile(true));
+        app.system.fileSystem = NotOwned(stalled);
+        Choose(dir_ / "GOOD.X3F");
+    }
+
+    GatedFileSystem stalled{RealFileSystem()};
+};
+
+TEST_F(StalledDiskTest, TheWindowLivesWhileAnOperationWaitsOnTheDisk)
 {
-    WriteFile(dir_ / "GOOD.X3F", SmallCameraFile(true));
-    GatedFileSystem stalled(RealFileSystem());
-    app.system.fileSystem = NotOwned(stalled);
-    Choose(dir_ / "GOOD.X3F");
 
     // Events go on while the restore stands still on its first read: a
     // timer ticks, and the menu cannot start a second command.
@@ -43,12 +54,8 @@ TEST_F(WindowTest, TheWindowLivesWhileAnOperationWaitsOnTheDisk)
     EXPECT_EQ(text, "GOOD_restored.X3F created");
 }
 
-TEST_F(WindowTest, ClosingWhileAnOperationRunsAsksAndStoppingLeavesNothingBehind)
+TEST_F(StalledDiskTest, ClosingWhileAnOperationRunsAsksAndStoppingLeavesNothingBehind)
 {
-    WriteFile(dir_ / "GOOD.X3F", SmallCameraFile(true));
-    GatedFileSystem stalled(RealFileSystem());
-    app.system.fileSystem = NotOwned(stalled);
-    Choose(dir_ / "GOOD.X3F");
 
     // First the user thinks better of it, then stops the work.
     int asked = 0;
@@ -77,6 +84,66 @@ TEST_F(WindowTest, ClosingWhileAnOperationRunsAsksAndStoppingLeavesNothingBehind
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(app.mainWindow->Showing());
     EXPECT_EQ(dir_.Names(), std::vector<std::string>{"GOOD.X3F"});
+}
+
+TEST_F(StalledDiskTest, TheStopButtonStopsARestoreAndSaysNothingWasWritten)
+{
+
+    bool offered = false;
+    ui::Timer stopper;
+    stopper.Start(
+        5,
+        [&] {
+            if (stalled.Waiting()) {
+                stopper.Stop();
+                offered = app.mainWindow->stopButton->Visible() && app.mainWindow->stopButton->Enabled();
+                app.mainWindow->stopButton->Click();
+                stalled.Open();
+            }
+        },
+        true);
+    std::string text;
+    ModalDriver driver;
+    driver.Expect("SuccessBox", PressOk(&text));
+    Run(app.mainWindow->restoreItem, driver);
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(text, "Stopped\nGOOD_restored.X3F was not written.");
+    EXPECT_FALSE(app.mainWindow->stopButton->Visible());
+    EXPECT_FALSE(app.mainWindow->progressPanel->Showing());
+    EXPECT_TRUE(app.mainWindow->Showing());
+    EXPECT_TRUE(app.mainWindow->fileMenu->Enabled());
+    EXPECT_EQ(dir_.Names(), std::vector<std::string>{"GOOD.X3F"});
+}
+
+TEST_F(StalledDiskTest, ARestoreThatEndedWhileTheCloseQuestionWasUpSaysItKeptItsFile)
+{
+
+    bool asked = false;
+    ui::Timer closer;
+    closer.Start(
+        5,
+        [&] {
+            if (stalled.Waiting() && ui::testing::ActiveModal() == nullptr && !asked) {
+                asked = true;
+                ui::testing::PressCloseBox(*app.mainWindow);
+            }
+        },
+        true);
+    const std::string restored = dir_ / "GOOD_restored.X3F";
+    ModalDriver driver;
+    driver.Expect("Tamberlin", [&](ModalDriver::ModalWindow& box) {
+        // The card answers again, and the restore ends, before the user does.
+        stalled.Open();
+        EXPECT_TRUE(ui::testing::WaitFor([&] { return Exists(restored); }, 20000));
+        box.Answer(ModalResult::OK);
+    });
+    std::string text;
+    driver.Expect("SuccessBox", PressOk(&text));
+    Run(app.mainWindow->restoreItem, driver);
+    closer.Stop();
+    EXPECT_EQ(text, "GOOD_restored.X3F created\nIt had finished before it could be stopped.");
+    EXPECT_FALSE(app.mainWindow->Showing());
+    EXPECT_TRUE(Exists(restored));
 }
 
 TEST_F(WindowTest, TheBarShowsThePhasesInOrderWithFewRepaints)

@@ -2,6 +2,7 @@
 // through its menu item, the file chooser stood in for and the modal
 // windows answered by a driver; the outcomes, a file kept or replaced, a
 // folder that takes no file.
+#include "core/Platform.h"
 #include "support/RestoreModel.h"
 #include "support/WriteProtectedFileSystem.h"
 #include "WindowTest.h"
@@ -14,11 +15,21 @@ TEST_F(WindowTest, CancellingTheOpenDialogShowsNothingAndChangesNothing)
 {
     app.job.StatusText = "kept";
     app.resultDialog->resultText->SetCaption("kept too");
-    Choose(std::nullopt);
-    for (ui::MenuItem* item :
-         {app.mainWindow->restoreItem, app.mainWindow->extractJpegItem, app.mainWindow->cameraInfoItem}) {
+    // Each open dialog says in its title what the file is for.
+    std::string title;
+    app.mainWindow->openDialog->SetChooser([&title](const ui::OpenDialog& dialog) {
+        title = dialog.Title();
+        return std::nullopt;
+    });
+    const std::pair<ui::MenuItem*, const char*> commands[] = {
+        {app.mainWindow->restoreItem, "Choose a damaged X3F file to restore"},
+        {app.mainWindow->extractJpegItem, "Choose an X3F file to extract its JPEG preview from"},
+        {app.mainWindow->cameraInfoItem, "Choose a good X3F file to save its camera information"},
+    };
+    for (const auto& [item, asks] : commands) {
         ModalDriver driver; // expects no window at all
         Run(item, driver);
+        EXPECT_EQ(title, asks);
         EXPECT_EQ(app.job.StatusText, "kept");
         EXPECT_EQ(app.resultDialog->resultText->Caption(), "kept too");
     }
@@ -85,6 +96,7 @@ TEST_F(WindowTest, EachCommandShowsItsOutcome)
     Bytes corrupt = SmallCameraFile(true);
     corrupt[corrupt.size() - 13] = 0x7F; // the last entry's offset, far past the end
     WriteFile(dir_ / "CORRUPT.X3F", corrupt);
+    ASSERT_TRUE(NewFolder(dir_ / "FOLDER.X3F"));
 
     struct Case {
         ui::MenuItem* TForm1::*command;
@@ -103,6 +115,10 @@ TEST_F(WindowTest, EachCommandShowsItsOutcome)
         {&TForm1::restoreItem, "MISSING.X3F", "File Not Found"},
         {&TForm1::cameraInfoItem, "LOST.X3F", "Camf Not Found"},
         {&TForm1::cameraInfoItem, "CORRUPT.X3F", "Corrupt File"},
+        // A name that is there but not a file says why it did not open.
+        {&TForm1::extractJpegItem, "FOLDER.X3F", "File Not Found\nIt is a folder."},
+        {&TForm1::restoreItem, "FOLDER.X3F", "File Not Found\nIt is a folder."},
+        {&TForm1::cameraInfoItem, "FOLDER.X3F", "File Not Found\nIt is a folder."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -166,10 +182,15 @@ TEST_F(WindowTest, AWriteProtectedFolderAsksForAnotherAndAWriteErrorSaysWhy)
     WriteFile(card + "/SDIM0001.X3F", SmallCameraFile(true));
     app.system.fileSystem = std::make_shared<WriteProtectedFileSystem>(RealFileSystem(), card);
 
+    // The folder chooser opens in the Pictures folder, then in the last
+    // folder chosen.
+    EXPECT_EQ(app.mainWindow->outputFolderDialog->StartFolder(), UserPicturesFolder());
     std::optional<std::string> chosen = elsewhere;
     std::string title;
+    std::string note;
     app.mainWindow->outputFolderDialog->SetChooser([&](const ui::FolderDialog& dialog) {
         title = dialog.Title();
+        note = dialog.Note();
         return chosen;
     });
     const struct {
@@ -186,9 +207,14 @@ TEST_F(WindowTest, AWriteProtectedFolderAsksForAnotherAndAWriteErrorSaysWhy)
             driver.Expect("SuccessBox", PressOk(&text));
             Run(app.mainWindow->*c.command, driver);
         }
-        EXPECT_EQ(title, "Choose a folder for " + std::string(c.name) + ": the disk is write-protected");
-        EXPECT_EQ(text, std::string(c.name) + " created");
+        // The title says what the folder is for, the dialog itself why.
+        EXPECT_EQ(title, "Choose a folder for " + std::string(c.name));
+        EXPECT_EQ(note, std::string(c.name) + " cannot be written in " + card +
+                            ": the disk is write-protected. Choose another folder.");
+        // Written elsewhere: the result says where.
+        EXPECT_EQ(text, std::string(c.name) + " created\nin " + elsewhere);
         EXPECT_TRUE(Exists(JoinPath(elsewhere, c.name)));
+        EXPECT_EQ(app.mainWindow->outputFolderDialog->StartFolder(), elsewhere);
 
         // Without another folder, the Write Error and why.
         chosen = std::nullopt;
@@ -200,6 +226,41 @@ TEST_F(WindowTest, AWriteProtectedFolderAsksForAnotherAndAWriteErrorSaysWhy)
         EXPECT_EQ(text, "Write Error\nThe disk is write-protected.");
     }
     EXPECT_EQ(NamesIn(card), std::vector<std::string>{"SDIM0001.X3F"});
+}
+
+TEST_F(WindowTest, InAFolderThatTakesNoFileTheInputsOwnOutcomeComesFirst)
+{
+    // Nothing to write: the file's outcome, and no folder asked for.
+    const std::string card = dir_ / "card";
+    ASSERT_TRUE(NewFolder(card));
+    WriteFile(card + "/NOPREVIEW.X3F", SmallCameraFile(true, false));
+    WriteFile(card + "/NOTES.X3F", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'X', '3', 'F'});
+    app.system.fileSystem = std::make_shared<WriteProtectedFileSystem>(RealFileSystem(), card);
+    bool asked = false;
+    app.mainWindow->outputFolderDialog->SetChooser([&](const ui::FolderDialog&) {
+        asked = true;
+        return std::nullopt;
+    });
+    const struct {
+        ui::MenuItem* TForm1::*command;
+        const char* file;
+        const char* outcome;
+    } cases[] = {
+        {&TForm1::extractJpegItem, "NOPREVIEW.X3F", "Jpeg Not Found"},
+        {&TForm1::restoreItem, "NOTES.X3F", "Corrupt File"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        asked = false;
+        std::string text;
+        Choose(card + "/" + c.file);
+        ModalDriver driver;
+        driver.Expect("SuccessBox", PressOk(&text));
+        Run(app.mainWindow->*c.command, driver);
+        EXPECT_EQ(text, c.outcome);
+        EXPECT_FALSE(asked);
+    }
+    EXPECT_EQ(NamesIn(card), (std::vector<std::string>{"NOPREVIEW.X3F", "NOTES.X3F"}));
 }
 
 TEST_F(WindowTest, TheResultTextStaysBetweenShowings)

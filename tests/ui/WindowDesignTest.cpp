@@ -120,11 +120,11 @@ TEST_F(WindowTest, WindowsHaveTheirSizesCaptionsAndFrames)
     // Named from its first showing, until a file is highlighted.
     EXPECT_EQ(app.batchWindow->Caption(), "Extract Jpegs");
     // The result dialog is sized by its client area and offers nothing on
-    // its frame; the failure dialog can be resized, minimised and closed;
-    // the batch window, a dialog of the main window, only closed.
+    // its frame; the failure dialog, a dialog too, only its close box; the
+    // batch window, a dialog of the main window, is resized and closed.
     EXPECT_EQ(app.resultDialog->ClientSize(), (ui::Size{298, 106}));
     EXPECT_EQ(app.resultDialog->Frame(), ui::kDialogFrame);
-    EXPECT_EQ(app.failureDialog->Frame(), ui::kSizeableFrame);
+    EXPECT_EQ(app.failureDialog->Frame(), ui::kClosableDialogFrame);
     EXPECT_EQ(app.batchWindow->Frame(), ui::kSizeableDialogFrame);
     EXPECT_TRUE(app.resultDialog->okButton->IsDefault());
     EXPECT_FALSE(app.mainWindow->progressPanel->Showing());
@@ -142,8 +142,11 @@ TEST_F(WindowTest, TheMenuHasItsItemsInOrder)
             seen.push_back(item->Caption());
         }
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"File:", "Restore", "Extract Jpeg", "Rescue Card...", "-", "Exit",
-                                              "Directory:", "Extract Jpegs", "Acquire:", "Camera info"}));
+    // An item that opens a dialog says so by its ellipsis.
+    EXPECT_EQ(seen, (std::vector<std::string>{"File:", "Restore\u2026", "Extract Jpeg\u2026", "Rescue Card\u2026", "-",
+                                              "Exit", "Directory:", "Extract Jpegs\u2026", "Acquire:",
+                                              "Camera info\u2026", "Help:", "Documentation",
+                                              "About Tamberlin\u2026"}));
     EXPECT_FALSE(app.mainWindow->separator->Enabled());
     EXPECT_TRUE(app.mainWindow->separator->IsSeparator());
     EXPECT_EQ(app.mainWindow->openDialog->Description(), "Raw files");
@@ -196,4 +199,135 @@ TEST_F(WindowTest, AltAndAMenusLetterOpenItAndAnItemsLetterChoosesIt)
     }
     EXPECT_EQ(chosen, items);
     EXPECT_TRUE(app.mainWindow->Showing());
+}
+
+TEST_F(WindowTest, TheEmptyWindowSaysWhereToStartAndHelpSaysWhatTamberlinIs)
+{
+    EXPECT_TRUE(app.mainWindow->startText->Showing());
+    EXPECT_NE(app.mainWindow->startText->Caption().find("File > Restore"), std::string::npos);
+    // The progress panel takes its place while work runs.
+    app.mainWindow->ShowProgressPanel();
+    EXPECT_FALSE(app.mainWindow->startText->Showing());
+    app.mainWindow->HideProgressPanel();
+    EXPECT_TRUE(app.mainWindow->startText->Showing());
+
+    std::vector<std::string> opened;
+    ui::testing::SetAddressOpener([&opened](const std::string& address) {
+        opened.push_back(address);
+        return true;
+    });
+    std::string name;
+    std::string licence;
+    ModalDriver driver;
+    driver.Expect("AboutBox", [&](ModalDriver::ModalWindow& window) {
+        name = app.aboutBox->nameText->Caption();
+        licence = app.aboutBox->licenceText->Caption();
+        app.aboutBox->documentationButton->Click();
+        window.Answer(ui::ModalResult::OK);
+    });
+    Run(app.mainWindow->aboutItem, driver);
+    Run(app.mainWindow->documentationItem, driver);
+    EXPECT_EQ(name.rfind("Tamberlin ", 0), 0u);
+    EXPECT_NE(name.find_first_of("0123456789"), std::string::npos) << name;
+    EXPECT_NE(licence.find("MIT"), std::string::npos);
+    EXPECT_EQ(opened, (std::vector<std::string>{kDocumentationAddress, kDocumentationAddress}));
+    EXPECT_EQ(std::string(kDocumentationAddress).rfind("https://", 0), 0u);
+}
+
+TEST_F(WindowTest, TheFailureDialogStaysADialogAndTheProgressPanelCentred)
+{
+    app.failureDialog->Show();
+    const ui::Size dialog{512, 225};
+    ASSERT_TRUE(ui::testing::WaitFor([&] { return app.failureDialog->OuterSize() == dialog; }, 2000));
+    ui::testing::Maximize(*app.failureDialog);
+    EXPECT_TRUE(ui::testing::WaitFor([&] { return app.failureDialog->OuterSize() == dialog; }, 2000))
+        << app.failureDialog->OuterSize().width;
+    app.failureDialog->Hide();
+
+    // The main window maximised: the panel moves by half of what it gained.
+    const ui::Size designed = app.mainWindow->OuterSize();
+    ui::testing::Maximize(*app.mainWindow);
+    ASSERT_TRUE(ui::testing::WaitFor([&] { return app.mainWindow->OuterSize().width > designed.width; }, 2000));
+    ui::testing::ProcessEvents();
+    const ui::Size grown = app.mainWindow->OuterSize();
+    const Rect panel = app.mainWindow->progressPanel->Bounds();
+    EXPECT_NEAR(panel.left, 56 + (grown.width - designed.width) / 2, 1);
+    EXPECT_NEAR(panel.top, 32 + (grown.height - designed.height) / 2, 1);
+    EXPECT_EQ(panel.width, 417);
+}
+
+TEST_F(WindowTest, TheBatchWindowMaximisedGivesItsListsAndPreviewTheRoomAndKeepsItsButtonsBelow)
+{
+    ModalDriver driver;
+    driver.Expect("ExDirForm", [&](ModalDriver::ModalWindow&) {
+        WaitForLists();
+        TExDirForm& window = *app.batchWindow;
+        const Rect files = window.fileList->Bounds();
+        const Rect pane = window.previewPane->Bounds();
+        // Dragged larger (maximised, it would be, but a test's screen may
+        // be no larger than the window's designed size).
+        ui::testing::Grow(window, {300, 200});
+        ASSERT_TRUE(ui::testing::WaitFor([&] { return window.OuterSize().width > 881; }, 2000));
+        ui::testing::ProcessEvents();
+        const ui::Size client = window.ClientSize();
+        EXPECT_GT(window.fileList->Bounds().height, files.height);
+        EXPECT_GT(window.previewPane->Bounds().width, pane.width);
+        EXPECT_GT(window.previewPane->Bounds().height, pane.height);
+        // Side by side as designed, the preview's right edge as far from
+        // the window's as it was, and the buttons below the lists.
+        const Rect grown = window.previewPane->Bounds();
+        EXPECT_LE(window.folderList->Bounds().left + window.folderList->Bounds().width, window.fileList->Bounds().left);
+        EXPECT_LE(window.fileList->Bounds().left + window.fileList->Bounds().width, grown.left);
+        EXPECT_LE(grown.left + grown.width, client.width);
+        for (ui::Control* button : std::initializer_list<ui::Control*>{window.extractFileButton,
+                                                                       window.extractDirectoryButton}) {
+            const Rect b = button->Bounds();
+            EXPECT_EQ(b.top - (window.fileList->Bounds().top + window.fileList->Bounds().height), 280 - 249);
+            EXPECT_LE(b.top + b.height, client.height);
+        }
+        ui::testing::PressCloseBox(window);
+    });
+    app.batchWindow->ShowModal();
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_F(WindowTest, TheRescueSummaryMaximisedGivesItsListTheRoomAndKeepsItsButtonsInTheCorners)
+{
+    app.rescueSummary->SetResult({RescuedFile{0, "rescued-0001.X3F"}}, {}, dir_.Path());
+    ModalDriver driver;
+    driver.Expect("RescueSummary", [&](ModalDriver::ModalWindow& window) {
+        TRescueSummary& summary = *app.rescueSummary;
+        ui::testing::Maximize(summary);
+        ASSERT_TRUE(ui::testing::WaitFor([&] { return summary.ClientSize().width > 700; }, 2000));
+        ui::testing::ProcessEvents();
+        const ui::Size client = summary.ClientSize();
+        // The margins as designed, around a list that took what was gained.
+        EXPECT_EQ(summary.fileList->Bounds(), (Rect{12, 52, client.width - 24, client.height - 110}));
+        EXPECT_EQ(summary.okButton->Bounds(), (Rect{client.width - 97, client.height - 42, 85, 27}));
+        EXPECT_EQ(summary.openFolderButton->Bounds(), (Rect{12, client.height - 42, 110, 27}));
+        window.Answer(ModalResult::OK);
+    });
+    app.rescueSummary->ShowModal();
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_F(WindowTest, TheRescueWindowMaximisedGivesTheCardListTheRoom)
+{
+    ModalDriver driver;
+    driver.Expect("RescueForm", [&](ModalDriver::ModalWindow& window) {
+        TRescueForm& form = *app.rescueWindow;
+        const ui::Size designed = form.ClientSize();
+        ui::testing::Maximize(form);
+        ASSERT_TRUE(ui::testing::WaitFor([&] { return form.ClientSize().width > designed.width; }, 2000));
+        ui::testing::ProcessEvents();
+        const ui::Size client = form.ClientSize();
+        const int wider = client.width - designed.width;
+        const int taller = client.height - designed.height;
+        EXPECT_EQ(form.cardList->Bounds(), (Rect{12, 30, 496 + wider, 140 + taller}));
+        EXPECT_EQ(form.rescueButton->Bounds(), (Rect{332 + wider, 382 + taller, 85, 27}));
+        EXPECT_EQ(form.folderButton->Bounds(), (Rect{412 + wider, 234 + taller, 96, 25}));
+        window.Answer(ModalResult::Cancel);
+    });
+    app.rescueWindow->ShowModal();
+    EXPECT_EQ(driver.Problems(), "");
 }

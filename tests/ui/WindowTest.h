@@ -14,6 +14,7 @@
 
 #include "support/TempDir.h"
 #include "support/CameraFile.h"
+#include "ui/AboutBox.h"
 #include "ui/DiskInUse.h"
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
@@ -101,6 +102,7 @@ protected:
         delete app.mainWindow;
         app = {};
         ui::testing::SetFolderOpener(nullptr);
+        ui::testing::SetAddressOpener(nullptr);
         ui::UseFolderSource(nullptr);
     }
 
