@@ -2,6 +2,8 @@
 // with the same outcome texts. One line per input on standard output.
 #include "cli/Cli.h"
 
+#include "cli/FileCommands.h"
+#include "cli/Help.h"
 #include "cli/Printing.h"
 #include "cli/RescueCommand.h"
 
@@ -14,188 +16,15 @@
 
 #include <CLI/CLI.hpp>
 
-#include "core/files/FolderListing.h"
-#include "core/files/Paths.h"
 #include "core/job/CameraInfoLocation.h"
-#include "core/job/JobRecord.h"
-#include "core/job/OperationHooks.h"
-#include "core/Outcome.h"
-#include "operations/AcquireCamf.h"
-#include "operations/ExtractJpeg.h"
-#include "operations/ExtractListedJpeg.h"
 #include "operations/GoodPhotoStore.h"
-#include "operations/OutputPaths.h"
-#include "operations/RestoreX3F.h"
-#include "words/BatchWords.h"
-#include "words/CameraInfoWords.h"
 #include "words/CardWords.h"
-#include "words/IoWords.h"
 
 namespace tamberlin {
 
 using namespace cli;
 
 namespace {
-
-// The reason behind a Read Error or a Write Error, on standard error after
-// the outcome's line: "tamberlin-cli: /card/a.JPG could not be written: the
-// disk is read-only".
-void PrintWhy(Outcome outcome, const IoFailure& why, const std::string& input, const std::string& output)
-{
-    if (outcome == Outcome::ReadError) {
-        PrintError("tamberlin-cli: " + ShownPath(input) + " could not be read: " + ExplainIoFailure(why) + "\n");
-    } else if (outcome == Outcome::WriteError) {
-        // A folder that takes no file at all has a way out.
-        PrintError("tamberlin-cli: " + ShownPath(output) + " could not be written: " + ExplainIoFailure(why) +
-                   (RefusesEveryFile(why) ? " (--output-dir DIR writes elsewhere)" : "") + "\n");
-    }
-}
-
-// Where a command writes: beside each input, or into the folder given with
-// --output-dir; and whether a file already there is replaced (--overwrite).
-struct Destination {
-    std::string folder;
-    Existing existing = Existing::Keep;
-
-    // The derived output path, in the folder when one was given.
-    std::string For(const std::string& derived) const
-    {
-        return folder.empty() ? derived : JoinPath(TrimTrailingSeparators(folder), LastPathComponent(derived));
-    }
-};
-
-int Acquire(const std::string& input, const std::string& camfFile, FileSystem& fs)
-{
-    JobRecord job;
-    job.InputPath = input;
-    job.OutputPath = camfFile;
-    // The program's own place is made when first needed, and keeps each
-    // camera's information apart; a file the user names elsewhere goes only
-    // where a folder already is, so that a typo in --camf cannot make a
-    // chain of folders.
-    const GoodPhotoStore store = GoodPhotoStore::ForFile(camfFile);
-    if (store.ByModel()) {
-        store.MakePlace(fs);
-    }
-    const AcquireResult result = AcquireCamf(job, fs, store.ByModel());
-    std::string line = job.StatusText;
-    if (result.outcome == Outcome::CameraInfoExtracted) {
-        const std::string replaced = ReplacedCamera(result);
-        line += " (" + AcquiredCamera(result) + (replaced.empty() ? "" : "; " + replaced) + ")";
-    } else if (result.mismatch) {
-        line += " (its camera info does not fit it: " + CamfMismatchText(*result.mismatch) + ")";
-    }
-    PrintOutcome(input, line);
-    PrintWhy(result.outcome, job.Why, input, camfFile);
-    return result.outcome == Outcome::CameraInfoExtracted ? kAllSucceeded : kSomeFailed;
-}
-
-// Runs an operation on each input and prints its outcome line, and the
-// reason of a Read Error or a Write Error on standard error. The operation
-// returns its outcome, or nothing when it told the user about a failure
-// itself. Succeeded means every input ended with its file created.
-template <typename Operation> int EachInput(const std::vector<std::string>& inputs, Operation operation)
-{
-    int status = kAllSucceeded;
-    for (const std::string& input : inputs) {
-        JobRecord job;
-        job.InputPath = input;
-        const std::optional<Outcome> outcome = operation(job);
-        if (outcome) {
-            // The new file's name is a path's part too, shown the same way.
-            const bool named = *outcome == Outcome::Created || *outcome == Outcome::OutputExists;
-            PrintOutcome(input,
-                         named ? ShownPath(job.OutputName) + std::string(OutcomeText(*outcome)) : job.StatusText);
-            PrintWhy(*outcome, job.Why, input, job.OutputPath);
-        }
-        if (outcome != Outcome::Created) {
-            status = kSomeFailed;
-        }
-    }
-    return status;
-}
-
-// What to run to get the camera information a restore needs.
-std::string AcquireAdvice(const CameraInfoProblem& problem)
-{
-    return "Run \"tamberlin-cli acquire GOOD.X3F\" on a known good file from " + CameraToAcquireFrom(problem) +
-           ", then retry.\n";
-}
-
-int Restore(const std::vector<std::string>& inputs, const GoodPhotoStore& store, const Destination& destination,
-            FileSystem& fs)
-{
-    QuietHooks hooks;
-    return EachInput(inputs, [&](JobRecord& job) {
-        job.OutputPath = destination.For(RestoredPathFor(job.InputPath));
-        const RestoreResult result = RestoreX3F(job, store, hooks, fs, destination.existing);
-        if (result.NeedsCameraInfo()) {
-            PrintError(ShownPath(job.InputPath) + ": " + CameraInfoHeadline(result.problem) + "\n" +
-                       AcquireAdvice(result.problem));
-        } else if (result.Created() && result.cameraUnknown) {
-            PrintError(ShownPath(job.InputPath) +
-                       ": warning: the camera information spliced in was saved before "
-                       "cameras were told apart, and may not be the " +
-                       result.model + "'s. If " + ShownPath(job.OutputName) +
-                       " does not open, run \"tamberlin-cli acquire GOOD.X3F\" on a "
-                       "known good file from a " +
-                       result.model + " and restore it again.\n");
-        }
-        return result.outcome;
-    });
-}
-
-int Extract(const std::vector<std::string>& inputs, const Destination& destination, FileSystem& fs)
-{
-    QuietHooks hooks;
-    return EachInput(inputs, [&](JobRecord& job) -> std::optional<Outcome> {
-        job.OutputPath = destination.For(JpegPathFor(job.InputPath));
-        return ExtractJpeg(job, hooks, fs, destination.existing);
-    });
-}
-
-// A line for each file extracted or failed on, and the reason of a Read
-// Error or a Write Error on standard error.
-class PrintingBatch {
-public:
-    BatchEvents Events()
-    {
-        return {{}, [this](const BatchRecord& record, Outcome outcome) { Ended(record, outcome); }};
-    }
-    void Ended(const BatchRecord& record, Outcome outcome)
-    {
-        PrintOutcome(record.ListSourcePath, ListedJpegResult(outcome, record.ListJpegPath));
-        PrintWhy(outcome, record.ListWhy, record.ListSourcePath, record.ListJpegPath);
-        failed_ = failed_ || outcome != Outcome::Created;
-    }
-    bool Failed() const { return failed_; }
-
-private:
-    bool failed_ = false;
-};
-
-int ExtractFolder(const std::string& given, const std::string& outFolder, FileSystem& fs)
-{
-    // The folder as a file list would show it: no trailing separator but
-    // for the root itself.
-    const std::string folder(TrimTrailingSeparators(given));
-    X3FNames listing = ListX3FNames(fs, folder);
-    if (listing.failure == Outcome::FileNotFound) {
-        PrintOutcome(folder, OutcomeText(*listing.failure));
-        return kSomeFailed;
-    }
-    BatchRecord record;
-    PrintingBatch printer;
-    ExtractDirectory(record, printer.Events(), NameListing(folder, std::move(listing.names)), fs,
-                     outFolder.empty() ? std::string() : std::string(TrimTrailingSeparators(outFolder)));
-    // A folder that could be read only in part: what it gave is done, and
-    // the user hears that there may be more.
-    if (listing.failure) {
-        PrintOutcome(folder, OutcomeText(*listing.failure));
-    }
-    PrintLine(BatchSummary(record.JpegCount));
-    return printer.Failed() || listing.failure ? kSomeFailed : kAllSucceeded;
-}
 
 // The word in the command's place when it names no command: CLI11 would
 // only say that a command is required.
@@ -235,16 +64,29 @@ struct Request {
 
 void DescribeProgram(CLI::App& app)
 {
+    UsePlainHelp(app);
     // A path is never an option: on Windows "/photos/a.X3F" names a file on
     // the current drive, not a switch. Set before the commands, which take
     // it from here.
     app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("tamberlin-cli ") + TAMBERLIN_VERSION);
     app.require_subcommand(1);
-    app.footer("Each input gets one line on standard output: its path, \": \" and the outcome.\n"
-               "Exit status: 0 when every input succeeded, 1 when any failed, 2 for a usage error.\n"
+    app.footer("Each input gets one line on standard output: its path, \": \" and the outcome;\n"
+               "a reason follows on standard error where there is one. Exit status: 0 when\n"
+               "every input succeeded, 1 when any failed, 2 for a usage error.\n"
                "Camera-info file by default: " +
                DefaultCamfFile());
+}
+
+// The folder given with --output-dir, which must be there.
+CLI::Validator ExistingFolder()
+{
+    return CLI::Validator(
+        [](std::string& folder) {
+            const CLI::Validator exists = CLI::ExistingDirectory;
+            return exists(folder).empty() ? std::string() : "no such folder: " + folder;
+        },
+        "");
 }
 
 // acquire, restore, extract and extract-dir.
@@ -259,7 +101,7 @@ void AddFileCommands(CLI::App& app, Request& request)
             ->add_option("-o,--output-dir", request.destination.folder,
                          "write into DIR, an existing folder, instead of beside each input (a card that is "
                          "write-protected)")
-            ->check(CLI::Validator(CLI::ExistingDirectory).description(""))
+            ->check(ExistingFolder())
             ->type_name("DIR");
     };
     const auto addOverwrite = [&](CLI::App* command, const std::string& what) {
@@ -308,14 +150,29 @@ void AddRescueCommand(CLI::App& app, Request& request)
     request.rescue->footer(kRescueHelp + CardDeviceHelp());
 }
 
+// A parser's message as the first line of a usage error: in the program's
+// words where CLI11's are its own, beginning in lower case.
+std::string ErrorLine(const CLI::ParseError& error, const std::vector<std::string>& arguments)
+{
+    if (arguments.empty() || std::string(error.what()).find("ubcommand") != std::string::npos) {
+        return "a command is required: acquire, restore, extract, extract-dir or rescue";
+    }
+    std::string line = error.what();
+    if (line.size() > 1 && line[0] >= 'A' && line[0] <= 'Z' && line[1] >= 'a' && line[1] <= 'z') {
+        line[0] = static_cast<char>(line[0] - 'A' + 'a');
+    }
+    return line;
+}
+
 // Reads the arguments into the request: the exit status when the program
 // ends here (a usage error, --help, --version), nothing to go on.
 std::optional<int> Parse(CLI::App& app, const std::vector<std::string>& arguments)
 {
     if (const auto unknown = UnknownCommand(arguments, app)) {
         const std::string shown = ShownPath(*unknown);
-        PrintError("tamberlin-cli: unknown " + std::string(unknown->rfind('-', 0) == 0 ? "option" : "command") + " " +
-                   (shown == *unknown ? "'" + shown + "'" : shown) + "\n\n" + app.help());
+        PrintError(UsageError("unknown " + std::string(unknown->rfind('-', 0) == 0 ? "option" : "command") + " " +
+                                  (shown == *unknown ? "'" + shown + "'" : shown),
+                              arguments, app));
         return kUsageError;
     }
     try {
@@ -329,7 +186,7 @@ std::optional<int> Parse(CLI::App& app, const std::vector<std::string>& argument
             Print(out.str());
             return status;
         }
-        PrintError("tamberlin-cli: " + std::string(error.what()) + "\n\n" + app.help());
+        PrintError(UsageError(ErrorLine(error, arguments), arguments, app));
         return kUsageError;
     }
     return std::nullopt;
@@ -339,32 +196,38 @@ int RunCommand(Request& request, FileSystem& fs)
 {
     request.destination.existing = request.overwrite ? Existing::Replace : Existing::Keep;
     if (request.acquire->parsed()) {
-        return Acquire(request.acquireInput, request.camfFile, fs);
+        return AcquireCommand(request.acquireInput, request.camfFile, fs);
     }
     if (request.restore->parsed()) {
         // A camera-info file the user names is used as given; the program's
         // own place keeps each camera's apart.
-        return Restore(request.restoreInputs, GoodPhotoStore::ForFile(request.camfFile), request.destination, fs);
+        return RestoreCommand(request.restoreInputs, GoodPhotoStore::ForFile(request.camfFile), request.destination,
+                              fs);
     }
     if (request.extract->parsed()) {
-        return Extract(request.extractInputs, request.destination, fs);
+        return ExtractCommand(request.extractInputs, request.destination, fs);
     }
     if (request.rescue->parsed()) {
         return RescueCommand(request.card, request.outFolder, request.camfFile, request.likeFile, fs);
     }
-    return ExtractFolder(request.folder, request.destination.folder, fs);
+    return ExtractDirCommand(request.folder, request.destination.folder, fs);
 }
 
 // The command line's work, with its usage errors.
 int Run(const std::vector<std::string>& arguments, FileSystem& fs)
 {
-    CLI::App app{"Tamberlin: rebuilds damaged X3F raw files, saves and splices camera information,\n"
-                 "and copies out their embedded JPEG previews. Input files are never changed.",
+    CLI::App app{"Tamberlin mends damaged Sigma X3F raw files (restore) with the camera\n"
+                 "information saved from a good file of the same camera (acquire), copies out\n"
+                 "their JPEG previews (extract, extract-dir) and finds the X3F photos on a card\n"
+                 "(rescue). The files and cards it reads are never changed.",
                  "tamberlin-cli"};
     Request request;
     DescribeProgram(app);
     AddFileCommands(app, request);
     AddRescueCommand(app, request);
+    for (CLI::App* command : app.get_subcommands({})) {
+        command->group("Commands");
+    }
     if (const std::optional<int> status = Parse(app, arguments)) {
         return *status;
     }

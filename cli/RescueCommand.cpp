@@ -1,12 +1,12 @@
 #include "cli/RescueCommand.h"
 
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "cli/Printing.h"
+#include "cli/ProgressLine.h"
 #include "core/Outcome.h"
 #include "core/files/Paths.h"
 #include "core/Platform.h"
@@ -20,31 +20,34 @@
 namespace tamberlin::cli {
 
 const char* const kRescueHelp =
-    "For a card whose files were deleted, that was formatted, or that no longer mounts.\n"
-    "SOURCE is read once from start to end and never written. Each X3F file found is\n"
-    "written into OUTDIR under the name the card's file table still gives it (a\n"
-    "deleted name's lost first letter taken from its neighbours, or \"_\"), else as\n"
-    "rescued-NNNN.X3F in card order, with one line: its position on the card and how\n"
-    "it was got:\n"
+    "For a card whose files were deleted, that was formatted, or that no longer\n"
+    "mounts. SOURCE is read once from start to end and never written. Each X3F file\n"
+    "found is written into OUTDIR under the name the card's file table still gives\n"
+    "it (a deleted name's lost first letter taken from its neighbours, or \"_\"),\n"
+    "else as rescued-NNNN.X3F in card order, with one line: its position on the\n"
+    "card and how it was got:\n"
     "  whole         exactly as the camera wrote it, found by its directory\n"
     "  rebuilt from N pieces\n"
-    "                it lay in pieces around other files; joined as its directory says,\n"
-    "                every cluster free of the files the card's table still lists\n"
+    "                it lay in pieces around other files; joined as its directory\n"
+    "                says, every cluster free of the files the card's table lists\n"
     "  rebuilt, unsure\n"
-    "                the same, but the table could not tell whose some clusters are: check it\n"
-    "  restored      its end was lost: restored as \"restore\" does, camera information\n"
-    "                saved for its camera (or --camf) where it has none\n"
-    "  not restored  the same without a camera-info file: run \"acquire\", then \"restore\"\n"
+    "                the same, but the table could not tell whose some clusters\n"
+    "                are: check it\n"
+    "  restored      its end was lost: restored as \"restore\" does, camera\n"
+    "                information saved for its camera (or --camf) where it has none\n"
+    "  not restored  the same without a camera-info file: run \"acquire\", then\n"
+    "                \"restore\"\n"
     "  header taken from GOOD.X3F\n"
-    "                its header was lost; it has the header of the photo given with --like,\n"
-    "                which must be from the same camera (model and image size)\n"
-    "  header lost   the same without --like: rescue again with \"--like GOOD.X3F\", a good\n"
-    "                photo from the same camera, to give it one\n"
+    "                its header was lost; it has the header of the photo given with\n"
+    "                --like, which must be from the same camera (model and image\n"
+    "                size)\n"
+    "  header lost   the same without --like: rescue again with \"--like GOOD.X3F\",\n"
+    "                a good photo from the same camera, to give it one\n"
     "  preview only  only its JPEG preview could be found (rescued-NNNN.JPG)\n"
     "Unreadable sectors are skipped and zero-filled, and the line counts them.\n"
-    "Names in OUTDIR are never overwritten: a taken name gets a number added. A file\n"
-    "that OUTDIR holds already byte for byte (a rescue run again) is not written again:\n"
-    "its line says \"already in OUTDIR as NAME\".\n"
+    "Names in OUTDIR are never overwritten: a taken name gets a number added. A\n"
+    "file that OUTDIR holds already byte for byte (a rescue run again) is not\n"
+    "written again: its line says \"already in OUTDIR as NAME\".\n"
     "Exit status: 0 when something was found and nothing failed (every sector read,\n"
     "every file whole or restored), 1 otherwise, 2 for a usage error.\n"
     "\n";
@@ -139,43 +142,13 @@ public:
 
     void Progress(uint64_t read, uint64_t size, size_t files) override
     {
-        if (!progress_) {
-            return;
+        if (progress_.Due(read >= size)) {
+            progress_.Show(ShortSize(read) + " of " + ShortSize(size) + " read" + progress_.Pace(read, size) + ", " +
+                           std::to_string(files) + (files == 1 ? " file found" : " files found"));
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (drawn_ && now - lastDrawn_ < std::chrono::milliseconds(250) && read < size) {
-            return;
-        }
-        if (!drawn_) {
-            started_ = now;
-        }
-        lastDrawn_ = now;
-        drawn_ = true;
-        const double seconds = std::chrono::duration<double>(now - started_).count();
-        const double rate = seconds > 0.05 ? static_cast<double>(read) / seconds : 0.0;
-        char rest[96];
-        const int left = rate > 0 ? static_cast<int>(static_cast<double>(size - read) / rate) : -1;
-        std::snprintf(
-            rest, sizeof rest, ", %.0f MB/s, %s left, %zu file%s found", rate / 1e6,
-            left < 0
-                ? "?"
-                : (std::to_string(left / 60) + ":" + (left % 60 < 10 ? "0" : "") + std::to_string(left % 60)).c_str(),
-            files, files == 1 ? "" : "s");
-        const std::string line = ShortSize(read) + " of " + ShortSize(size) + " read" + rest;
-        // Spaces over what a longer line left: a carriage return and
-        // padding rewrite a line on every console, also one without escape
-        // codes (Windows before 10).
-        PrintError("\r" + line + std::string(shownWidth_ > line.size() ? shownWidth_ - line.size() : 0, ' '));
-        shownWidth_ = line.size();
     }
 
-    void ClearProgress()
-    {
-        if (shownWidth_ != 0) {
-            PrintError("\r" + std::string(shownWidth_, ' ') + "\r");
-            shownWidth_ = 0;
-        }
-    }
+    void ClearProgress() { progress_.Clear(); }
 
     static std::string Position(uint64_t position)
     {
@@ -188,10 +161,7 @@ private:
     std::string givenFolder_;
     std::string outFolder_;
     std::string likeFile_;
-    bool progress_;
-    bool drawn_ = false;
-    size_t shownWidth_ = 0; // of the progress line on the screen; 0 when none is
-    std::chrono::steady_clock::time_point started_, lastDrawn_;
+    ProgressLine progress_;
 };
 
 std::string Counted(size_t count, const char* one, const char* many)

@@ -6,8 +6,6 @@
 # copyright and changelog. scripts/package.sh packs them with CPack
 # (tamberlin_VERSION_ARCH.deb, cpack -G DEB in the "package" preset's
 # folder), its dependencies found by dpkg-shlibdeps from the binaries.
-set(TAMBERLIN_HOMEPAGE "https://github.com/tamberlin/tamberlin" CACHE STRING
-    "The project's home page, named by the package and its metainfo")
 set(TAMBERLIN_SCREENSHOTS "https://raw.githubusercontent.com/tamberlin/tamberlin/main/docs/screenshots" CACHE STRING
     "Where software centres fetch the README's pictures of the windows (docs/screenshots/) from")
 set(TAMBERLIN_MAINTAINER "The Tamberlin authors <tamberlin@users.noreply.github.com>" CACHE STRING

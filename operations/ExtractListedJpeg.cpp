@@ -115,16 +115,16 @@ FileListing NameListing(std::string directory, std::vector<std::string> names)
     return {std::move(directory), [held] { return held->size(); }, [held](size_t index) { return held->at(index); }};
 }
 
-void ExtractDirectory(BatchRecord& record, const BatchEvents& events, const FileListing& listing, FileSystem& fs,
-                      const std::string& outFolder)
+std::optional<BatchRefusal> ExtractDirectory(BatchRecord& record, const BatchEvents& events, const FileListing& listing,
+                                             FileSystem& fs, const std::string& outFolder, size_t first)
 {
     // The names as they were before any was written.
-    const std::set<std::string> existing =
-        FileNamesIgnoringCase(fs, outFolder.empty() ? listing.directory : outFolder);
+    const std::set<std::string> existing = FileNamesIgnoringCase(fs, outFolder.empty() ? listing.directory : outFolder);
     PendingPreviews pending(record, events);
     std::string source;
     std::string jpeg;
-    for (size_t index = 0; index < listing.count(); ++index) {
+    std::optional<BatchRefusal> refusal;
+    for (size_t index = first; index < listing.count(); ++index) {
         // Names are taken whole, however long; the separator is added
         // whatever the folder's text ends with.
         source = JoinPath(listing.directory, listing.name(index));
@@ -146,6 +146,11 @@ void ExtractDirectory(BatchRecord& record, const BatchEvents& events, const File
         auto output = std::make_unique<OutputFile>(fs);
         IoFailure why;
         const Outcome outcome = WritePreview(source, jpeg, fs, *output, why);
+        // Every file after it would fail the same way.
+        if (outcome == Outcome::WriteError && RefusesEveryFile(why)) {
+            refusal = BatchRefusal{index, source, jpeg, why};
+            break;
+        }
         pending.Add(source, jpeg, outcome, why, outcome == Outcome::Created ? std::move(output) : nullptr);
     }
     pending.Report();
@@ -154,6 +159,7 @@ void ExtractDirectory(BatchRecord& record, const BatchEvents& events, const File
         record.ListSourcePath = source;
         record.ListJpegPath = jpeg;
     }
+    return refusal;
 }
 
 } // namespace tamberlin

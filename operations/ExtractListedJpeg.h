@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,16 +57,30 @@ FileListing NameListing(std::string directory, std::vector<std::string> names);
 // outcome.
 Outcome ExtractListedJpeg(BatchRecord& record, FileSystem& fs, Existing existing = Existing::Keep);
 
-// Extract Directory: every listed name whose JPEG file does not exist yet is
-// extracted; the others are skipped without a word.
+// Where Extract Directory stopped because the folder its JPEG files go into
+// takes no new file at all (a card whose lock switch is on, a folder of
+// someone else's): the listed name at index, whose JPEG file could not be
+// written there, for why. That file is told to nobody: a front-end says it,
+// or asks for another folder and goes on from it.
+struct BatchRefusal {
+    size_t index = 0;
+    std::string source;
+    std::string jpeg;
+    IoFailure why;
+};
+
+// Extract Directory: every listed name from first on whose JPEG file does
+// not exist yet is extracted; the others are skipped without a word.
 // A JPEG file whose name differs from the one to write only in letter case
 // counts as existing, when it was there before the extraction began. The
 // JPEG files are committed a batch at a time, so that the wait for the disk
 // is shared; the record (ExtractListedJpeg's way) and events.ended
 // hear of each file once its batch is on the disk. The JPEG files go into
 // outFolder, under the same names, when it is given (a card that cannot be
-// written), and are looked for there; else beside their X3F files.
-void ExtractDirectory(BatchRecord& record, const BatchEvents& events, const FileListing& listing, FileSystem& fs,
-                      const std::string& outFolder = {});
+// written), and are looked for there; else beside their X3F files. The
+// first file whose JPEG file the folder refuses ends the batch, after the
+// files before it are told: the refusal is returned.
+std::optional<BatchRefusal> ExtractDirectory(BatchRecord& record, const BatchEvents& events, const FileListing& listing,
+                                             FileSystem& fs, const std::string& outFolder = {}, size_t first = 0);
 
 } // namespace tamberlin

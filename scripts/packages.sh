@@ -7,8 +7,13 @@ BUILD_PACKAGES=(
   libsystemd-dev
   libjpeg62-turbo-dev libpng-dev
 )
-TEST_PACKAGES=(
+# GoogleTest is needed to configure the build the tests share with
+# scripts/run.sh; the rest only to run the tests.
+GTEST_PACKAGES=(
   libgtest-dev libgmock-dev
+)
+TEST_PACKAGES=(
+  "${GTEST_PACKAGES[@]}"
   dbus-daemon
   libimage-exiftool-perl dcraw
   bash-completion

@@ -12,6 +12,7 @@
 #include "support/MemoryFileSystem.h"
 #include "support/OutcomePrinting.h"
 #include "support/RecordingBatch.h"
+#include "support/WriteProtectedFileSystem.h"
 #include "words/BatchWords.h"
 
 namespace tamberlin::test {
@@ -104,6 +105,38 @@ TEST(ExtractDirectory, ExtractsEveryListedFileWithoutAJpegAndGoesOnAfterFailures
     EXPECT_EQ(record.ListSourcePath, card + "noext");
     EXPECT_EQ(record.ListJpegPath, card + "noext.JPG");
     EXPECT_EQ(BatchSummary(record.JpegCount), "5 Jpeg files created");
+}
+
+// A folder that takes no file ends the batch at the first JPEG file it
+// refuses, which nobody is told of; the files before it are told as usual,
+// and the batch goes on from that file into another folder.
+TEST(ExtractDirectory, AFolderThatTakesNoFileEndsTheBatchAtItsFirstJpegAndItGoesOnElsewhere)
+{
+    MemoryFileSystem memory;
+    memory.Put("/card/A.X3F", WithoutPreview());
+    memory.Put("/card/B.X3F", FileWithPreview(2));
+    memory.Put("/card/C.X3F", FileWithPreview(3));
+    memory.MakeFolders("/elsewhere");
+    WriteProtectedFileSystem fs(memory, "/card");
+    const FileListing listing = NameListing("/card", {"A.X3F", "B.X3F", "C.X3F"});
+
+    BatchRecord record;
+    RecordingBatch window;
+    const std::optional<BatchRefusal> refusal = ExtractDirectory(record, window, listing, fs);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->index, 1u);
+    EXPECT_EQ(refusal->source, JoinPath("/card", "B.X3F"));
+    EXPECT_EQ(refusal->jpeg, JoinPath("/card", "B.JPG"));
+    EXPECT_EQ(refusal->why.problem, IoProblem::ReadOnly);
+    EXPECT_EQ(window.Logged("ended"), std::vector<std::string>{"Jpeg Not Found"});
+    EXPECT_EQ(window.Logged("started").size(), 2u) << "C.X3F is not visited";
+
+    RecordingBatch elsewhere;
+    EXPECT_EQ(ExtractDirectory(record, elsewhere, listing, fs, "/elsewhere", refusal->index), std::nullopt);
+    EXPECT_EQ(elsewhere.Logged("ended"), (std::vector<std::string>{"DONE", "DONE"}));
+    EXPECT_EQ(memory.Get("/elsewhere/B.JPG"), Bytes(6, 2));
+    EXPECT_EQ(memory.Get("/elsewhere/C.JPG"), Bytes(6, 3));
+    EXPECT_EQ(record.JpegCount, 2);
 }
 
 TEST(ExtractDirectory, AJpegThatWasThereInAnotherCaseCountsAsExisting)

@@ -141,7 +141,8 @@ std::vector<Operation> Operations()
          extractPoints});
 
     // The batch skips a file whose JPEG exists, so there is no earlier
-    // output here: the loop must fail each file and go on to the next.
+    // output here: the loop must fail each file and go on to the next,
+    // unless the folder takes no file at all, which ends it at the first.
     operations.push_back({"extract a folder",
                           {{"A.X3F", kWithCamf.bytes}, {"B.X3F", kWithCamf.bytes}},
                           "A.JPG",
@@ -150,8 +151,13 @@ std::vector<Operation> Operations()
                           [](FileSystem& fs, const std::string& folder) {
                               BatchRecord record;
                               RecordingBatch window;
-                              ExtractDirectory(record, window, NameListing(folder, {"A.X3F", "B.X3F"}), fs);
+                              const std::optional<BatchRefusal> refusal =
+                                  ExtractDirectory(record, window, NameListing(folder, {"A.X3F", "B.X3F"}), fs);
                               const std::vector<std::string> outcomes = window.Logged("ended");
+                              if (refusal) {
+                                  EXPECT_TRUE(outcomes.empty()) << "the refused file is the first";
+                                  return Ran{"Write Error", refusal->why};
+                              }
                               EXPECT_EQ(outcomes.size(), 2u) << "the loop goes on after a failure";
                               if (outcomes.size() != 2 || outcomes[0] != outcomes[1]) {
                                   return Ran{"outcomes differ", {}};

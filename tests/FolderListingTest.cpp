@@ -96,5 +96,25 @@ TEST(ListFolder, MemoryListsWhatLiesRightUnderTheFolder)
     EXPECT_EQ(fs.ListFolder("/missing").failure, Outcome::FileNotFound);
 }
 
+// An input that did not open is told apart by what its folder lists: the
+// listing, not another attempt to open it, says what is there.
+TEST(WhyUnopened, SaysWhatIsThereUnderTheNameAsWritten)
+{
+    TempDir dir;
+    ASSERT_TRUE(NewFolder(dir / "SDIM0001.X3F"));
+    WriteFile(dir / "SDIM0002.X3F", {1});
+    const struct {
+        std::string path;
+        Unopened why;
+    } cases[] = {
+        {dir / "SDIM0001.X3F", Unopened::Folder},          {dir / "SDIM0002.X3F", Unopened::NoPermission},
+        {dir / "SDIM0003.X3F", Unopened::Missing},         {dir / "SDIM0002.X3F/inside.X3F", Unopened::Missing},
+        {dir / "missing/SDIM0001.X3F", Unopened::Missing},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WhyUnopened(RealFileSystem(), c.path), c.why) << c.path;
+    }
+}
+
 } // namespace
 } // namespace tamberlin::test

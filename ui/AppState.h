@@ -21,6 +21,7 @@ class TSuccessBox;
 class TFailBox;
 class TRescueForm;
 class TRescueSummary;
+class TAboutBox;
 
 // The removable cards the rescue window offers.
 using CardLister = std::function<std::vector<tamberlin::RemovableCard>()>;
@@ -57,4 +58,5 @@ struct AppState {
     TFailBox* failureDialog = nullptr;
     TRescueForm* rescueWindow = nullptr;
     TRescueSummary* rescueSummary = nullptr;
+    TAboutBox* aboutBox = nullptr;
 };

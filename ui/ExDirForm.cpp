@@ -43,6 +43,7 @@ constexpr Size kPreviewFit{kPaneBounds.width - 8, kPaneBounds.height - 8};
 constexpr size_t kPreviewBudget = 8u << 20;
 constexpr size_t kMostFailedListed = 10;
 constexpr const char* kBatchCaption = "Extract Jpegs";
+constexpr const char* kExtractFileCaption = "Extract &File";
 
 } // namespace
 
@@ -51,7 +52,7 @@ TExDirForm::TExDirForm(Window& owner, AppState& app)
            Font{11, false}),
       app_(app), previews_(std::make_unique<Thumbnails>(kPreviewFit, kPreviewBudget, PreviewReader(app.system)))
 {
-    extractFileButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Custom, "Extract File");
+    extractFileButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Custom, kExtractFileCaption);
     extractFileButton->SetBounds({416, 280, 145, 49});
     fileList = new FileListBox(*this, "FileListBox1", 13, ListX3FFiles(app.system));
     fileList->SetBounds({416, 32, 145, 217});
@@ -59,11 +60,22 @@ TExDirForm::TExDirForm(Window& owner, AppState& app)
     folderList->SetBounds({152, 32, 241, 217});
     driveBox = new DriveComboBox(*this, "DriveComboBox1");
     driveBox->SetBounds({16, 32, 121, 19});
-    extractDirectoryButton = new Button(*this, "Button1", "Extract Directory");
+    extractDirectoryButton = new Button(*this, "Button1", "Extract &Directory");
     extractDirectoryButton->SetBounds({152, 280, 241, 49});
     outputFolderDialog = new FolderDialog(*this, "OutputFolderDialog", "Choose a folder");
     previewPane = new PictureView(*this, "PreviewPane");
     previewPane->SetBounds(kPaneBounds);
+
+    // Larger than designed, the lists and the preview share what the
+    // window gains, and the buttons keep below them.
+    constexpr double kThird = 1.0 / 3;
+    folderList->SetGrowth({0, kThird, 0, 1});
+    fileList->SetGrowth({kThird, kThird, 0, 1});
+    previewPane->SetGrowth({2 * kThird, kThird, 0, 1});
+    extractDirectoryButton->SetGrowth({0, kThird, 1, 0});
+    extractFileButton->SetGrowth({kThird, kThird, 1, 0});
+    // Tab goes as the window reads, left to right, then the buttons.
+    SetTabOrder({driveBox, folderList, fileList, extractDirectoryButton, extractFileButton});
 
     driveBox->OnChange = [this] { DriveBoxChange(); };
     driveBox->OnClick = [this] { DriveBoxChange(); };
@@ -135,7 +147,7 @@ void TExDirForm::FolderListChange() { fileList->SetDirectory(folderList->Directo
 
 void TExDirForm::FileListChange()
 {
-    extractFileButton->SetCaption("Extract File");
+    extractFileButton->SetMarkedCaption(kExtractFileCaption);
     app_.batch.ListSourcePath = fileList->FileName();
     // The JPEG file replaces the extension of the name itself; nothing
     // selected leaves both paths empty.
@@ -166,7 +178,7 @@ void TExDirForm::ShowPreview()
         previewPane->ShowPicture(entry.picture);
         break;
     case Thumbnails::State::None:
-        previewPane->ShowText(kNoPreviewShownText);
+        previewPane->ShowText(entry.note.empty() ? kNoPreviewShownText : entry.note);
         break;
     case Thumbnails::State::Loading:
         previewPane->ShowText(kPreviewReadingText);
@@ -213,51 +225,54 @@ void TExDirForm::ExtractDirectoryClick()
         listedNames_.push_back(fileList->Name(index));
     }
     // Where the folder takes no new file (a card whose lock switch is on),
-    // the JPEG files go into a folder the user chooses; with none chosen,
-    // each file says that it could not be written.
+    // the first JPEG file it refuses ends the run: the user is asked for
+    // another folder, and the run goes on there from that file; with none
+    // chosen, that file says it could not be written, and why, once.
     std::string outFolder;
-    bool asked = false;
+    size_t first = 0;
     for (;;) {
-        visiting_ = 0;
-        std::optional<IoFailure> refused;
+        visiting_ = first;
+        std::optional<BatchRefusal> refusal;
         const bool finished = RunExtraction([&](FileSystem& fs) {
-            refused = asked ? std::nullopt : WhyCannotWriteIn(fs, outFolder.empty() ? listedFolder_ : outFolder);
-            if (refused && !RefusesEveryFile(*refused)) {
-                refused.reset();
-            }
-            if (!refused) {
-                const BatchEvents events{
-                    [this](const std::string& source) { Started(source); },
-                    [this](const BatchRecord& record, Outcome outcome) { Ended(record, outcome); }};
-                ExtractDirectory(
-                    app_.batch, events,
-                    {listedFolder_, [this] { return Count(); }, [this](size_t index) { return Name(index); }}, fs,
-                    outFolder);
-            }
+            const BatchEvents events{[this](const std::string& source) { Started(source); },
+                                    [this](const BatchRecord& record, Outcome outcome) { Ended(record, outcome); }};
+            refusal = ExtractDirectory(app_.batch, events,
+                                       {listedFolder_, [this] { return Count(); }, [this](size_t index) { return Name(index); }},
+                                       fs, outFolder, first);
         });
         if (!finished) {
             return;
         }
-        if (!refused) {
+        if (!refusal) {
             break;
         }
-        outputFolderDialog->SetTitle("Choose a folder for the JPEG files: " + ExplainIoFailure(*refused));
-        if (outputFolderDialog->Execute()) {
-            outFolder = std::string(TrimTrailingSeparators(outputFolderDialog->FolderName()));
-        } else {
-            asked = true;
+        const std::string refusedIn = outFolder.empty() ? listedFolder_ : outFolder;
+        outputFolderDialog->SetTitle("Choose a folder for the JPEG files",
+                                     "The JPEG files cannot be written in " + refusedIn + ": " +
+                                         ExplainIoFailure(refusal->why) + ". Choose another folder.");
+        if (!outputFolderDialog->Execute()) {
+            CountOutcome(refusal->source, Outcome::WriteError, refusal->why);
+            break;
         }
+        outFolder = std::string(TrimTrailingSeparators(outputFolderDialog->FolderName()));
+        first = refusal->index;
     }
     Close();
 }
 
 bool TExDirForm::RunExtraction(const std::function<void(FileSystem&)>& extraction)
 {
-    const bool finished = work_.Run(DiskInUse(app_.system), extraction, [this](bool busy) {
+    // The control the user was in has the focus again once the work is
+    // done: greyed, it lost it.
+    Control* focused = FocusedControl();
+    const bool finished = work_.Run(DiskInUse(app_.system), extraction, [this, focused](bool busy) {
         for (Control* control : Children()) {
             control->SetEnabled(!busy);
         }
         UpdateButtons();
+        if (!busy && focused != nullptr && focused->Enabled()) {
+            focused->SetFocus();
+        }
     });
     if (!finished) {
         Close();

@@ -12,7 +12,7 @@ const Font kAdviceFont{13, false};
 } // namespace
 
 TFailBox::TFailBox(Window& owner)
-    : Form(owner, "FailBox", "Failed", {512, 225}, SizeOf::Outer, kSizeableFrame, Font{11, false})
+    : Form(owner, "FailBox", "Failed", {512, 225}, SizeOf::Outer, kClosableDialogFrame, Font{11, false})
 {
     headlineLabel = new Label(*this, "Label1", Alignment::Center, kHeadlineFont);
     headlineLabel->SetBounds({8, 32, 489, 25});
@@ -22,6 +22,7 @@ TFailBox::TFailBox(Window& owner)
     cancelButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Cancel);
     cancelButton->SetBounds({184, 128, 137, 41});
     cancelButton->SetFont(Font{13, true});
+    CentreOnOwnerEachTime();
 }
 
 void TFailBox::SetLines(const std::string& headline, const std::string& advice)

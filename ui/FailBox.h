@@ -1,5 +1,6 @@
 // The failure dialog of a restore that needs camera information when none
-// fits: two lines, what is missing and how to get it, and a Cancel button.
+// fits: two lines, what is missing and how to get it, and a Cancel button,
+// in a dialog's fixed frame over the main window.
 #pragma once
 
 #include "core/job/CameraInfoLocation.h"

@@ -10,6 +10,7 @@
 #include "operations/GoodPhotoStore.h"
 #include "operations/OutputPaths.h"
 #include "operations/RestoreX3F.h"
+#include "ui/AboutBox.h"
 #include "ui/DiskInUse.h"
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
@@ -26,32 +27,55 @@
 using namespace tamberlin;
 using namespace tamberlin::ui;
 
+namespace {
+
+// Where the window's one line sends a new user.
+constexpr const char* kStartLine = "Start with File > Restore for a damaged X3F file, or File > Rescue Card.";
+// What the dialog says when a restore was stopped.
+std::string StoppedText(const std::string& output)
+{
+    return "Stopped\n" + std::string(LastPathComponent(output)) + " was not written.";
+}
+
+} // namespace
+
 TForm1::TForm1(AppState& app) : MainForm("Form1", "Tamberlin", {543, 311}, Font{11, false}), app_(app)
 {
     menu = &Menu();
     fileMenu = menu->Add("FileMenu", "&File");
-    restoreItem = fileMenu->Add("RestoreFile", "&Restore", [this] { RestoreFileClick(); });
-    extractJpegItem = fileMenu->Add("ExtractFile", "&Extract Jpeg", [this] { ExtractFileClick(); });
-    rescueCardItem = fileMenu->Add("RescueItem", "Rescue &Card...", [this] { RescueItemClick(); });
+    restoreItem = fileMenu->Add("RestoreFile", "&Restore\u2026", [this] { RestoreFileClick(); });
+    extractJpegItem = fileMenu->Add("ExtractFile", "&Extract Jpeg\u2026", [this] { ExtractFileClick(); });
+    rescueCardItem = fileMenu->Add("RescueItem", "Rescue &Card\u2026", [this] { RescueItemClick(); });
     separator = fileMenu->AddSeparator("Sep");
     separator->SetEnabled(false);
     exitItem = fileMenu->Add("FileExit", "E&xit", [this] { FileExitClick(); });
     directoryMenu = menu->Add("DirectoryMenu", "&Directory");
-    extractJpegsItem = directoryMenu->Add("ExtractDirectory", "&Extract Jpegs", [this] { ExtractDirectoryClick(); });
+    extractJpegsItem =
+        directoryMenu->Add("ExtractDirectory", "&Extract Jpegs\u2026", [this] { ExtractDirectoryClick(); });
     acquireMenu = menu->Add("AcquireMenu", "&Acquire");
-    cameraInfoItem = acquireMenu->Add("AcquireCAMF", "&Camera info", [this] { AcquireCAMFClick(); });
+    cameraInfoItem = acquireMenu->Add("AcquireCAMF", "&Camera info\u2026", [this] { AcquireCAMFClick(); });
+    helpMenu = menu->Add("HelpMenu", "&Help");
+    documentationItem = helpMenu->Add("Documentation", "&Documentation", [this] { DocumentationItemClick(); });
+    aboutItem = helpMenu->Add("About", "&About Tamberlin\u2026", [this] { AboutItemClick(); });
 
     openDialog = new OpenDialog(*this, "OpenDialog1", "Raw files", "*.X3F", "X3F");
     outputFolderDialog = new FolderDialog(*this, "OutputFolderDialog", "Choose a folder");
 
+    // In the middle of the window, wherever it is made to stand.
+    const Growth centred{0.5, 0, 0.5, 0};
+    startText = new StaticText(Client(), "StartText", Alignment::Center);
+    startText->SetBounds({8, 118, 511, 20});
+    startText->SetCaption(kStartLine);
+    startText->SetGrowth(centred);
     progressPanel = new Panel(Client(), "BarPanel");
     progressPanel->SetBounds({56, 32, 417, 201});
+    progressPanel->SetGrowth(centred);
     progressPanel->SetVisible(false);
     progressBar = new ProgressBar(*progressPanel, "Bar1");
     progressBar->SetBounds({24, 112, 369, 57});
     progressText = new StaticText(*progressPanel, "BarText", Alignment::Center, Font{13, true});
     progressText->SetBounds({8, 49, 401, 40});
-    stopButton = new Button(*progressPanel, "StopButton", "Stop");
+    stopButton = new Button(*progressPanel, "StopButton", "&Stop");
     stopButton->SetBounds({171, 173, 75, 24});
     stopButton->SetVisible(false);
     stopButton->OnClick = [this] { StopButtonClick(); };
@@ -60,12 +84,7 @@ TForm1::TForm1(AppState& app) : MainForm("Form1", "Tamberlin", {543, 311}, Font{
 
 bool TForm1::RunOperation(const std::function<void(FileSystem&)>& operation)
 {
-    if (work_.Run(DiskInUse(app_.system), operation, [this](bool busy) { menu->SetEnabled(!busy); })) {
-        return true;
-    }
-    HideProgressPanel();
-    Close();
-    return false;
+    return work_.Run(DiskInUse(app_.system), operation, [this](bool busy) { menu->SetEnabled(!busy); });
 }
 
 WorkRunner TForm1::Runner()
@@ -84,32 +103,78 @@ bool TForm1::FormCloseQuery()
     return work_.AllowClose();
 }
 
+void TForm1::CloseIfAsked()
+{
+    if (work_.Closing()) {
+        work_.Closed();
+        HideProgressPanel();
+        Close();
+    }
+}
+
+void TForm1::ShowResult(const std::string& input, const std::string& text)
+{
+    app_.resultDialog->ShowResult(std::string(LastPathComponent(input)),
+                                  work_.Closing() ? text + "\n" + kFinishedBeforeStop : text);
+    CloseIfAsked();
+}
+
+std::string TForm1::Told(Outcome outcome, const std::string& input, const std::string& output,
+                         Unopened unopened) const
+{
+    std::string text = StatusWithReason(app_.job);
+    if (outcome == Outcome::FileNotFound && unopened != Unopened::Missing) {
+        text += "\n" + AsSentence(ExplainUnopened(unopened));
+    }
+    // A file written into another folder than its input's says where.
+    const std::string_view folder = SplitPath(output).folder;
+    if ((outcome == Outcome::Created || outcome == Outcome::OutputExists) && folder != SplitPath(input).folder) {
+        text += "\nin " + std::string(folder);
+    }
+    return text;
+}
+
 void TForm1::RestoreFileClick()
 {
-    if (const std::optional<std::string> text = RunRestore()) {
-        app_.resultDialog->resultText->SetCaption(*text);
-        app_.resultDialog->ShowModal();
+    stopButton->SetMarkedCaption("&Stop");
+    stopButton->SetEnabled(true);
+    stopButton->SetVisible(true);
+    const std::optional<std::string> text = RunRestore();
+    stopButton->SetVisible(false);
+    if (text) {
+        ShowResult(app_.job.InputPath, *text);
     }
+    CloseIfAsked();
 }
 
 std::optional<std::string> TForm1::RunRestore()
 {
+    openDialog->SetTitle("Choose a damaged X3F file to restore");
     if (!openDialog->Execute()) {
         return std::nullopt;
     }
     app_.job.InputPath = openDialog->FileName();
     RestoreResult result;
+    Unopened unopened = Unopened::Missing;
     const WritingResult written =
         RunWritingCommand(Runner(), *outputFolderDialog, RestoredPathFor(app_.job.InputPath),
-                          [this, &result](FileSystem& fs, const std::string& outputPath, Existing existing) {
+                          [this, &result, &unopened](FileSystem& fs, const std::string& outputPath, Existing existing) {
                               WindowHooks hooks(app_);
                               app_.job.OutputPath = outputPath;
                               result = RestoreX3F(app_.job, GoodPhotoStore(app_.camfFile), hooks, fs, existing);
+                              if (result.outcome == Outcome::FileNotFound) {
+                                  unopened = WhyUnopened(fs, app_.job.InputPath);
+                              }
                               return Written{result.outcome.value_or(Outcome::CamfNotFound), result.outputPath};
                           });
     app_.job.OutputPath = written.outputPath;
     switch (written.end) {
     case WritingEnd::Stopped:
+        HideProgressPanel();
+        if (work_.Closing()) {
+            return std::nullopt;
+        }
+        return StoppedText(written.outputPath);
     case WritingEnd::Declined:
         return std::nullopt;
     case WritingEnd::NoFolder:
@@ -122,7 +187,8 @@ std::optional<std::string> TForm1::RunRestore()
         }
         break;
     }
-    std::string text = StatusWithReason(app_.job);
+    const Outcome outcome = written.end == WritingEnd::NoFolder ? Outcome::WriteError : *result.outcome;
+    std::string text = Told(outcome, app_.job.InputPath, app_.job.OutputPath, unopened);
     if (result.Created() && result.cameraUnknown) {
         text += "\nCamera info of an unknown camera was used: it may not be the " + result.model + "'s.";
     }
@@ -131,31 +197,39 @@ std::optional<std::string> TForm1::RunRestore()
 
 void TForm1::ExtractFileClick()
 {
+    openDialog->SetTitle("Choose an X3F file to extract its JPEG preview from");
     if (!openDialog->Execute()) {
         return;
     }
     app_.job.InputPath = openDialog->FileName();
+    Outcome outcome = Outcome::WriteError;
+    Unopened unopened = Unopened::Missing;
     const WritingResult written =
         RunWritingCommand(Runner(), *outputFolderDialog, JpegPathFor(app_.job.InputPath),
-                          [this](FileSystem& fs, const std::string& outputPath, Existing existing) {
+                          [&](FileSystem& fs, const std::string& outputPath, Existing existing) {
                               WindowHooks hooks(app_);
                               app_.job.OutputPath = outputPath;
-                              const Outcome outcome = ExtractJpeg(app_.job, hooks, fs, existing);
+                              outcome = ExtractJpeg(app_.job, hooks, fs, existing);
+                              if (outcome == Outcome::FileNotFound) {
+                                  unopened = WhyUnopened(fs, app_.job.InputPath);
+                              }
                               return Written{outcome, app_.job.OutputPath};
                           });
     app_.job.OutputPath = written.outputPath;
     switch (written.end) {
     case WritingEnd::Stopped:
+        CloseIfAsked();
+        return;
     case WritingEnd::Declined:
         return;
     case WritingEnd::NoFolder:
         SetStatus(app_.job, Outcome::WriteError, written.why);
-        app_.resultDialog->SetResultText(StatusWithReason(app_.job));
+        outcome = Outcome::WriteError;
         break;
     case WritingEnd::Ran:
         break;
     }
-    app_.resultDialog->ShowModal();
+    ShowResult(app_.job.InputPath, Told(outcome, app_.job.InputPath, app_.job.OutputPath, unopened));
 }
 
 void TForm1::RescueItemClick()
@@ -173,13 +247,13 @@ void TForm1::RescueItemClick()
         std::optional<DiskServiceCard> service;
         SetProgressCaption("Opening " + card);
         SetProgress(0);
-        stopButton->SetCaption("Stop");
+        stopButton->SetMarkedCaption("&Stop");
         stopButton->SetEnabled(true);
         stopButton->SetVisible(true);
         ShowProgressPanel();
         rescue_ = &listener;
         const DiskServiceOpener diskService = DesktopDiskService(app_.system);
-        const bool finished = RunOperation([&](FileSystem& fs) {
+        RunOperation([&](FileSystem& fs) {
             // Asking the disk service for the card may wait on the user's
             // password: on the worker too.
             CardAccess access(fs, diskService);
@@ -194,7 +268,9 @@ void TForm1::RescueItemClick()
         });
         rescue_ = nullptr;
         stopButton->SetVisible(false);
-        if (!finished) {
+        // Stopped to close the window: what it finished is kept.
+        if (work_.Closing()) {
+            CloseIfAsked();
             return;
         }
         HideProgressPanel();
@@ -214,17 +290,19 @@ void TForm1::RescueItemClick()
 
 void TForm1::StopButtonClick()
 {
+    stopButton->SetEnabled(false);
+    stopButton->SetCaption("Stopping");
     if (rescue_ != nullptr) {
-        rescue_->Stop();
-        stopButton->SetEnabled(false);
-        stopButton->SetCaption("Stopping");
+        work_.Stop([this] { rescue_->Stop(); });
+    } else {
+        work_.Stop();
     }
 }
 
 void TForm1::ExtractDirectoryClick()
 {
     app_.batchWindow->ShowModal();
-    app_.resultDialog->ShowModal();
+    app_.resultDialog->ShowResult("Extract Jpegs", app_.resultDialog->resultText->Caption());
 }
 
 void TForm1::OpenGiven(const std::vector<std::string>& paths)
@@ -250,19 +328,29 @@ void TForm1::OpenGiven(const std::vector<std::string>& paths)
 
 void TForm1::AcquireCAMFClick()
 {
+    openDialog->SetTitle("Choose a good X3F file to save its camera information");
     if (!openDialog->Execute()) {
         return;
     }
     app_.job.InputPath = openDialog->FileName();
     app_.job.OutputPath = app_.camfFile;
     AcquireResult result;
-    if (!RunOperation([this, &result](FileSystem& fs) {
-            GoodPhotoStore(app_.job.OutputPath).MakePlace(fs);
-            result = AcquireCamf(app_.job, fs, true);
-        })) {
+    Unopened unopened = Unopened::Missing;
+    const bool finished = RunOperation([this, &result, &unopened](FileSystem& fs) {
+        GoodPhotoStore(app_.job.OutputPath).MakePlace(fs);
+        result = AcquireCamf(app_.job, fs, true);
+        if (result.outcome == Outcome::FileNotFound) {
+            unopened = WhyUnopened(fs, app_.job.InputPath);
+        }
+    });
+    if (!finished && result.outcome != Outcome::CameraInfoExtracted) {
+        CloseIfAsked();
         return;
     }
     std::string text = StatusWithReason(app_.job);
+    if (result.outcome == Outcome::FileNotFound && unopened != Unopened::Missing) {
+        text += "\n" + AsSentence(ExplainUnopened(unopened));
+    }
     if (result.outcome == Outcome::CameraInfoExtracted) {
         // Which camera's it is, on a line of its own, and what it replaced.
         std::string camera = AcquiredCamera(result);
@@ -274,15 +362,26 @@ void TForm1::AcquireCAMFClick()
     } else if (result.mismatch) {
         text += "\nIts Camera info does not fit it: " + CamfMismatchText(*result.mismatch) + ".";
     }
-    app_.resultDialog->resultText->SetCaption(text);
-    app_.resultDialog->ShowModal();
+    ShowResult(app_.job.InputPath, text);
 }
 
 void TForm1::FileExitClick() { Close(); }
 
-void TForm1::ShowProgressPanel() { progressPanel->SetVisible(true); }
+void TForm1::DocumentationItemClick() { OpenAddress(kDocumentationAddress); }
 
-void TForm1::HideProgressPanel() { progressPanel->SetVisible(false); }
+void TForm1::AboutItemClick() { app_.aboutBox->ShowModal(); }
+
+void TForm1::ShowProgressPanel()
+{
+    startText->SetVisible(false);
+    progressPanel->SetVisible(true);
+}
+
+void TForm1::HideProgressPanel()
+{
+    progressPanel->SetVisible(false);
+    startText->SetVisible(true);
+}
 
 void TForm1::SetProgressCaption(const std::string& text) { progressText->SetCaption(text); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/files/FileSystem.h"
+#include "core/files/FolderListing.h"
 #include "core/job/JobRecord.h"
 #include "core/job/OperationHooks.h"
 #include "ui/toolkit/Controls.h"
@@ -39,15 +40,20 @@ public:
     tamberlin::ui::MenuItem* extractJpegsItem; // "Extract Jpegs"
     tamberlin::ui::MenuItem* acquireMenu;      // "Acquire"
     tamberlin::ui::MenuItem* cameraInfoItem;   // "Camera info"
+    tamberlin::ui::MenuItem* helpMenu;
+    tamberlin::ui::MenuItem* documentationItem; // opens the documentation's address
+    tamberlin::ui::MenuItem* aboutItem;
     tamberlin::ui::OpenDialog* openDialog;     // "OpenDialog1": "Raw files|*.X3F"
     // Another folder for an output whose own folder takes no new file.
     tamberlin::ui::FolderDialog* outputFolderDialog;
     tamberlin::ui::MenuItem* separator; // "Sep"
     tamberlin::ui::MenuItem* exitItem;  // "Exit"
+    // Where to start, in the window while nothing runs.
+    tamberlin::ui::StaticText* startText;
     tamberlin::ui::Panel* progressPanel;
     tamberlin::ui::ProgressBar* progressBar; // "Bar1"
     tamberlin::ui::StaticText* progressText;
-    tamberlin::ui::Button* stopButton; // "Stop": shown while a card is rescued
+    tamberlin::ui::Button* stopButton; // "Stop": shown while a file is restored or a card rescued
 
     void RestoreFileClick();
     void ExtractFileClick();
@@ -56,6 +62,8 @@ public:
     void ExtractDirectoryClick();
     void AcquireCAMFClick();
     void FileExitClick();
+    void DocumentationItemClick();
+    void AboutItemClick();
 
     // Paths the program was opened with (a file manager's "Open with") or
     // that were dropped on the window: an X3F file shows the batch window
@@ -77,15 +85,26 @@ public:
 
 private:
     // Runs an operation on a worker thread with the menu greyed, and returns
-    // when it has ended; false when the user stopped it to close the window,
-    // which is then closed.
+    // when it has ended; false when the user stopped it.
     bool RunOperation(const std::function<void(tamberlin::FileSystem&)>& operation);
     // RunOperation, for RunWritingCommand.
     WorkRunner Runner();
     // The restore command up to its result: the result dialog's text, or
-    // nothing when no result is shown (a cancel, a file the user kept, the
-    // window closing, or no camera information: the failure dialog told).
+    // nothing when no result is shown (a cancel, a file the user kept, work
+    // stopped to close the window, or no camera information: the failure
+    // dialog told).
     std::optional<std::string> RunRestore();
+    // What a command that wrote, or tried to write, a file says: the
+    // outcome, why a file that is there did not open, where the file went
+    // when not beside its input, and that the work had finished when the
+    // user stopped it to close the window.
+    std::string Told(tamberlin::Outcome outcome, const std::string& input, const std::string& output,
+                     tamberlin::Unopened unopened) const;
+    // Shows a command's result, titled with its input's name; then closes
+    // the window when the user had asked for that while the work ran.
+    void ShowResult(const std::string& input, const std::string& text);
+    // Closes the window when the user asked for it while the work ran.
+    void CloseIfAsked();
 
     AppState& app_;
     StoppableWork work_;

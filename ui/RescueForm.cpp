@@ -1,5 +1,7 @@
 #include "ui/RescueForm.h"
 
+#include <initializer_list>
+
 #include "core/files/Paths.h"
 #include "words/RescueWords.h"
 #include "ui/RescueWork.h"
@@ -15,52 +17,24 @@ constexpr Size kClient{520, 420};
 constexpr int kFolderWidth = 380;
 constexpr int kMessageWidth = 496;
 constexpr int kLikeWidth = 292;
-
-// Breaks text into lines no wider than width at its spaces; a word wider
-// than a line stands on its own.
-std::string Wrapped(const Font& font, const std::string& text, int width)
-{
-    std::string out, line;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find_first_of(" \n", start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        const std::string word = text.substr(start, end - start);
-        const std::string longer = line.empty() ? word : line + " " + word;
-        if (!line.empty() && TextWidth(font, longer) > width) {
-            out += line + "\n";
-            line = word;
-        } else {
-            line = longer;
-        }
-        if (end < text.size() && text[end] == '\n') {
-            out += line + "\n";
-            line.clear();
-        }
-        start = end + 1;
-    }
-    return out + line;
-}
+constexpr const char* kCardLabel = "Card to rescue:";
 
 } // namespace
 
 TRescueForm::TRescueForm(Window& owner, AppState& app)
-    : Form(owner, "RescueForm", "Rescue Card", kClient, SizeOf::Client, FrameStyle{false, true, false, false},
-           Font{11, false}),
+    : Form(owner, "RescueForm", "Rescue Card", kClient, SizeOf::Client, kSizeableDialogFrame, Font{11, false}),
       app_(app)
 {
     cardLabel = new Label(*this, "Label1", Alignment::Left);
-    cardLabel->SetBounds({12, 12, 300, 16});
-    cardLabel->SetCaption("Card to rescue:");
+    cardLabel->SetBounds({12, 12, 496, 16});
+    cardLabel->SetCaption(kCardLabel);
     cardList = new ListView(*this, "CardList", {{"Card", 190}, {"Size", 70}, {"Device", 110}, {"Mounted at", 120}});
     cardList->SetBounds({12, 30, 496, 140});
     cardList->OnChange = [this] { ChoiceChanged(); };
-    imageButton = new Button(*this, "ImageButton", "Card Image File...");
+    imageButton = new Button(*this, "ImageButton", "Card &Image File\u2026");
     imageButton->SetBounds({12, 178, 130, 25});
     imageButton->OnClick = [this] { ImageButtonClick(); };
-    refreshButton = new Button(*this, "RefreshButton", "Look Again");
+    refreshButton = new Button(*this, "RefreshButton", "&Look Again");
     refreshButton->SetBounds({150, 178, 90, 25});
     refreshButton->OnClick = [this] { RefreshButtonClick(); };
 
@@ -71,7 +45,7 @@ TRescueForm::TRescueForm(Window& owner, AppState& app)
     folderBevel->SetBounds({12, 234, 392, 25});
     folderText = new StaticText(*this, "FolderText", Alignment::Left);
     folderText->SetBounds({18, 239, kFolderWidth, 18});
-    folderButton = new Button(*this, "FolderButton", "Choose...");
+    folderButton = new Button(*this, "FolderButton", "C&hoose\u2026");
     folderButton->SetBounds({412, 234, 96, 25});
     folderButton->OnClick = [this] { FolderButtonClick(); };
 
@@ -82,21 +56,39 @@ TRescueForm::TRescueForm(Window& owner, AppState& app)
     likeBevel->SetBounds({12, 286, 304, 25});
     likeText = new StaticText(*this, "LikeText", Alignment::Left);
     likeText->SetBounds({18, 291, kLikeWidth, 18});
-    likeButton = new Button(*this, "LikeButton", "Choose...");
+    likeButton = new Button(*this, "LikeButton", "Ch&oose\u2026");
     likeButton->SetBounds({324, 286, 90, 25});
     likeButton->OnClick = [this] { LikeButtonClick(); };
-    likeClearButton = new Button(*this, "LikeClearButton", "None");
+    likeClearButton = new Button(*this, "LikeClearButton", "&No good photo");
     likeClearButton->SetBounds({420, 286, 88, 25});
     likeClearButton->OnClick = [this] { LikeClearButtonClick(); };
 
     messageText = new StaticText(*this, "MessageText", Alignment::Left, Font{11, true});
     messageText->SetBounds({12, 320, kMessageWidth, 56});
 
-    rescueButton = new Button(*this, "RescueButton", "Rescue");
+    rescueButton = new Button(*this, "RescueButton", "&Rescue");
     rescueButton->SetBounds({332, 382, 85, 27});
     rescueButton->OnClick = [this] { RescueButtonClick(); };
     cancelButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::Cancel);
     cancelButton->SetBounds({423, 382, 85, 27});
+
+    // Larger than designed, the card list takes the room; what is below it
+    // follows down, the fields widen, and their buttons keep to the right.
+    const Growth below{0, 0, 1, 0};
+    const Growth wider{0, 1, 1, 0};
+    const Growth right{1, 0, 1, 0};
+    cardList->SetGrowth({0, 1, 0, 1});
+    for (Control* control : std::initializer_list<Control*>{imageButton, refreshButton, folderLabel}) {
+        control->SetGrowth(below);
+    }
+    for (Control* control :
+         std::initializer_list<Control*>{folderBevel, folderText, likeLabel, likeBevel, likeText, messageText}) {
+        control->SetGrowth(wider);
+    }
+    for (Control* control :
+         std::initializer_list<Control*>{folderButton, likeButton, likeClearButton, rescueButton, cancelButton}) {
+        control->SetGrowth(right);
+    }
 
     imageDialog = new OpenDialog(*this, "OpenDialog1", "Card images", "*", "");
     folderDialog = new FolderDialog(*this, "FolderDialog1", "Save the rescued photos in");
@@ -110,7 +102,7 @@ void TRescueForm::FormShow()
     ShowFolder();
     ShowLike();
     // A message is set just before the showing it is meant for.
-    SetMessage(Wrapped(messageText->GetFont(), messageText->Caption(), kMessageWidth));
+    SetMessage(WrapText(messageText->GetFont(), messageText->Caption(), kMessageWidth));
 }
 
 void TRescueForm::ShowSources(const std::string& select)
@@ -138,6 +130,7 @@ void TRescueForm::ShowSources(const std::string& select)
         rows.push_back(source.row);
     }
     cardList->SetRows(std::move(rows), selected);
+    cardLabel->SetCaption(sources_.empty() ? kNoCardText : kCardLabel);
 }
 
 void TRescueForm::ShowPath(StaticText& text, const std::string& path, const std::string& none)
@@ -187,7 +180,16 @@ void TRescueForm::ImageButtonClick()
     }
 }
 
-void TRescueForm::RefreshButtonClick() { ShowSources(CardPath()); }
+void TRescueForm::RefreshButtonClick()
+{
+    ShowSources(CardPath());
+    // Said even when nothing changed: the user sees that it looked.
+    const size_t cards = sources_.size() - (image_.empty() ? 0 : 1);
+    if (cards != 0) {
+        cardLabel->SetCaption(std::string(kCardLabel) + " looked again, " + std::to_string(cards) +
+                              (cards == 1 ? " card reader found" : " card readers found"));
+    }
+}
 
 void TRescueForm::FolderButtonClick()
 {
@@ -213,7 +215,7 @@ void TRescueForm::ChoiceChanged()
 {
     // A message shown says what is still missing, as the choice stands now.
     if (!messageText->Caption().empty()) {
-        SetMessage(Wrapped(messageText->GetFont(), MissingChoiceText(), kMessageWidth));
+        SetMessage(WrapText(messageText->GetFont(), MissingChoiceText(), kMessageWidth));
     }
 }
 
@@ -234,7 +236,7 @@ void TRescueForm::LikeClearButtonClick()
 void TRescueForm::RescueButtonClick()
 {
     const std::string missing = MissingChoiceText();
-    SetMessage(Wrapped(messageText->GetFont(), missing, kMessageWidth));
+    SetMessage(WrapText(messageText->GetFont(), missing, kMessageWidth));
     if (missing.empty()) {
         Close(ModalResult::OK);
     }

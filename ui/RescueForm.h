@@ -79,3 +79,7 @@ private:
     std::vector<Source> sources_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // for readings that end after the window
 };
+
+// What the card list's label says when no card reader was found.
+inline constexpr const char* kNoCardText =
+    "No card reader found: put the card in its reader and Look Again, or choose Card Image File.";

@@ -18,8 +18,8 @@ constexpr size_t kThumbnailBudget = 4u << 20;
 } // namespace
 
 TRescueSummary::TRescueSummary(Window& owner, AppState& app)
-    : Form(owner, "RescueSummary", "Rescue Finished", Size{700, 470}, SizeOf::Client,
-           FrameStyle{false, true, false, false}, Font{11, false}),
+    : Form(owner, "RescueSummary", "Rescue Finished", Size{700, 470}, SizeOf::Client, kSizeableDialogFrame,
+           Font{11, false}),
       previews_(std::make_unique<Thumbnails>(kThumbnail, kThumbnailBudget, PreviewReader(app.system)))
 {
     summaryText = new StaticText(*this, "SummaryText", Alignment::Left, Font{11, true});
@@ -39,11 +39,17 @@ TRescueSummary::TRescueSummary(Window& owner, AppState& app)
         return {};
     });
     fileList->OnActivate = [this] { FileListActivate(); };
-    openFolderButton = new Button(*this, "OpenButton", "Open Folder");
+    openFolderButton = new Button(*this, "OpenButton", "&Open Folder");
     openFolderButton->SetBounds({12, 428, 110, 27});
     openFolderButton->OnClick = [this] { OpenButtonClick(); };
     okButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::OK);
     okButton->SetBounds({603, 428, 85, 27});
+    // Larger than designed, the list takes the room; the buttons keep to
+    // the bottom corners.
+    summaryText->SetGrowth({0, 1, 0, 0});
+    fileList->SetGrowth({0, 1, 0, 1});
+    openFolderButton->SetGrowth({0, 0, 1, 0});
+    okButton->SetGrowth({1, 0, 1, 0});
 }
 
 std::string SummaryKindText(const RescuedFile& file)
@@ -72,8 +78,11 @@ void TRescueSummary::SetResult(const std::vector<RescuedFile>& files, const Resc
         names_.push_back(file.name);
         rows.push_back({file.name, SummaryKindText(file)});
     }
-    fileList->SetRows(std::move(rows));
-    summaryText->SetCaption(RescueOutcomeText(totals));
+    // Opened at its first row, where the arrow keys and Enter start.
+    const int first = rows.empty() ? -1 : 0;
+    fileList->SetRows(std::move(rows), first);
+    outcome_ = RescueOutcomeText(totals);
+    summaryText->SetCaption(outcome_);
 }
 
 std::string TRescueSummary::PathOf(int row) const
@@ -85,7 +94,7 @@ std::string TRescueSummary::PathOf(int row) const
 void TRescueSummary::OpenButtonClick()
 {
     if (!OpenFolderInFileManager(folder_)) {
-        summaryText->SetCaption("No file manager could be started; the files are in\n" + folder_);
+        SayBesideCount("No file manager could be started; the files are in " + folder_);
     }
 }
 
@@ -93,8 +102,16 @@ void TRescueSummary::FileListActivate()
 {
     const std::string path = PathOf(fileList->ItemIndex());
     if (!path.empty() && !OpenFolderInFileManager(folder_, path)) {
-        summaryText->SetCaption("No file manager could be started; the file is\n" + path);
+        SayBesideCount("No file manager could be started; the file is " + path);
     }
+}
+
+void TRescueSummary::SayBesideCount(const std::string& message)
+{
+    // The count stays the heading's first line; the message takes the
+    // place of what followed it, shortened in its middle to its line.
+    const std::string count = outcome_.substr(0, outcome_.find('\n'));
+    summaryText->SetCaption(count + "\n" + ElideMiddle(summaryText->GetFont(), message, summaryText->Bounds().width));
 }
 
 // The pictures are of no use once the window is closed.

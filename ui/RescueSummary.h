@@ -1,7 +1,7 @@
 // What a card rescue found: one row per file written, with a thumbnail of
 // its preview, its name and what it is, and what to do next where there is
 // something to do; a button that opens the folder they are in, and a
-// double-click that shows one file there.
+// double-click that shows one file there. Enter is OK's, in the list too.
 #pragma once
 
 #include <memory>
@@ -21,7 +21,7 @@ public:
 
     tamberlin::ui::StaticText* summaryText;
     tamberlin::ui::ListView* fileList;       // thumbnail and name, kind
-    tamberlin::ui::Button* openFolderButton; // "Open Folder"
+    tamberlin::ui::Button* openFolderButton; // "Open Folder", Alt+O
     tamberlin::ui::BitBtn* okButton;         // "BitBtn1": "OK"
 
     void OpenButtonClick();
@@ -39,7 +39,10 @@ public:
 
 private:
     std::string PathOf(int row) const;
+    // A message under the heading's count, which stays.
+    void SayBesideCount(const std::string& message);
     std::string folder_;
+    std::string outcome_; // the heading, as the rescue ended
     std::vector<std::string> names_;
     std::unique_ptr<tamberlin::ui::Thumbnails> previews_;
 };

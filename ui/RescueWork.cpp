@@ -1,6 +1,7 @@
 #include "ui/RescueWork.h"
 
 #include <cstdio>
+#include <tuple>
 
 #include "ui/toolkit/Background.h"
 #include "words/CardWords.h"
@@ -64,13 +65,33 @@ std::string NextStepText(RescueKind kind)
     }
 }
 
+namespace {
+
+// What of the files written still needs the user, for the heading's
+// count: ", 1 needs a good photo of its camera".
+std::string NeedsText(const KindCounts& written)
+{
+    std::string text;
+    for (const auto& [kind, one, more] :
+         {std::tuple{RescueKind::HeaderLost, " needs a good photo of its camera", " need a good photo of their camera"},
+          std::tuple{RescueKind::NotRestored, " needs camera info", " need camera info"}}) {
+        if (const size_t count = written[kind]; count != 0) {
+            text += ", " + std::to_string(count) + (count == 1 ? one : more);
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 std::string RescueOutcomeText(const RescueTotals& totals)
 {
     std::string text;
     if (totals.Found() == 0) {
         text = "No photos were found.";
     } else if (totals.Found() == totals.Files()) {
-        text = std::to_string(totals.Files()) + (totals.Files() == 1 ? " file rescued." : " files rescued.");
+        text = std::to_string(totals.Files()) + (totals.Files() == 1 ? " file rescued" : " files rescued") +
+               NeedsText(totals.written) + ".";
     } else {
         // "7 files found: 3 rescued, 1 already in the folder, 3 could not be written."
         text = std::to_string(totals.Found()) + (totals.Found() == 1 ? " file found: " : " files found: ");

@@ -1,5 +1,6 @@
 #include "ui/StartUp.h"
 
+#include "ui/AboutBox.h"
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
 #include "ui/Form1.h"
@@ -15,4 +16,5 @@ void CreateForms(AppState& app)
     app.failureDialog = new TFailBox(*app.mainWindow);
     app.rescueWindow = new TRescueForm(*app.mainWindow, app);
     app.rescueSummary = new TRescueSummary(*app.mainWindow, app);
+    app.aboutBox = new TAboutBox(*app.mainWindow);
 }

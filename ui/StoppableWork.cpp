@@ -24,19 +24,33 @@ bool StoppableWork::Run(const std::shared_ptr<tamberlin::FileSystem>& disk,
     return !stopped_;
 }
 
+void StoppableWork::Stop(const std::function<void()>& stop)
+{
+    if (fs_ == nullptr) {
+        return;
+    }
+    stopped_ = true;
+    if (stop) {
+        stop();
+    } else {
+        fs_->Stop();
+    }
+}
+
 bool StoppableWork::AllowClose(const std::function<void()>& stop)
 {
     if (!Running()) {
         return true;
     }
-    // The work may end while the question is up; the answer still counts.
-    if (tamberlin::ui::AskYesNo(kStopQuestion) && fs_ != nullptr) {
-        stopped_ = true;
-        if (stop) {
-            stop();
-        } else {
-            fs_->Stop();
-        }
+    // The work may end while the question is up; the answer still counts,
+    // and its command says what it did before the window closes.
+    if (!tamberlin::ui::AskYesNo(kStopQuestion)) {
+        return false;
     }
+    if (!Running()) {
+        return true;
+    }
+    closing_ = true;
+    Stop(stop);
     return false;
 }

@@ -11,8 +11,9 @@ namespace {
 constexpr Size kClient{298, 106};
 constexpr int kTextWidth = 249;
 constexpr int kLineHeight = 17;
-// Room kept free beside the dialog when it grows to the screen's width.
-constexpr int kScreenMargin = 48;
+// How wide the text may grow: a long name reads on a few lines of a
+// dialog of a reader's width, not on one line as wide as the screen.
+constexpr int kWidestText = 480;
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -38,28 +39,35 @@ TSuccessBox::TSuccessBox(Window& owner)
     resultText->SetCaption("No jpeg images found");
     okButton = new BitBtn(*this, "BitBtn1", BitBtn::Kind::OK);
     okButton->SetBounds({104, 64, 75, 25});
+    CentreOnOwnerEachTime();
+}
+
+void TSuccessBox::ShowResult(const std::string& title, const std::string& text)
+{
+    SetCaption(title);
+    SetResultText(text);
+    ShowModal();
 }
 
 void TSuccessBox::FormShow()
 {
-    const std::vector<std::string> lines = Lines(resultText->Caption());
+    const Font font = resultText->GetFont();
     int widest = 0;
-    for (const std::string& line : lines) {
-        widest = std::max(widest, TextWidth(resultText->GetFont(), line));
+    for (const std::string& line : Lines(resultText->Caption())) {
+        widest = std::max(widest, TextWidth(font, line));
     }
-    const int room = std::max(0, WorkArea().width - kClient.width - kScreenMargin);
-    const int wider = std::clamp(widest - kTextWidth, 0, room);
-    const int taller = static_cast<int>(lines.size() - 1) * kLineHeight;
-
-    // Shortened only where even the widest dialog is too narrow.
+    const int width = std::clamp(widest, kTextWidth, std::min(kWidestText, WorkArea().width - kClient.width));
+    // A line too long for the widest dialog breaks at its spaces; a word
+    // still too long is shortened in its middle, whole in the hint.
     std::string shown;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const bool fits = TextWidth(resultText->GetFont(), lines[i]) <= kTextWidth + wider;
-        shown +=
-            (i == 0 ? "" : "\n") + (fits ? lines[i] : ElideMiddle(resultText->GetFont(), lines[i], kTextWidth + wider));
+    int lines = 0;
+    for (const std::string& line : Lines(WrapText(font, resultText->Caption(), width))) {
+        shown += (lines++ == 0 ? "" : "\n") + (TextWidth(font, line) <= width ? line : ElideMiddle(font, line, width));
     }
     resultText->ShowShortened(shown);
 
+    const int wider = width - kTextWidth;
+    const int taller = (lines - 1) * kLineHeight;
     SetClientSize({kClient.width + wider, kClient.height + taller});
     bevel->SetBounds({16, 16, 265 + wider, 33 + taller});
     resultText->SetBounds({24, 24, kTextWidth + wider, 20 + taller});

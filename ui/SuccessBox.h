@@ -1,5 +1,6 @@
-// The result dialog: one line of outcome text above an OK button. The text
-// stays from one showing to the next until something sets it.
+// The result dialog: the outcome's text above an OK button, over the main
+// window, titled with what it is the result of (the file's name). The
+// text stays from one showing to the next until something sets it.
 #pragma once
 
 #include <string>
@@ -17,10 +18,12 @@ public:
 
     // The set-result-text hook: the dialog is not shown.
     void SetResultText(const std::string& text) { resultText->SetCaption(text); }
+    // Shows text under title, and returns when the user has read it.
+    void ShowResult(const std::string& title, const std::string& text);
 
     // A result must be readable whole: a text too wide for its line widens
-    // the dialog, up to the screen's width, and is shortened in its middle
-    // beyond that, whole in its hint; a second line makes it taller. Short
-    // texts keep the designed size and places.
+    // the dialog up to a reader's width, then breaks at its spaces, and a
+    // word wider still is shortened in its middle, whole in the hint; each
+    // line makes it taller. Short texts keep the designed size and places.
     void FormShow() override;
 };

@@ -1,10 +1,11 @@
 // How a command of the desktop program that writes a file goes, with the
-// user's say over it. Where the output's folder takes no new file (a card
-// whose lock switch is on, a read-only mount, a folder of someone else's),
-// the user is asked for another folder instead of being told "Write Error";
-// a file already at the output's name, in any letter case, is replaced only
-// when the user agrees ("NAME.JPG already exists. Replace it?", No the
-// default).
+// user's say over it. The input's own outcome comes first: only when there
+// is something to write and the output's folder takes no new file (a card
+// whose lock switch is on, a read-only mount, a folder of someone else's)
+// is the user asked for another folder, instead of being told "Write
+// Error"; a file already at the output's name, in any letter case, is
+// replaced only when the user agrees ("NAME.JPG already exists. Replace
+// it?", No the default).
 #pragma once
 
 #include <functional>
@@ -20,7 +21,7 @@ enum class WritingEnd {
     Ran,      // the operation ran to its outcome: show it
     Declined, // a file was there and the user kept it: nothing to show
     NoFolder, // the folder takes no new file and the user chose no other: a Write Error for why
-    Stopped,  // the user stopped the work to close the window
+    Stopped,  // the user stopped the work before it wrote its file
 };
 
 struct WritingResult {
@@ -39,7 +40,7 @@ struct Written {
 };
 
 // Runs the window's work on a worker, with its controls greyed; false when
-// the user stopped it.
+// the user stopped it (it may have finished all the same).
 using WorkRunner = std::function<bool(const std::function<void(tamberlin::FileSystem&)>&)>;
 
 // Writes outputPath by operation, run through run, as often as the user's
@@ -47,7 +48,8 @@ using WorkRunner = std::function<bool(const std::function<void(tamberlin::FileSy
 // the name of a file already there in another letter case (the operation
 // finds it). The operation writes the path it is given, keeps or replaces
 // such a file as told, and returns its outcome, OutputExists when it kept
-// one, with the path it wrote or found.
+// one, with the path it wrote or found. A run the user stopped ends the
+// command, unless the file was written before the stop reached it.
 using WritingOperation =
     std::function<Written(tamberlin::FileSystem&, const std::string& outputPath, tamberlin::Existing)>;
 WritingResult RunWritingCommand(const WorkRunner& run, tamberlin::ui::FolderDialog& folders, std::string outputPath,

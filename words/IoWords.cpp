@@ -40,16 +40,32 @@ std::string ExplainIoFailure(const IoFailure& failure)
     return "the system gave no reason";
 }
 
-std::string ExplainIoFailureSentence(const IoFailure& failure)
+std::string ExplainIoFailureSentence(const IoFailure& failure) { return AsSentence(ExplainIoFailure(failure)); }
+
+std::string AsSentence(std::string reason)
 {
-    std::string sentence = ExplainIoFailure(failure);
-    if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z') {
-        sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') {
+        reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
     }
-    if (!sentence.empty() && sentence.back() != '.') {
-        sentence += '.';
+    if (!reason.empty() && reason.back() != '.') {
+        reason += '.';
     }
-    return sentence;
+    return reason;
+}
+
+std::string ExplainUnopened(Unopened why)
+{
+    switch (why) {
+    case Unopened::Folder:
+        return "it is a folder";
+    case Unopened::NotAFile:
+        return "it is a device or a pipe, not a file";
+    case Unopened::NoPermission:
+        return "you have no permission to read it";
+    case Unopened::Missing:
+        break;
+    }
+    return {};
 }
 
 std::string StatusWithReason(const JobRecord& job)

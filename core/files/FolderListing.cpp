@@ -75,4 +75,27 @@ std::optional<std::string> ExistingIgnoringCase(FileSystem& fs, const std::strin
     return found;
 }
 
+Unopened WhyUnopened(FileSystem& fs, const std::string& path)
+{
+    const PathParts parts = SplitPath(path);
+    const std::string folder(parts.folder.empty() ? std::string_view(".") : parts.folder);
+    for (const FolderEntry& entry : fs.ListFolder(folder).entries) {
+        if (entry.Name != parts.name) {
+            continue;
+        }
+        switch (entry.Target) {
+        case EntryKind::Folder:
+            return Unopened::Folder;
+        case EntryKind::Other:
+            return Unopened::NotAFile;
+        case EntryKind::File:
+            return Unopened::NoPermission; // listed as a file, yet it did not open
+        case EntryKind::Link:
+            break; // leads nowhere
+        }
+        break;
+    }
+    return Unopened::Missing;
+}
+
 } // namespace tamberlin

@@ -45,4 +45,17 @@ std::set<std::string> FileNamesIgnoringCase(FileSystem& fs, const std::string& f
 // holds that). Nothing when there is none.
 std::optional<std::string> ExistingIgnoringCase(FileSystem& fs, const std::string& path);
 
+// Why an input could not be opened as a file: nothing is at path (or its
+// folder cannot be listed), or something is that is no file to read.
+enum class Unopened {
+    Missing,
+    Folder,       // a folder, or a link to one
+    NotAFile,     // a device, a pipe, a socket
+    NoPermission, // a file the user may not read
+};
+
+// Looks at what path's folder lists under its name (the name as written),
+// for an input that did not open.
+Unopened WhyUnopened(FileSystem& fs, const std::string& path);
+
 } // namespace tamberlin

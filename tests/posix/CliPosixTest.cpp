@@ -8,6 +8,7 @@
 #include <new>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -37,6 +38,7 @@ struct RunOptions {
     std::string out;                     // where standard output goes, when not to a file of the test's
     std::optional<rlim_t> fileSizeLimit; // ulimit -f, in bytes
     bool measureMemory = false;          // watch the process's peak memory while it runs
+    bool errorOnTerminal = false;        // standard error on a terminal (a pseudo-terminal's), not a file
 };
 
 // The peak memory of a running process so far, in KiB; 0 once it is gone.
@@ -68,7 +70,14 @@ protected:
         posix_spawn_file_actions_init(&actions);
         const std::string out = options.out.empty() ? home / "stdout" : options.out;
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int terminal = -1;
+        int terminalSide = -1;
+        if (options.errorOnTerminal && ::openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, terminalSide, 2);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 2, (home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+        }
         posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
         // A limit is inherited: set here for the spawn only.
         rlimit previous{};
@@ -95,7 +104,18 @@ protected:
         }
         posix_spawn_file_actions_destroy(&actions);
         result.out = options.out.empty() ? Text(home / "stdout") : std::string();
-        result.err = Text(home / "stderr");
+        if (terminal < 0) {
+            result.err = Text(home / "stderr");
+            return result;
+        }
+        // What the terminal was sent, as it holds it (line ends as CR LF).
+        ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+            result.err.append(buffer, static_cast<size_t>(got));
+        }
+        ::close(terminal);
+        ::close(terminalSide);
         return result;
     }
 };
@@ -109,7 +129,7 @@ TEST_F(CliPosixTest, ANameWithALineBreakKeepsOneLinePerInputInEveryCommand)
 
     RunResult r = Run({"restore", "lost\n.X3F"});
     EXPECT_EQ(r.err.substr(0, r.err.find(':')), "'lost'$'\\n''.X3F'");
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, "'lost'$'\\n''.X3F': Camf Not Found\n");
 
     const struct {
         std::vector<std::string> args;
@@ -126,6 +146,27 @@ TEST_F(CliPosixTest, ANameWithALineBreakKeepsOneLinePerInputInEveryCommand)
         EXPECT_EQ(r.out, c.out) << c.args[0];
     }
     EXPECT_EQ(ReadFile(dir / "new\nline.JPG"), (Bytes{0xFF, 0xD8, 1, 2, 0xFF, 0xD9}));
+}
+
+// A restore says how far it is on a terminal, as a rescue does, in a line
+// rewritten in place and cleared before the input's line; in a file or a
+// pipe, nothing.
+TEST_F(CliPosixTest, ARestoreShowsItsProgressOnATerminalOnly)
+{
+    WriteFile(dir / "lost.x3f", Camera(false).bytes);
+    WriteFile(home / "X3F.CMF", Camera(true).Camf());
+    const std::vector<std::string> args = {"restore", "--overwrite", "--camf", home / "X3F.CMF", "lost.x3f"};
+    RunResult r = Run(args, {.out = {}, .fileSizeLimit = {}, .measureMemory = false, .errorOnTerminal = true});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "lost.x3f: lost_restored.X3F created\n");
+    EXPECT_EQ(r.err.rfind("\rlost.x3f: scanning ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\rlost.x3f: writing "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" left"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.back(), '\r') << "the line is cleared before the input's line comes";
+
+    r = Run(args);
+    EXPECT_EQ(r.out, "lost.x3f: lost_restored.X3F created\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(CliPosixTest, AFailedWriteToStandardOutputIsReportedWithStatus1)

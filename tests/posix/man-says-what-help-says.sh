@@ -25,21 +25,25 @@ said() { # TEXT: the man page says it
 
 helps=""
 for command in "" acquire restore extract extract-dir rescue; do
-  help=$("$cli" $command --help)
+  # An option's or a command's description broken over lines, as one.
+  help=$("$cli" $command --help | awk '
+    /^                    +[^ ]/ && item { sub(/^ +/, " "); line = line $0; next }
+    { if (started) print line; line = $0; started = 1; item = ($0 ~ /^  [^ ]/) }
+    END { if (started) print line }')
   helps+="$help"$'\n'
   section=text
   while IFS= read -r line; do
     case $line in
     "Usage:"* | "Camera-info file by default:"*) continue ;;
-    "Options:" | "Positionals:") section=items && continue ;;
-    "Subcommands:") section=commands && continue ;;
+    "Options:" | "Arguments:") section=items && continue ;;
+    "Commands:") section=commands && continue ;;
     "") section=text && continue ;;
     esac
     case $section in
     items)
       # "  -o,--output-dir DIR    write into DIR": the option as the page
       # writes it, then what it does.
-      name=$(sed -e 's/^  \(.*[^ ]\)   *.*$/\1/; s/,--/, --/; s/ TEXT//; s/ \.\.\.//; s/ REQUIRED//' <<<"$line")
+      name=$(sed -e 's/^  \(.*[^ ]\)   *.*$/\1/; s/,--/, --/; s/\.\.\.$//' <<<"$line")
       said "$name $(sed -e 's/^  .*[^ ]   *//' <<<"$line")"
       ;;
     commands) said "$(sed -e 's/^  [^ ]*  *//' <<<"$line")" ;;

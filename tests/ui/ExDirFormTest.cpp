@@ -214,22 +214,27 @@ TEST_F(ExDirFormTest, AWriteProtectedCardsPreviewsGoWhereTheUserSays)
     // The folder the user chooses takes them, under the same names; a
     // preview already there is kept, as beside its X3F file.
     std::string asked;
+    std::string why;
     app.batchWindow->outputFolderDialog->SetChooser([&](const ui::FolderDialog& dialog) {
         asked = dialog.Title();
+        why = dialog.Note();
         return std::optional<std::string>(elsewhere);
     });
     std::string summary = Browse(card, [] { app.batchWindow->extractDirectoryButton->Click(); });
-    EXPECT_EQ(asked, "Choose a folder for the JPEG files: the disk is write-protected");
+    EXPECT_EQ(asked, "Choose a folder for the JPEG files");
+    EXPECT_EQ(why, "The JPEG files cannot be written in " + card + ": the disk is write-protected. Choose another "
+                   "folder.");
     EXPECT_EQ(summary, "2 Jpeg files created");
     EXPECT_EQ(NamesIn(elsewhere), (std::vector<std::string>{"A.JPG", "C.JPG", "b.jpg"}));
     EXPECT_EQ(ReadFile(JoinPath(elsewhere, "A.JPG")), kJpeg);
     EXPECT_EQ(ReadFile(JoinPath(elsewhere, "b.jpg")), Bytes{7});
 
-    // With no folder chosen, each file says it could not be written, and why.
+    // With no folder chosen, the first file says it could not be written,
+    // and why, once: every other would fail the same way.
     app.batchWindow->outputFolderDialog->SetChooser([](const ui::FolderDialog&) { return std::nullopt; });
     summary = Browse(card, [] { app.batchWindow->extractDirectoryButton->Click(); });
-    EXPECT_EQ(summary, "0 Jpeg files created\n3 could not be written (the disk is write-protected)\n"
-                       "A.X3F: Write Error\nB.X3F: Write Error\nC.X3F: Write Error");
+    EXPECT_EQ(summary, "0 Jpeg files created\n1 could not be written (the disk is write-protected)\n"
+                       "A.X3F: Write Error");
     EXPECT_EQ(NamesIn(card), (std::vector<std::string>{"A.X3F", "B.X3F", "C.X3F"}));
 }
 
@@ -266,6 +271,7 @@ TEST_F(ExDirFormTest, TheListsAnswerTheKeyboard)
     WriteFile(JoinPath(folder, "F.X3F"), SmallCameraFile(true));
     Browse(folder, [&] {
         // The first Down selects the first file; Enter extracts it.
+        app.batchWindow->fileList->SetFocus();
         ui::testing::PressKey(*app.batchWindow->fileList, Key::Down);
         EXPECT_EQ(app.batchWindow->fileList->ItemIndex(), 0);
         EXPECT_EQ(app.batchWindow->Caption(), JoinPath(folder, "E.X3F"));
@@ -273,6 +279,25 @@ TEST_F(ExDirFormTest, TheListsAnswerTheKeyboard)
         EXPECT_EQ(app.batchWindow->extractFileButton->Caption(), "DONE");
         EXPECT_TRUE(Exists(JoinPath(folder, "E.JPG")));
         EXPECT_TRUE(app.batchWindow->Showing()); // Enter does not close the window
+        // The list the user was in has the focus again once the work is done.
+        EXPECT_TRUE(app.batchWindow->fileList->Focused());
+
+        // Tab runs in reading order: drive, folders, files, the buttons.
+        ui::testing::PressKey(*app.batchWindow->fileList, Key::Down);
+        app.batchWindow->driveBox->SetFocus();
+        const std::vector<ui::Control*> order{app.batchWindow->driveBox, app.batchWindow->folderList,
+                                              app.batchWindow->fileList, app.batchWindow->extractDirectoryButton,
+                                              app.batchWindow->extractFileButton};
+        for (size_t i = 0; i + 1 < order.size(); ++i) {
+            ui::testing::PressKey(*order[i], Key::Tab);
+            EXPECT_TRUE(order[i + 1]->Focused()) << order[i + 1]->Name();
+        }
+        // Alt and a button's letter press it.
+        EXPECT_EQ(app.batchWindow->extractFileButton->Mnemonic(), "F");
+        EXPECT_EQ(app.batchWindow->extractDirectoryButton->Mnemonic(), "D");
+        ui::testing::PressAccessKey(*app.batchWindow, 'f');
+        // Shown pressed for a moment first, on some platforms.
+        EXPECT_TRUE(ui::testing::WaitFor([&] { return Exists(JoinPath(folder, "F.JPG")); }, 5000));
 
         // Typing a folder's first letters finds it; Enter opens it.
         ui::testing::TypeText(*app.batchWindow->folderList, "su");

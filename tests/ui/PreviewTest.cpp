@@ -286,7 +286,7 @@ TEST_F(PreviewTest, TheBatchWindowsPaneFollowsTheHighlightedFile)
         EXPECT_TRUE(pane.Picture() != nullptr || pane.Text() == kNoPreviewShownText);
         ASSERT_TRUE(next());
         EXPECT_EQ(pane.Picture(), nullptr);
-        EXPECT_EQ(pane.Text(), kNoPreviewShownText);
+        EXPECT_EQ(pane.Text(), "This file's directory is damaged: File > Restore mends it.");
         ASSERT_TRUE(next());
         ASSERT_NE(pane.Picture(), nullptr);
         EXPECT_EQ(pane.Picture()->height, 209); // 2:3 stands in the pane

@@ -106,7 +106,8 @@ TEST_F(RescueWindowTest, ACardImageIsRescuedIntoTheFolderAndTheSummaryListsWhatW
                         {"rescued-0001.X3F", "whole"},
                         {"rescued-0002.X3F", "header lost: rescue again with a good photo from the same camera"},
                         {"rescued-0003.X3F", "whole"}}));
-    EXPECT_EQ(summary, "3 files rescued.");
+    // The heading counts what still needs the user.
+    EXPECT_EQ(summary, "3 files rescued, 1 needs a good photo of its camera.");
     EXPECT_EQ(opened, out);
     EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"rescued-0001.X3F", "rescued-0002.X3F", "rescued-0003.X3F"}));
     EXPECT_EQ(ReadFile(out + "/rescued-0001.X3F"), before.bytes);
@@ -353,6 +354,11 @@ TEST(RescueOutcome, TheSummarySaysWhatWasFoundWhatBecameOfItAndHowTheRescueEnded
     };
     RescueTotals stopped = totals(1, 0, 0, 0);
     stopped.stopped = true;
+    RescueTotals needing = totals(8, 0, 0, 0);
+    needing.written[RescueKind::HeaderLost] = 1;
+    RescueTotals needingMore = needing;
+    needingMore.written[RescueKind::HeaderLost] = 2;
+    needingMore.written[RescueKind::NotRestored] = 1;
     RescueTotals unreadable = totals(1, 0, 0, 0);
     unreadable.unreadable = 4096;
     unreadable.unreadableAreas = 3;
@@ -370,6 +376,9 @@ TEST(RescueOutcome, TheSummarySaysWhatWasFoundWhatBecameOfItAndHowTheRescueEnded
                              "Make room, or choose another folder, and rescue again."},
         {totals(0, 0, 0, 1), "1 file found: 1 could not be written.\nThe rescue stopped there: the disk is full. "
                              "Make room, or choose another folder, and rescue again."},
+        // What needs the user is counted in the heading.
+        {needing, "9 files rescued, 1 needs a good photo of its camera."},
+        {needingMore, "11 files rescued, 2 need a good photo of their camera, 1 needs camera info."},
         {stopped, "1 file rescued.\nStopped: the files listed are complete; nothing half-written was left."},
         {unreadable, "1 file rescued.\nOn the card, 4.1 KB in 3 places could not be read."},
     };
@@ -427,4 +436,24 @@ TEST_F(RescueWindowTest, TheHintFollowsTheChoiceAndACardImageShowsItsSize)
         window.Answer(ModalResult::Cancel);
     });
     Run(app.mainWindow->rescueCardItem, driver);
+}
+
+TEST_F(RescueWindowTest, WithNoCardReaderTheListSaysSoAndLookAgainShowsThatItLooked)
+{
+    std::vector<RemovableCard> readers;
+    app.system.cardLister = [&readers] { return readers; };
+    std::string empty;
+    std::string looked;
+    ModalDriver driver;
+    driver.Expect("RescueForm", [&](ModalDriver::ModalWindow& window) {
+        empty = app.rescueWindow->cardLabel->Caption();
+        readers = {kReader};
+        app.rescueWindow->refreshButton->Click();
+        looked = app.rescueWindow->cardLabel->Caption();
+        window.Answer(ui::ModalResult::Cancel);
+    });
+    Run(app.mainWindow->rescueCardItem, driver);
+    EXPECT_EQ(empty, kNoCardText);
+    EXPECT_EQ(looked, "Card to rescue: looked again, 1 card reader found");
+    EXPECT_EQ(app.rescueWindow->likeClearButton->Caption(), "No good photo");
 }

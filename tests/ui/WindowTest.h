@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "support/TempDir.h"
 #include "support/CameraFile.h"
+#include "ui/AboutBox.h"
 #include "ui/DiskInUse.h"
 #include "ui/ExDirForm.h"
 #include "ui/FailBox.h"
@@ -25,6 +27,14 @@
 #include "ui/toolkit/FileControls.h"
 #include "ui/toolkit/Testing.h"
 #include "ModalDriver.h"
+
+namespace tamberlin::ui {
+// A rectangle as a failed expectation prints it.
+inline void PrintTo(const Rect& rect, std::ostream* out)
+{
+    *out << '{' << rect.left << ", " << rect.top << ", " << rect.width << ", " << rect.height << '}';
+}
+} // namespace tamberlin::ui
 
 namespace tamberlin::test {
 
@@ -92,6 +102,7 @@ protected:
         delete app.mainWindow;
         app = {};
         ui::testing::SetFolderOpener(nullptr);
+        ui::testing::SetAddressOpener(nullptr);
         ui::UseFolderSource(nullptr);
     }
 

@@ -71,6 +71,7 @@ struct Notify {
     static void PopupOpening(Control& control);        // a drop-down list is about to open
     static void Choose(Control& control, int index);   // the user picked an entry of a drop-down list
     static void CloseRequested(Window& window);        // the close box, the system menu, Alt+F4
+    static void Resized(Window& window);               // the window's size changed
     static void Enter(Window& window);                 // Enter, not taken by the focused control
     static void Escape(Window& window);                // Escape, not taken by an open drop-down list
     static void MenuChosen(MenuItem& item);
@@ -89,6 +90,11 @@ void SetVisible(Widget* widget, bool visible);
 // On the screen: itself, its containers and its window.
 bool IsShowing(Widget* widget);
 void SetEnabled(Widget* widget, bool enabled);
+// The keyboard's focus.
+void SetFocus(Widget* widget);
+bool HasFocus(Widget* widget);
+// Tab goes through the controls of one container in this order.
+void SetTabOrder(const std::vector<Widget*>& order);
 void SetFont(Widget* widget, Font font);
 void SetText(Widget* widget, const std::string& text);
 void SetHint(Widget* widget, const std::string& hint);
@@ -111,6 +117,9 @@ void SetPicture(Widget* picture, const Image* image);
 // On any thread: the image decoded, scaled while decoding to fit in fit;
 // nullptr when it cannot be.
 std::shared_ptr<const Image> DecodeImage(const std::vector<uint8_t>& encoded, Size fit);
+// The screen's pixels that a size in designed pixels covers: a picture
+// decoded to them is as sharp as the screen.
+Size ScreenPixels(Size designed);
 int TextWidth(Font font, const std::string& text);
 std::string ElideMiddle(Font font, const std::string& text, int width);
 
@@ -120,6 +129,7 @@ Widget* CreateMainWindow(MainForm& owner, Size outerSize, Font font);
 // The client area of a main window, below its menu bar, and the bar.
 Widget* ClientOf(Widget* mainWindow);
 Menu* MenuBarOf(Widget* mainWindow);
+// A dialog whose frame can be resized is never made smaller than its size.
 Widget* CreateDialog(Form& owner, Widget* ownerWindow, Size size, SizeOf sizeOf, FrameStyle frame, Font font);
 void SetCaption(Widget* window, const std::string& caption);
 void Show(Widget* window);
@@ -134,6 +144,11 @@ Size OuterSize(Widget* window);
 Size ClientSize(Widget* window);
 void SetClientSize(Widget* window, Size size);
 Size WorkArea(Widget* window);
+// Where the window stands on the screen, frame included.
+Rect ScreenBounds(Widget* window);
+// Centres a dialog over its owner, within the screen, before it is shown;
+// it is then not centred on the screen.
+void CentreOnOwner(Widget* dialog);
 
 // Menus. A caption marks its mnemonic with '&' before it and writes an
 // ampersand as "&&", as Qt and Windows both read a menu's text.
@@ -153,17 +168,23 @@ void RunMainLoop(Widget* mainWindow);
 void ShowError(const std::string& title, const std::string& text);
 // Escape answers No; Enter Yes or No, as yesByDefault says.
 bool AskYesNo(const std::string& title, const std::string& text, bool yesByDefault);
-// The platform's dialog for opening an existing file; nullopt for a cancel.
-std::optional<std::string> ChooseFile(Widget* owner, const std::string& description,
+// The platform's dialog for opening an existing file, with its title;
+// nullopt for a cancel.
+std::optional<std::string> ChooseFile(Widget* owner, const std::string& title, const std::string& description,
                                       const std::vector<std::string>& patterns, const std::string& defaultExtension,
                                       const std::string& lastName);
-// The platform's dialog for choosing a folder, starting in start (when
-// given); nullopt for a cancel.
-std::optional<std::string> ChooseFolder(Widget* owner, const std::string& title, const std::string& start);
+// The platform's dialog for choosing a folder, with its title and, when
+// given, a note shown in the dialog itself; starting in start (when given);
+// nullopt for a cancel.
+std::optional<std::string> ChooseFolder(Widget* owner, const std::string& title, const std::string& note,
+                                        const std::string& start);
 // Shows a folder in the system's file manager, with selected (a file in
 // it, or empty) selected where the file manager can, without waiting for
 // it; false when none could be started.
 bool OpenFolder(const std::string& folder, const std::string& selected);
+// Opens an address in the user's web browser, without waiting for it;
+// false when none could be started.
+bool OpenAddress(const std::string& address);
 
 // Threads and time
 bool OnGuiThread();

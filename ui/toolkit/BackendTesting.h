@@ -24,6 +24,12 @@ void PressKey(Widget* widget, testing::Key key);
 // that opens; the place on the bar of the menu that opened, -1 when none did.
 int PressMnemonics(Widget* mainWindow, char letter, const std::string& then);
 void TypeText(Widget* widget, const std::string& text);
+// Alt with letter in a window, as the user presses a control's mnemonic.
+void PressAccessKey(Widget* window, char letter);
+// As the user maximising the window (its maximise box, or the system menu).
+void Maximize(Widget* window);
+// As the user dragging the window's corner: more pixels each way.
+void Grow(Widget* window, Size more);
 bool SaveImage(Widget* window, const std::string& pngPath);
 // Paths dropped on the main window, as the platform delivers a drop from a
 // file manager.

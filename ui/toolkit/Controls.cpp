@@ -32,9 +32,31 @@ void Control::Attach(backend::Widget* widget)
 
 void Control::SetBounds(Rect bounds)
 {
-    bounds_ = bounds;
-    backend::SetBounds(widget_, bounds);
+    designed_ = bounds;
+    Place();
 }
+
+void Control::SetGrowth(Growth growth)
+{
+    growth_ = growth;
+    Place();
+}
+
+void Control::Place()
+{
+    const Size extra = parent_ != nullptr ? parent_->Extra() : Size{};
+    const auto share = [](double part, int whole) { return static_cast<int>(part * whole + 0.5); };
+    const int left = share(growth_.left, extra.width);
+    const int top = share(growth_.top, extra.height);
+    bounds_ = {designed_.left + left, designed_.top + top,
+               designed_.width + share(growth_.left + growth_.width, extra.width) - left,
+               designed_.height + share(growth_.top + growth_.height, extra.height) - top};
+    backend::SetBounds(widget_, bounds_);
+}
+
+void Control::SetFocus() { backend::SetFocus(widget_); }
+
+bool Control::Focused() const { return backend::HasFocus(widget_); }
 
 void Control::SetVisible(bool visible)
 {
@@ -95,6 +117,38 @@ Control* Container::Find(const std::string& name) const
         }
     }
     return nullptr;
+}
+
+Control* Container::FocusedControl() const
+{
+    for (Control* child : children_) {
+        if (child->Focused()) {
+            return child;
+        }
+        if (const auto* inner = dynamic_cast<const Container*>(child)) {
+            if (Control* found = inner->FocusedControl()) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void Container::SetTabOrder(const std::vector<Control*>& order)
+{
+    std::vector<backend::Widget*> widgets;
+    for (Control* control : order) {
+        widgets.push_back(control->Native());
+    }
+    backend::SetTabOrder(widgets);
+}
+
+void Container::SetExtra(Size extra)
+{
+    extra_ = extra;
+    for (Control* child : children_) {
+        child->Place();
+    }
 }
 
 void Container::FontChanged()
@@ -160,25 +214,29 @@ void StaticText::FitFontToWidth()
     SetFont(fitted);
 }
 
-Button::Button(Container& parent, std::string name, std::string caption)
-    : Button(parent, std::move(name), std::move(caption), Style::Push)
+Button::Button(Container& parent, std::string name, const std::string& markedCaption)
+    : Button(parent, std::move(name), markedCaption, Style::Push)
 {
 }
 
-Button::Button(Container& parent, std::string name, std::string caption, Style style)
+Button::Button(Container& parent, std::string name, const std::string& markedCaption, Style style)
     : Control(&parent, std::move(name))
 {
     const backend::Kind kind = style == Style::OK       ? backend::Kind::OKButton
                                : style == Style::Cancel ? backend::Kind::CancelButton
                                                         : backend::Kind::Button;
     Attach(backend::CreateControl(kind, parent.Native(), *this));
-    SetCaption(caption);
+    SetMarkedCaption(markedCaption);
 }
 
-void Button::SetCaption(const std::string& caption)
+void Button::SetCaption(const std::string& caption) { ShowCaption(MarkedCaption::Plain(caption)); }
+
+void Button::SetMarkedCaption(const std::string& markedCaption) { ShowCaption(MarkedCaption::Parse(markedCaption)); }
+
+void Button::ShowCaption(MarkedCaption caption)
 {
-    caption_ = caption;
-    backend::SetText(Native(), caption);
+    caption_ = std::move(caption);
+    backend::SetText(Native(), caption_.Marked());
 }
 
 void Button::Click()
@@ -191,7 +249,7 @@ void Button::Click()
 namespace {
 
 // The standard kinds take the platform's caption.
-std::string StandardCaption(BitBtn::Kind kind, std::string custom)
+std::string StandardCaption(BitBtn::Kind kind, const std::string& custom)
 {
     switch (kind) {
     case BitBtn::Kind::OK:
@@ -205,8 +263,8 @@ std::string StandardCaption(BitBtn::Kind kind, std::string custom)
 
 } // namespace
 
-BitBtn::BitBtn(Container& parent, std::string name, Kind kind, std::string caption)
-    : Button(parent, std::move(name), StandardCaption(kind, std::move(caption)),
+BitBtn::BitBtn(Container& parent, std::string name, Kind kind, const std::string& markedCaption)
+    : Button(parent, std::move(name), StandardCaption(kind, markedCaption),
              kind == Kind::OK       ? Style::OK
              : kind == Kind::Cancel ? Style::Cancel
                                     : Style::Push),
@@ -229,6 +287,33 @@ void BitBtn::Click()
             return;
         }
     }
+}
+
+std::string WrapText(const Font& font, const std::string& text, int width)
+{
+    std::string out;
+    std::string line;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of(" \n", start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string word = text.substr(start, end - start);
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && TextWidth(font, longer) > width) {
+            out += line + "\n";
+            line = word;
+        } else {
+            line = longer;
+        }
+        if (end < text.size() && text[end] == '\n') {
+            out += line + "\n";
+            line.clear();
+        }
+        start = end + 1;
+    }
+    return out + line;
 }
 
 int TextWidth(const Font& font, const std::string& text) { return backend::TextWidth(font, text); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/toolkit/Mnemonics.h"
 #include "ui/toolkit/Types.h"
 
 namespace tamberlin::ui {
@@ -32,9 +33,14 @@ public:
     const std::string& Name() const { return name_; }
     Container* Parent() const { return parent_; }
 
-    // Left, top, width and height in the parent's client area.
+    // Left, top, width and height in the parent's client area, as
+    // designed; where the window is larger than designed, the control
+    // moves and grows by its growth.
     void SetBounds(Rect bounds);
+    void SetGrowth(Growth growth);
+    // Where the control stands now, in its window as it is.
     Rect Bounds() const { return bounds_; }
+    Rect DesignedBounds() const { return designed_; }
 
     void SetVisible(bool visible);
     // Visible on the screen: itself and every container it lies in.
@@ -43,6 +49,10 @@ public:
 
     void SetEnabled(bool enabled);
     bool Enabled() const { return enabled_; }
+
+    // The keyboard's focus, in the control's window.
+    void SetFocus();
+    bool Focused() const;
 
     // A control without a font of its own uses its container's.
     void SetFont(Font font);
@@ -60,6 +70,8 @@ protected:
     void Attach(backend::Widget* widget);
     // Called when the font in effect may have changed.
     virtual void FontChanged();
+    // Places the control where its window's growth puts it.
+    void Place();
 
     // What the user did, as the platform reports it (backend::Notify).
     friend struct backend::Notify;
@@ -74,7 +86,9 @@ private:
     Container* parent_;
     std::string name_;
     backend::Widget* widget_ = nullptr;
+    Rect designed_;
     Rect bounds_;
+    Growth growth_;
     bool visible_ = true;
     bool enabled_ = true;
     std::optional<Font> font_;
@@ -88,6 +102,18 @@ public:
     const std::vector<Control*>& Children() const { return children_; }
     // The control of this name inside, at any depth; nullptr when none.
     Control* Find(const std::string& name) const;
+    // The control with the keyboard's focus inside, at any depth; nullptr
+    // when none has it.
+    Control* FocusedControl() const;
+
+    // Tab goes from each control to the next in order, from the last to the
+    // first; reading order, where the controls were made in another.
+    void SetTabOrder(const std::vector<Control*>& order);
+
+    // How much larger than designed the container is, which its controls
+    // grow by; places them anew.
+    void SetExtra(Size extra);
+    Size Extra() const { return extra_; }
 
 protected:
     Container(Container* parent, std::string name);
@@ -96,6 +122,7 @@ protected:
 private:
     friend class Control;
     std::vector<Control*> children_;
+    Size extra_;
 };
 
 // A panel with a raised bevel inside and none outside; no caption.
@@ -149,12 +176,16 @@ private:
 // A label: the same, drawn without a control of its own on some platforms.
 using Label = StaticText;
 
-// A push button whose click runs a handler.
+// A push button whose click runs a handler. The caption it is made with
+// marks its mnemonic ("Extract &Directory": Alt+D presses it); one set
+// later is shown as it is, unless set with its marks.
 class Button : public Control {
 public:
-    Button(Container& parent, std::string name, std::string caption);
+    Button(Container& parent, std::string name, const std::string& markedCaption);
     void SetCaption(const std::string& caption);
-    const std::string& Caption() const { return caption_; }
+    void SetMarkedCaption(const std::string& markedCaption);
+    const std::string& Caption() const { return caption_.text; }
+    std::string Mnemonic() const { return caption_.Mnemonic(); }
     // As the user pressing it: runs OnClick when enabled.
     virtual void Click();
 
@@ -162,21 +193,22 @@ public:
 
 protected:
     enum class Style { Push, OK, Cancel };
-    Button(Container& parent, std::string name, std::string caption, Style style);
+    Button(Container& parent, std::string name, const std::string& markedCaption, Style style);
 
 private:
     void NativeClick() override { Click(); }
-    std::string caption_;
+    void ShowCaption(MarkedCaption caption);
+    MarkedCaption caption_;
 };
 
 // A button with a standard kind. OK and Cancel take their caption and
 // picture from the platform, close their form with their modal result, and
 // answer Enter (OK) or Esc (Cancel; see Form for Esc in a window without
-// one). A custom one is a plain button.
+// one), their keys instead of a mnemonic. A custom one is a plain button.
 class BitBtn : public Button {
 public:
     enum class Kind { Custom, OK, Cancel };
-    BitBtn(Container& parent, std::string name, Kind kind, std::string caption = {});
+    BitBtn(Container& parent, std::string name, Kind kind, const std::string& markedCaption = {});
     Kind GetKind() const { return kind_; }
     // Enter presses it.
     bool IsDefault() const { return kind_ == Kind::OK; }
@@ -185,6 +217,11 @@ public:
 private:
     Kind kind_;
 };
+
+// Breaks text into lines no wider than width at its spaces, for a text
+// control that shows them; a word wider than a line stands on its own, and
+// the text's own line breaks stay.
+std::string WrapText(const Font& font, const std::string& text, int width);
 
 // The width a text needs in a font, in designed pixels.
 int TextWidth(const Font& font, const std::string& text);

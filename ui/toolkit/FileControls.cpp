@@ -75,20 +75,18 @@ public:
         return drives;
     }
 
+    // Through the library's file layer, which takes paths of any length.
     FolderNames Subfolders(const std::string& folder) override
     {
         FolderNames result;
-        std::error_code error;
-        fs::directory_iterator it(ToPath(folder), error);
-        for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-            const std::string name = FromPath(it->path().filename());
-            std::error_code kindError;
+        const FolderContents contents = RealFileSystem().ListFolder(folder);
+        for (const FolderEntry& entry : contents.entries) {
             // Hidden folders stay hidden, as file managers show them.
-            if (!name.empty() && name[0] != '.' && it->is_directory(kindError)) {
-                result.names.push_back(name);
+            if (!entry.Name.empty() && entry.Name[0] != '.' && entry.Target == EntryKind::Folder) {
+                result.names.push_back(entry.Name);
             }
         }
-        result.complete = !error;
+        result.complete = !contents.failure.has_value();
         std::sort(result.names.begin(), result.names.end(), ReadingOrder);
         return result;
     }

@@ -9,8 +9,10 @@
 
 namespace tamberlin::ui {
 
-Window::Window(Window* owner, std::string name, std::string caption, Size, SizeOf, FrameStyle frame, Font font)
-    : Container(nullptr, std::move(name)), owner_(owner), caption_(std::move(caption)), frame_(frame)
+Window::Window(Window* owner, std::string name, std::string caption, Size size, SizeOf sizeOf, FrameStyle frame,
+               Font font)
+    : Container(nullptr, std::move(name)), owner_(owner), caption_(std::move(caption)), designed_(size),
+      sizeOf_(sizeOf), frame_(frame)
 {
     Control::SetFont(font);
     if (owner_ != nullptr) {
@@ -50,6 +52,23 @@ Size Window::ClientSize() const { return backend::ClientSize(Native()); }
 void Window::SetClientSize(Size size) { backend::SetClientSize(Native(), size); }
 
 Size Window::WorkArea() const { return backend::WorkArea(Native()); }
+
+Rect Window::ScreenBounds() const { return backend::ScreenBounds(Native()); }
+
+void Window::Resized()
+{
+    const Size now = sizeOf_ == SizeOf::Outer ? OuterSize() : ClientSize();
+    const Size extra{std::max(0, now.width - designed_.width), std::max(0, now.height - designed_.height)};
+    if (extra == Extra()) {
+        return;
+    }
+    SetExtra(extra);
+    for (Control* child : Children()) {
+        if (auto* client = dynamic_cast<ClientArea*>(child)) {
+            client->SetExtra(extra);
+        }
+    }
+}
 
 ClientArea::ClientArea(Container& window, std::string name, backend::Widget* widget)
     : Container(&window, std::move(name))
@@ -103,6 +122,9 @@ Form::Form(Window& owner, std::string name, std::string caption, Size size, Size
 ModalResult Form::ShowModal()
 {
     FormShow();
+    if (centredOnOwner_) {
+        backend::CentreOnOwner(Native());
+    }
     modal_ = true;
     ModalForm record(*this);
     const ModalResult result = backend::RunModal(Native(), record);
@@ -197,6 +219,7 @@ void backend::Notify::FilesDropped(MainForm& window, const std::vector<std::stri
     }
 }
 
+void backend::Notify::Resized(Window& window) { window.Resized(); }
 void backend::Notify::Click(Control& control) { control.NativeClick(); }
 void backend::Notify::Select(Control& control, int index) { control.NativeSelect(index); }
 void backend::Notify::Activate(Control& control, int index) { control.NativeActivate(index); }

@@ -24,10 +24,13 @@ struct FrameStyle {
 };
 // A fixed dialog frame with nothing on it but the caption.
 inline constexpr FrameStyle kDialogFrame{false, false, false, false};
+// A fixed dialog frame with a close box.
+inline constexpr FrameStyle kClosableDialogFrame{false, true, false, false};
 // A window that can be resized, minimised, maximised and closed.
 inline constexpr FrameStyle kSizeableFrame{true, true, true, true};
-// A dialog that can be resized and closed, but stands by its owner.
-inline constexpr FrameStyle kSizeableDialogFrame{true, true, false, false};
+// A dialog that can be resized, maximised and closed, but stands by its
+// owner, and is never made smaller than designed.
+inline constexpr FrameStyle kSizeableDialogFrame{true, true, false, true};
 
 // Whether a designed size is the whole window's or its client area's.
 enum class SizeOf { Outer, Client };
@@ -49,6 +52,13 @@ public:
     void SetClientSize(Size size);
     // The part of the screen the window may use, in designed pixels.
     Size WorkArea() const;
+    // Where the window stands on the screen, frame included, in designed
+    // pixels.
+    Rect ScreenBounds() const;
+    // The window's size changed: its controls follow, by their growth, as
+    // far as it is larger than designed. A window that can be resized is
+    // never smaller.
+    void Resized();
 
     // Asked before a close the user starts (the close box, the system
     // menu); false keeps the window open.
@@ -66,6 +76,8 @@ private:
     friend class MainForm;
     Window* owner_;
     std::string caption_;
+    Size designed_;
+    SizeOf sizeOf_;
     FrameStyle frame_;
     std::vector<Window*> owned_; // deleted with this one
 };
@@ -112,8 +124,14 @@ public:
     ModalResult ShowModal();
     void Close(ModalResult result = ModalResult::Cancel);
 
+    // Each showing centres the window over its owner, after FormShow has
+    // sized it; by default it is centred on the screen the first time and
+    // left where the user put it.
+    void CentreOnOwnerEachTime() { centredOnOwner_ = true; }
+
 private:
     bool modal_ = false;
+    bool centredOnOwner_ = false;
 };
 
 } // namespace tamberlin::ui

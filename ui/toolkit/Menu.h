@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/toolkit/Mnemonics.h"
 #include "ui/toolkit/Types.h"
 
 namespace tamberlin::ui {
@@ -28,8 +29,8 @@ public:
     MenuItem& operator=(const MenuItem&) = delete;
 
     const std::string& Name() const { return name_; }
-    const std::string& Caption() const { return caption_; }
-    std::string Mnemonic() const;
+    const std::string& Caption() const { return caption_.text; }
+    std::string Mnemonic() const { return caption_.Mnemonic(); }
     bool IsSeparator() const { return separator_; }
 
     void SetEnabled(bool enabled);
@@ -49,13 +50,10 @@ private:
     friend class MainMenu;
     MenuItem(MenuItem* parent, backend::Menu* menu, std::string name, const std::string& caption, bool separator);
     bool Reachable() const;
-    // The caption as the platform takes it, the mnemonic marked.
-    std::string Marked() const;
 
     MenuItem* parent_;
     std::string name_;
-    std::string caption_;
-    size_t mnemonic_ = std::string::npos; // where the mnemonic starts in caption_
+    MarkedCaption caption_;
     bool separator_;
     bool enabled_ = true;
     backend::Menu* menu_;              // the platform menu this item stands in

@@ -1,10 +1,9 @@
 #include "ui/toolkit/OpenDialog.h"
 
-#include <system_error>
-
+#include "core/files/Paths.h"
+#include "core/Platform.h"
 #include "ui/toolkit/Backend.h"
 #include "ui/toolkit/Forms.h"
-#include "ui/toolkit/PathNames.h"
 #include "ui/toolkit/Testing.h"
 
 namespace tamberlin::ui {
@@ -50,25 +49,23 @@ std::vector<std::string> AnyCasePatterns(const std::string& pattern)
 
 std::string ResolveExtensionCase(const std::string& chosen, const std::string& defaultExtension)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path path = ToPath(chosen);
-    if (fs::exists(fs::symlink_status(path, error)) || defaultExtension.empty()) {
-        return chosen;
-    }
-    const std::string name = FromPath(path.filename());
+    // Through the library's file layer, which takes paths of any length.
+    FileSystem& fs = RealFileSystem();
+    const PathParts parts = SplitPath(chosen);
+    const std::string name(parts.name);
     const std::string extension = "." + defaultExtension;
-    if (name.size() <= extension.size() || !SameIgnoringCase(name.substr(name.size() - extension.size()), extension)) {
+    if (defaultExtension.empty() || fs.FileExists(chosen) || name.size() <= extension.size() ||
+        !SameIgnoringCase(name.substr(name.size() - extension.size()), extension)) {
         return chosen;
     }
     const std::string stem = name.substr(0, name.size() - extension.size());
     std::string found;
     int matches = 0;
-    for (fs::directory_iterator it(path.parent_path(), error), end; !error && it != end; it.increment(error)) {
-        const std::string candidate = FromPath(it->path().filename());
+    for (const FolderEntry& entry : fs.ListFolder(parts.folder.empty() ? "." : std::string(parts.folder)).entries) {
+        const std::string& candidate = entry.Name;
         if (candidate.size() == name.size() && candidate.compare(0, stem.size(), stem) == 0 &&
-            SameIgnoringCase(candidate.substr(stem.size()), extension) && !it->is_directory(error)) {
-            found = FromPath(it->path());
+            SameIgnoringCase(candidate.substr(stem.size()), extension) && entry.Target != EntryKind::Folder) {
+            found = chosen.substr(0, chosen.size() - name.size()) + candidate;
             ++matches;
         }
     }
@@ -86,7 +83,7 @@ bool OpenDialog::Execute()
 {
     const std::optional<std::string> chosen =
         chooser_ ? chooser_(*this)
-                 : backend::ChooseFile(owner_.Native(), description_, patterns_, defaultExtension_, fileName_);
+                 : backend::ChooseFile(owner_.Native(), title_, description_, patterns_, defaultExtension_, fileName_);
     if (!chosen) {
         return false;
     }
@@ -102,12 +99,22 @@ FolderDialog::FolderDialog(Window& owner, std::string name, std::string title)
 bool FolderDialog::Execute()
 {
     const std::optional<std::string> chosen =
-        chooser_ ? chooser_(*this) : backend::ChooseFolder(owner_.Native(), title_, folderName_);
+        chooser_ ? chooser_(*this) : backend::ChooseFolder(owner_.Native(), title_, note_, StartFolder());
     if (!chosen || chosen->empty()) {
         return false;
     }
     folderName_ = *chosen;
     return true;
+}
+
+std::string FolderDialog::StartFolder() const { return !folderName_.empty() ? folderName_ : UserPicturesFolder(); }
+
+bool OpenAddress(const std::string& address)
+{
+    if (const auto& opener = testing::detail::TheAddressOpener()) {
+        return opener(address);
+    }
+    return backend::OpenAddress(address);
 }
 
 bool OpenFolderInFileManager(const std::string& folder, const std::string& selected)

@@ -22,6 +22,11 @@ public:
     bool Execute();
     const std::string& FileName() const { return fileName_; }
 
+    // The dialog's title says what the file is for, which may change
+    // between asks ("Choose a damaged X3F file to restore").
+    void SetTitle(std::string title) { title_ = std::move(title); }
+    const std::string& Title() const { return title_; }
+
     const std::string& Name() const { return name_; }
     const std::string& Description() const { return description_; }
     const std::vector<std::string>& Patterns() const { return patterns_; }
@@ -38,12 +43,13 @@ private:
     std::string description_;
     std::vector<std::string> patterns_;
     std::string defaultExtension_;
+    std::string title_;
     std::string fileName_;
     Chooser chooser_;
 };
 
-// The dialog for choosing a folder, which the user may make in it; the
-// folder chosen last offered again next time.
+// The dialog for choosing a folder, which the user may make in it. It
+// opens in the folder chosen last, or else in the user's Pictures folder.
 class FolderDialog {
 public:
     FolderDialog(Window& owner, std::string name, std::string title);
@@ -51,11 +57,20 @@ public:
     // Asks for a folder; true when one was chosen, which FolderName then holds.
     bool Execute();
     const std::string& FolderName() const { return folderName_; }
+    // Where the dialog opens.
+    std::string StartFolder() const;
 
     const std::string& Name() const { return name_; }
     const std::string& Title() const { return title_; }
-    // The title says what the folder is for, which may change between asks.
-    void SetTitle(std::string title) { title_ = std::move(title); }
+    // The title says what the folder is for, which may change between asks;
+    // the note, shown in the dialog itself, why one is asked for (empty:
+    // none).
+    void SetTitle(std::string title, std::string note = {})
+    {
+        title_ = std::move(title);
+        note_ = std::move(note);
+    }
+    const std::string& Note() const { return note_; }
 
     // Stands in for the user at the dialog (tests).
     using Chooser = std::function<std::optional<std::string>(const FolderDialog&)>;
@@ -65,6 +80,7 @@ private:
     Window& owner_;
     std::string name_;
     std::string title_;
+    std::string note_;
     std::string folderName_;
     Chooser chooser_;
 };
@@ -75,6 +91,11 @@ private:
 // without waiting for it; false when none could be started. Tests catch it
 // with testing::SetFolderOpener.
 bool OpenFolderInFileManager(const std::string& folder, const std::string& selected = {});
+
+// Opens an address (the documentation's page) in the user's web browser,
+// and returns without waiting for it; false when none could be started.
+// Tests catch it with testing::SetAddressOpener.
+bool OpenAddress(const std::string& address);
 
 // "*.X3F" gives "*.x3f", "*.x3F", ... "*.X3F": every case of the letters.
 std::vector<std::string> AnyCasePatterns(const std::string& pattern);

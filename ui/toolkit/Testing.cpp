@@ -31,11 +31,21 @@ FolderOpener& Opener()
     return opener;
 }
 
+AddressOpener& Browser()
+{
+    static AddressOpener opener;
+    return opener;
+}
+
 } // namespace
 
 void SetFolderOpener(FolderOpener opener) { Opener() = std::move(opener); }
 
 const FolderOpener& detail::TheFolderOpener() { return Opener(); }
+
+void SetAddressOpener(AddressOpener opener) { Browser() = std::move(opener); }
+
+const AddressOpener& detail::TheAddressOpener() { return Browser(); }
 
 void SetModalWatcher(ModalWatcher watcher) { Watcher() = std::move(watcher); }
 
@@ -85,6 +95,12 @@ void DropFiles(MainForm& window, const std::vector<std::string>& paths) { backen
 void PressKey(Control& control, Key key) { backend::PressKey(control.Native(), key); }
 
 void TypeText(Control& control, const std::string& text) { backend::TypeText(control.Native(), text); }
+
+void PressAccessKey(Window& window, char letter) { backend::PressAccessKey(window.Native(), letter); }
+
+void Maximize(Window& window) { backend::Maximize(window.Native()); }
+
+void Grow(Window& window, Size more) { backend::Grow(window.Native(), more); }
 
 MenuItem* PressMnemonics(MainForm& window, char letter, const std::string& then)
 {

@@ -18,7 +18,7 @@ class Window;
 
 namespace tamberlin::ui::testing {
 
-enum class Key { Up, Down, Enter, Escape };
+enum class Key { Up, Down, Enter, Escape, Tab };
 
 // A modal window on the screen: a form, or one of the standard message
 // boxes.
@@ -63,6 +63,14 @@ void DropFiles(MainForm& window, const std::vector<std::string>& paths);
 void PressKey(Control& control, Key key);
 void TypeText(Control& control, const std::string& text);
 
+// As the user pressing Alt with letter in a window, to press the control
+// whose mnemonic it is.
+void PressAccessKey(Window& window, char letter);
+// As the user maximising the window.
+void Maximize(Window& window);
+// As the user dragging the window's corner, by more designed pixels.
+void Grow(Window& window, Size more);
+
 // As the user pressing Alt with letter in the main window, then typing the
 // letters of then one by one in the menu that opens, where a letter that
 // picks an item chooses it. Gives the bar's menu that opened, nullptr when
@@ -86,6 +94,11 @@ Rect ShownBounds(Control& control);
 using FolderOpener = std::function<bool(const std::string& folder, const std::string& selected)>;
 void SetFolderOpener(FolderOpener opener);
 
+// Takes the place of the web browser that OpenAddress starts; nullptr
+// puts the system's back.
+using AddressOpener = std::function<bool(const std::string& address)>;
+void SetAddressOpener(AddressOpener opener);
+
 // Writes a picture of the window, as on the screen, to a PNG file.
 bool SaveImage(Window& window, const std::string& pngPath);
 
@@ -94,6 +107,7 @@ namespace detail {
 void ModalStarted(ModalWindow& window);
 void ModalEnded(ModalWindow& window);
 const FolderOpener& TheFolderOpener();
+const AddressOpener& TheAddressOpener();
 } // namespace detail
 
 } // namespace tamberlin::ui::testing

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ui/toolkit/Application.h"
+#include "ui/toolkit/Backend.h"
 #include "ui/toolkit/Background.h"
 
 namespace tamberlin::ui {
@@ -35,7 +36,7 @@ Thumbnails::Thumbnails(Size fit, size_t budget, Reader reader, int workers)
     : fit_(fit), budget_(budget), shared_(std::make_shared<Shared>())
 {
     shared_->reader = std::move(reader);
-    shared_->fit = fit;
+    shared_->fit = backend::ScreenPixels(fit);
     shared_->owner = this;
     for (int i = 0; i < workers; ++i) {
         StartDetached([shared = shared_] {
@@ -51,14 +52,20 @@ Thumbnails::Thumbnails(Size fit, size_t budget, Reader reader, int workers)
                     shared->waiting.pop_back();
                 }
                 std::shared_ptr<const Image> picture;
+                std::string note;
                 try {
-                    picture = DecodeImage(shared->reader(job.second), shared->fit);
+                    Read read = shared->reader(job.second);
+                    note = std::move(read.note);
+                    if (!read.bytes.empty()) {
+                        picture = DecodeImage(read.bytes, shared->fit);
+                    }
                 } catch (...) {
                     // A file that cannot be read or decoded has no picture.
                 }
-                PostToGui([shared, generation = job.first, path = std::move(job.second), picture] {
+                PostToGui([shared, generation = job.first, path = std::move(job.second), picture,
+                           note = std::move(note)]() mutable {
                     if (shared->owner != nullptr) {
-                        shared->owner->Arrived(generation, path, picture);
+                        shared->owner->Arrived(generation, path, picture, std::move(note));
                     }
                 });
             }
@@ -123,7 +130,8 @@ void Thumbnails::Clear()
     bytes_ = 0;
 }
 
-void Thumbnails::Arrived(uint64_t generation, const std::string& path, std::shared_ptr<const Image> picture)
+void Thumbnails::Arrived(uint64_t generation, const std::string& path, std::shared_ptr<const Image> picture,
+                         std::string note)
 {
     {
         std::lock_guard lock(shared_->mutex);
@@ -139,6 +147,7 @@ void Thumbnails::Arrived(uint64_t generation, const std::string& path, std::shar
     known.entry.state = picture != nullptr ? State::Shown : State::None;
     bytes_ += picture != nullptr ? picture->Bytes() : 0;
     known.entry.picture = std::move(picture);
+    known.entry.note = known.entry.picture == nullptr ? std::move(note) : std::string();
     std::vector<Handler> waiting = std::move(known.waiting);
     Trim();
     for (const Handler& ready : waiting) {

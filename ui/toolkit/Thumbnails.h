@@ -21,10 +21,20 @@ namespace tamberlin::ui {
 
 class Thumbnails {
 public:
-    // Reads the encoded picture of a file (its preview); empty when it has
-    // none. Runs on a worker thread, and may block for as long as the disk
-    // does: it must hold whatever it reads through.
-    using Reader = std::function<std::vector<uint8_t>(const std::string& path)>;
+    // What a file gave: its encoded picture (its preview), or nothing and,
+    // where it is known, why there is none, in words the user reads in the
+    // picture's place.
+    struct Read {
+        Read(std::vector<uint8_t> encoded = {}, std::string why = {}) // NOLINT: a file's bytes are what it gave
+            : bytes(std::move(encoded)), note(std::move(why))
+        {
+        }
+        std::vector<uint8_t> bytes;
+        std::string note;
+    };
+    // Reads a file's picture. Runs on a worker thread, and may block for as
+    // long as the disk does: it must hold whatever it reads through.
+    using Reader = std::function<Read(const std::string& path)>;
 
     enum class State {
         Loading, // being read or decoded, or waiting to be
@@ -34,9 +44,11 @@ public:
     struct Entry {
         State state = State::Loading;
         std::shared_ptr<const Image> picture;
+        std::string note; // None: why, where the reader said; empty when the picture could not be decoded
     };
 
-    // Pictures fitted into fit; the cache keeps at most budget bytes of them.
+    // Pictures fitted into fit, in designed pixels, decoded as sharp as the
+    // screen shows them; the cache keeps at most budget bytes of them.
     Thumbnails(Size fit, size_t budget, Reader reader, int workers = 2);
     ~Thumbnails();
     Thumbnails(const Thumbnails&) = delete;
@@ -65,7 +77,7 @@ private:
         std::list<std::string>::iterator use;
         std::vector<Handler> waiting;
     };
-    void Arrived(uint64_t generation, const std::string& path, std::shared_ptr<const Image> picture);
+    void Arrived(uint64_t generation, const std::string& path, std::shared_ptr<const Image> picture, std::string note);
     void Used(Known& known, const std::string& path);
     void Trim();
 

@@ -28,6 +28,19 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
+// How a control follows its window when the window is larger than it was
+// designed: the shares of the extra width that its left edge moves by and
+// its width grows by, and the same of the extra height. Nothing moves or
+// grows by default; {0, 1, 0, 1} fills what the window gains, {1, 0, 1, 0}
+// keeps to the bottom-right corner, {0.5, 0, 0.5, 0} stays centred.
+struct Growth {
+    double left = 0;
+    double width = 0;
+    double top = 0;
+    double height = 0;
+    friend bool operator==(const Growth&, const Growth&) = default;
+};
+
 // The system's sans-serif font at a character height in pixels; the windows
 // were designed with such heights.
 struct Font {

@@ -8,9 +8,10 @@ std::string CardDeviceExamples() { return "/dev/sdX, /dev/mmcblk0"; }
 
 std::string CardDeviceHelp()
 {
-    return "A device you may not read (they belong to root and the disk group) is asked of\n"
-           "the system's disk service, udisks2, which may ask for a password on the terminal;\n"
-           "the photos then belong to you. Where it says no, or there is none, the fall-backs:\n"
+    return "A device you may not read (they belong to root and the disk group) is asked\n"
+           "of the system's disk service, udisks2, which may ask for a password on the\n"
+           "terminal; the photos then belong to you. Where it says no, or there is none,\n"
+           "the fall-backs:\n"
            "  sudo tamberlin-cli rescue /dev/sdX photos/   (the photos then belong to root)\n"
            "or, for a card that is failing, an image made first and rescued as yourself\n"
            "(Debian package gddrescue):\n"

@@ -8,11 +8,12 @@ std::string CardDeviceExamples() { return "\\\\.\\E: for the card in drive E:"; 
 
 std::string CardDeviceHelp()
 {
-    return "A card's drive is read by its letter, as \\\\.\\E:, and only by an administrator: open\n"
-           "the Start menu, type cmd, choose \"Run as administrator\", and in that Command Prompt:\n"
+    return "A card's drive is read by its letter, as \\\\.\\E:, and only by an administrator:\n"
+           "open the Start menu, type cmd, choose \"Run as administrator\", and in that\n"
+           "Command Prompt:\n"
            "  tamberlin-cli rescue \\\\.\\E: %USERPROFILE%\\Pictures\\Rescued\n"
-           "A card that is failing: read it once into an image with a disk imaging tool, and\n"
-           "rescue from the image: tamberlin-cli rescue card.img Rescued";
+           "A card that is failing: read it once into an image with a disk imaging tool,\n"
+           "and rescue from the image: tamberlin-cli rescue card.img Rescued";
 }
 
 std::string CardNotAllowedAdvice()

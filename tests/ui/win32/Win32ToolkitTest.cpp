@@ -132,8 +132,8 @@ TEST_F(Win32Test, WindowsHaveTheirDesignedSizesFramesAndOwner)
     };
     const Frame frames[] = {
         {app_.resultDialog, WS_CAPTION, WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX},
-        {app_.failureDialog, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0},
-        {app_.batchWindow, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, WS_MINIMIZEBOX | WS_MAXIMIZEBOX},
+        {app_.failureDialog, WS_CAPTION | WS_SYSMENU, WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX},
+        {app_.batchWindow, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX, WS_MINIMIZEBOX},
     };
     for (const Frame& frame : frames) {
         SCOPED_TRACE(frame.window->Name());

@@ -15,6 +15,8 @@
 #include <QFileDialog>
 #include <QUrl>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -95,6 +97,8 @@ void SendKey(QWidget* widget, testing::Key key)
         return SendKey(widget, Qt::Key_Return, QStringLiteral("\r"));
     case testing::Key::Escape:
         return SendKey(widget, Qt::Key_Escape, {});
+    case testing::Key::Tab:
+        return SendKey(widget, Qt::Key_Tab, QStringLiteral("\t"));
     }
 }
 
@@ -221,11 +225,11 @@ bool AskYesNo(const std::string& title, const std::string& text, bool yesByDefau
     return RunBox(box) == QMessageBox::Yes;
 }
 
-std::optional<std::string> ChooseFile(Widget* owner, const std::string& description,
+std::optional<std::string> ChooseFile(Widget* owner, const std::string& title, const std::string& description,
                                       const std::vector<std::string>& patterns, const std::string& defaultExtension,
                                       const std::string& lastName)
 {
-    QFileDialog dialog(owner ? owner->widget.data() : nullptr);
+    QFileDialog dialog(owner ? owner->widget.data() : nullptr, Shown(title));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     QStringList masks;
@@ -246,14 +250,26 @@ std::optional<std::string> ChooseFile(Widget* owner, const std::string& descript
     return Held(dialog.selectedFiles().constFirst());
 }
 
-std::optional<std::string> ChooseFolder(Widget* owner, const std::string& title, const std::string& start)
+std::optional<std::string> ChooseFolder(Widget* owner, const std::string& title, const std::string& note,
+                                        const std::string& start)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(owner ? owner->widget.data() : nullptr, Shown(title),
-                                                             Shown(start), QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty()) {
+    QFileDialog dialog(owner ? owner->widget.data() : nullptr, Shown(title), Shown(start));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!note.empty()) {
+        // Said in the dialog, above its folders: Qt's own dialog has room
+        // for it where the desktop's would not.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            auto* said = new QLabel(Shown(note), &dialog);
+            said->setWordWrap(true);
+            grid->addWidget(said, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return Held(chosen);
+    return Held(dialog.selectedFiles().constFirst());
 }
 
 bool OpenFolder(const std::string& folder, const std::string& selected)
@@ -273,6 +289,11 @@ bool OpenFolder(const std::string& folder, const std::string& selected)
         }
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(Shown(folder)));
+}
+
+bool OpenAddress(const std::string& address)
+{
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
 }
 
 bool OnGuiThread() { return application != nullptr && QThread::currentThread() == application->thread(); }
@@ -403,6 +424,28 @@ int PressMnemonics(Widget* mainWindow, char letter, const std::string& then)
         SendKey(window->menuBar(), testing::Key::Escape);
     }
     return opened;
+}
+
+void PressAccessKey(Widget* window, char letter)
+{
+    QWidget* top = window->widget;
+    top->activateWindow();
+    for (int tries = 0; tries < 100 && QApplication::activeWindow() != top; ++tries) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    const QChar typed = QChar::fromLatin1(letter).toLower();
+    QWidget* target = top->focusWidget() != nullptr ? top->focusWidget() : top;
+    if (!qt_sendShortcutOverrideEvent(target, 0, KeyFor(typed), Qt::AltModifier, typed, false, 1)) {
+        SendKey(target, KeyFor(typed), typed, Qt::AltModifier);
+    }
+}
+
+void Maximize(Widget* window) { window->widget->showMaximized(); }
+
+void Grow(Widget* window, Size more)
+{
+    QWidget* top = window->widget;
+    top->resize(top->size() + QSize(more.width, more.height));
 }
 
 bool SaveImage(Widget* window, const std::string& pngPath)

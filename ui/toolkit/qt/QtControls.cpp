@@ -198,8 +198,8 @@ public:
             const auto selected = selectedItems();
             Notify::Select(owner, selected.isEmpty() ? -1 : indexOfTopLevelItem(selected.first()));
         });
-        // A double-click, or Enter on the current row.
-        connect(this, &QTreeWidget::itemActivated, this,
+        // A double-click.
+        connect(this, &QTreeWidget::itemDoubleClicked, this,
                 [this, &owner](QTreeWidgetItem* item) { Notify::Activate(owner, indexOfTopLevelItem(item)); });
     }
 
@@ -210,13 +210,13 @@ public:
     }
 
 protected:
-    // Enter on a row opens it, and goes no further: the window's OK would
-    // close the window under it.
+    // Enter is the window's: it presses the default button, where a list
+    // of a dialog would otherwise open its row and leave the user in the
+    // dialog. A double-click opens a row.
     void keyPressEvent(QKeyEvent* event) override
     {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem() != nullptr) {
-            emit itemActivated(currentItem(), 0);
-            event->accept();
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            event->ignore();
             return;
         }
         QTreeWidget::keyPressEvent(event);
@@ -410,6 +410,28 @@ void SetEnabled(Widget* widget, bool enabled)
 {
     if (widget && widget->widget) {
         widget->widget->setEnabled(enabled);
+    }
+}
+
+void SetFocus(Widget* widget)
+{
+    if (widget && widget->widget) {
+        widget->widget->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// The window's focus, whether or not the window is the active one.
+bool HasFocus(Widget* widget)
+{
+    return widget && widget->widget && widget->widget->window()->focusWidget() == widget->widget.data();
+}
+
+void SetTabOrder(const std::vector<Widget*>& order)
+{
+    for (size_t i = 1; i < order.size(); ++i) {
+        if (order[i - 1] && order[i - 1]->widget && order[i] && order[i]->widget) {
+            QWidget::setTabOrder(order[i - 1]->widget.data(), order[i]->widget.data());
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // Previews decoded by Qt's image readers, scaled while they are decoded.
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QScreen>
 
 #include "ui/toolkit/Picture.h"
 #include "ui/toolkit/qt/QtBackend.h"
@@ -37,6 +39,13 @@ std::shared_ptr<const Image> DecodeImage(const std::vector<uint8_t>& encoded, Si
         std::copy(line, line + image->width, image->pixels.begin() + static_cast<ptrdiff_t>(y) * image->width);
     }
     return image;
+}
+
+Size ScreenPixels(Size designed)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen != nullptr ? screen->devicePixelRatio() : 1.0;
+    return {qRound(designed.width * ratio), qRound(designed.height * ratio)};
 }
 
 } // namespace tamberlin::ui::backend

@@ -1,4 +1,5 @@
 // Windows, dialogs and menus on Qt.
+#include <algorithm>
 #include <memory>
 
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -27,13 +29,16 @@ namespace {
 // Sizes a window to its designed size and centres it on its first showing.
 // The frame a window manager adds is known only once the window is on the
 // screen, so a designed outer size is met by correcting the client area
-// then.
+// then. A window that can be resized is never made smaller than designed.
 class ScreenPlacement : public QObject {
 public:
-    ScreenPlacement(QWidget* window, QSize size, bool sizeIsOuter)
-        : QObject(window), window_(window), size_(size), sizeIsOuter_(sizeIsOuter)
+    ScreenPlacement(QWidget* window, QSize size, bool sizeIsOuter, bool sizeable)
+        : QObject(window), window_(window), size_(size), sizeIsOuter_(sizeIsOuter), sizeable_(sizeable)
     {
         window_->resize(size_);
+        if (sizeable_ && !sizeIsOuter_) {
+            window_->setMinimumSize(size_);
+        }
         if (sizeIsOuter_) {
             window_->installEventFilter(this);
         }
@@ -45,6 +50,9 @@ public:
             return;
         }
         placed_ = true;
+        if (sizeable_ && sizeIsOuter_) {
+            window_->setMinimumSize(size_ - Frame());
+        }
         Centre();
         if (sizeIsOuter_) {
             // Once now and once after the window manager has framed it.
@@ -52,6 +60,9 @@ public:
             QTimer::singleShot(250, window_, [this] { FitFrame(); });
         }
     }
+
+    // Placed by its owner: not centred on the screen as well.
+    void Placed() { placed_ = true; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -67,6 +78,8 @@ protected:
     }
 
 private:
+    QSize Frame() const { return window_->frameGeometry().size() - window_->geometry().size(); }
+
     void Centre()
     {
         // move() places the frame's corner, so the outer size is what is centred.
@@ -82,18 +95,27 @@ private:
         if (frameFitted_) {
             return;
         }
-        const QSize frame = window_->frameGeometry().size() - window_->geometry().size();
+        const QSize frame = Frame();
         if (frame.width() <= 0 && frame.height() <= 0) {
             return;
         }
         frameFitted_ = true;
-        window_->resize(size_ - frame);
-        Centre();
+        if (sizeable_) {
+            window_->setMinimumSize(size_ - frame);
+        }
+        if (window_->minimumSize() == window_->maximumSize()) {
+            window_->setFixedSize(size_ - frame);
+            Centre();
+        } else if (!window_->isMaximized()) {
+            window_->resize(size_ - frame);
+            Centre();
+        }
     }
 
     QWidget* window_;
     QSize size_;
     bool sizeIsOuter_;
+    bool sizeable_;
     bool placed_ = false;
     bool frameFitted_ = false;
 };
@@ -126,7 +148,7 @@ std::vector<std::string> DroppedPaths(const QMimeData* data)
 
 class MainWindow final : public QMainWindow {
 public:
-    MainWindow(MainForm& owner, QSize size) : owner_(owner), placement_(new ScreenPlacement(this, size, true))
+    MainWindow(MainForm& owner, QSize size) : owner_(owner), placement_(new ScreenPlacement(this, size, true, true))
     {
         setAcceptDrops(true);
     }
@@ -147,6 +169,11 @@ protected:
             event->acceptProposedAction();
             backend::Notify::FilesDropped(owner_, paths);
         }
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QMainWindow::resizeEvent(event);
+        Notify::Resized(owner_);
     }
     void showEvent(QShowEvent* event) override
     {
@@ -180,7 +207,8 @@ class Dialog final : public QDialog {
 public:
     Dialog(Form& owner, QWidget* parent, QSize size, SizeOf sizeOf, const FrameStyle& frame)
         : QDialog(parent, FlagsFor(frame)), owner_(owner),
-          placement_(new ScreenPlacement(this, size, sizeOf == SizeOf::Outer))
+          placement_(new ScreenPlacement(this, size, sizeOf == SizeOf::Outer, frame.sizeable)),
+          maximizes_(frame.maximize)
     {
         setSizeGripEnabled(false);
         if (!frame.sizeable) {
@@ -223,10 +251,28 @@ protected:
         QDialog::showEvent(event);
         placement_->Shown();
     }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QDialog::resizeEvent(event);
+        Notify::Resized(owner_);
+    }
+    // Neither a window manager's gesture nor a key maximises a dialog
+    // without a maximise box: it is put back as it was.
+    void changeEvent(QEvent* event) override
+    {
+        QDialog::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && !maximizes_ && isMaximized()) {
+            QTimer::singleShot(0, this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); });
+        }
+    }
+
+public:
+    ScreenPlacement& Placement() { return *placement_; }
 
 private:
     Form& owner_;
     ScreenPlacement* placement_;
+    bool maximizes_;
 };
 
 std::vector<std::unique_ptr<backend::Menu>>& Menus()
@@ -361,6 +407,35 @@ Size WorkArea(Widget* window)
     const QScreen* screen = window->widget->screen();
     const QSize area = screen ? screen->availableGeometry().size() : QSize(1024, 768);
     return {area.width(), area.height()};
+}
+
+Rect ScreenBounds(Widget* window)
+{
+    const QRect outer = window->widget->frameGeometry();
+    return {outer.left(), outer.top(), outer.width(), outer.height()};
+}
+
+void CentreOnOwner(Widget* dialog)
+{
+    auto* box = static_cast<Dialog*>(dialog->widget.data());
+    const QWidget* owner = box->parentWidget();
+    if (owner == nullptr) {
+        return;
+    }
+    box->Placement().Placed();
+    const QWidget* main = owner->window();
+    const QRect over = main->frameGeometry();
+    // Not yet shown, the dialog's frame is not known: the owner's is near it.
+    const QSize outer = box->isVisible() ? box->frameGeometry().size()
+                                         : box->size() + (over.size() - main->geometry().size());
+    QPoint corner = over.center() - QPoint(outer.width() / 2, outer.height() / 2) + QPoint(1, 1);
+    // Within the screen, its left and top edges first.
+    if (const QScreen* screen = owner->screen()) {
+        const QRect area = screen->availableGeometry();
+        corner.setX(std::max(area.left(), std::min(corner.x(), area.right() + 1 - outer.width())));
+        corner.setY(std::max(area.top(), std::min(corner.y(), area.bottom() + 1 - outer.height())));
+    }
+    box->move(corner);
 }
 
 Menu* AddSubmenu(Menu* parent, const std::string& caption)

@@ -59,6 +59,8 @@ UINT VirtualKey(testing::Key key)
         return VK_DOWN;
     case testing::Key::Enter:
         return VK_RETURN;
+    case testing::Key::Tab:
+        return VK_TAB;
     case testing::Key::Escape:
         break;
     }
@@ -388,9 +390,9 @@ bool PreTranslate(MSG& message)
             SendMessageW(message.hwnd, CB_GETDROPPEDSTATE, 0, 0) != FALSE) {
             return false;
         }
-        // A list takes Enter, to open the line it is on.
-        if (target != nullptr &&
-            (target->kind == Kind::DirectoryList || target->kind == Kind::FileList || target->kind == Kind::ListView) &&
+        // A folder or file list takes Enter, to open the line it is on; in a
+        // list of rows, Enter is the window's, and a double-click opens.
+        if (target != nullptr && (target->kind == Kind::DirectoryList || target->kind == Kind::FileList) &&
             message.wParam == VK_RETURN) {
             return false;
         }
@@ -541,13 +543,16 @@ std::optional<std::string> ShowForPath(IFileOpenDialog* dialog, Widget* owner)
 
 } // namespace
 
-std::optional<std::string> ChooseFile(Widget* owner, const std::string& description,
+std::optional<std::string> ChooseFile(Widget* owner, const std::string& title, const std::string& description,
                                       const std::vector<std::string>& patterns, const std::string& defaultExtension,
                                       const std::string& lastName)
 {
     IFileOpenDialog* dialog = nullptr;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog)))) {
         return std::nullopt;
+    }
+    if (!title.empty()) {
+        dialog->SetTitle(Wide(title).c_str());
     }
     // Windows matches names in any case: one pattern of each spelling will do.
     std::wstring masks;
@@ -579,7 +584,8 @@ std::optional<std::string> ChooseFile(Widget* owner, const std::string& descript
     return ShowForPath(dialog, owner);
 }
 
-std::optional<std::string> ChooseFolder(Widget* owner, const std::string& title, const std::string& start)
+std::optional<std::string> ChooseFolder(Widget* owner, const std::string& title, const std::string& note,
+                                        const std::string& start)
 {
     IFileOpenDialog* dialog = nullptr;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog)))) {
@@ -589,6 +595,12 @@ std::optional<std::string> ChooseFolder(Widget* owner, const std::string& title,
     dialog->GetOptions(&options);
     dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_PATHMUSTEXIST | FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR);
     dialog->SetTitle(Wide(title).c_str());
+    // Why a folder is asked for, in the dialog itself, not only its title.
+    IFileDialogCustomize* custom = nullptr;
+    if (!note.empty() && SUCCEEDED(dialog->QueryInterface(IID_PPV_ARGS(&custom)))) {
+        custom->AddText(1, Wide(note).c_str());
+        custom->Release();
+    }
     if (!start.empty()) {
         IShellItem* folder = nullptr;
         if (SUCCEEDED(SHCreateItemFromParsingName(ToPath(start).c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
@@ -613,6 +625,14 @@ bool OpenFolder(const std::string& folder, const std::string& selected)
     // Explorer opens on the folder; ShellExecute's answer above 32 is success.
     const auto answer = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"explore", ToPath(folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return answer > 32;
+}
+
+bool OpenAddress(const std::string& address)
+{
+    // ShellExecute's answer above 32 is success.
+    const auto answer = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", Wide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return answer > 32;
 }
 
@@ -697,6 +717,32 @@ void DropFiles(Widget* mainWindow, const std::vector<std::string>& paths)
 }
 
 void PressKey(Widget* widget, testing::Key key) { SendKey(KeyTarget(widget), VirtualKey(key)); }
+
+void PressAccessKey(Widget* window, char letter)
+{
+    // Alt and the letter as the system translates them, to the control with
+    // the focus, where the dialog manager finds the control it names.
+    const HWND hwnd = window->hwnd;
+    SetForegroundWindow(hwnd);
+    const HWND focus = GetFocus();
+    constexpr LPARAM kAltDown = 1 << 29;
+    const auto typed = static_cast<WPARAM>(std::tolower(static_cast<unsigned char>(letter)));
+    MSG alt{focus != nullptr && IsChild(hwnd, focus) ? focus : hwnd, WM_SYSCHAR, typed, 1 | kAltDown, 0, {}};
+    if (!PreTranslate(alt)) {
+        DispatchMessageW(&alt);
+    }
+}
+
+void Maximize(Widget* window) { SendMessageW(window->hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }
+
+void Grow(Widget* window, Size more)
+{
+    RECT outer{};
+    GetWindowRect(window->hwnd, &outer);
+    const UINT dpi = DpiOf(window->hwnd);
+    SetWindowPos(window->hwnd, nullptr, 0, 0, outer.right - outer.left + Scale(more.width, dpi),
+                 outer.bottom - outer.top + Scale(more.height, dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 int PressMnemonics(Widget* mainWindow, char letter, const std::string& then)
 {

@@ -967,6 +967,44 @@ void SetEnabled(Widget* widget, bool enabled)
     }
 }
 
+void SetFocus(Widget* widget)
+{
+    if (widget == nullptr || widget->hwnd == nullptr) {
+        return;
+    }
+    // Also where the window is not the active one: it takes the focus
+    // back there when it is.
+    if (Widget* window = WidgetOf(GetAncestor(widget->hwnd, GA_ROOT))) {
+        window->lastFocus = widget->hwnd;
+    }
+    ::SetFocus(widget->hwnd);
+}
+
+bool HasFocus(Widget* widget)
+{
+    if (widget == nullptr || widget->hwnd == nullptr) {
+        return false;
+    }
+    const HWND top = GetAncestor(widget->hwnd, GA_ROOT);
+    const Widget* window = WidgetOf(top);
+    if (GetActiveWindow() != top && window != nullptr) {
+        return window->lastFocus == widget->hwnd;
+    }
+    return GetFocus() == widget->hwnd;
+}
+
+void SetTabOrder(const std::vector<Widget*>& order)
+{
+    // Tab follows the order of a container's child windows.
+    HWND previous = HWND_TOP;
+    for (Widget* widget : order) {
+        if (widget != nullptr && widget->hwnd != nullptr) {
+            SetWindowPos(widget->hwnd, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            previous = widget->hwnd;
+        }
+    }
+}
+
 void SetFont(Widget* widget, Font font)
 {
     if (widget == nullptr) {

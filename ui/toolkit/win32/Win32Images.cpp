@@ -49,4 +49,10 @@ std::shared_ptr<const Image> DecodeImage(const std::vector<uint8_t>& encoded, Si
     return image;
 }
 
+Size ScreenPixels(Size designed)
+{
+    const UINT dpi = win32::SystemDpi();
+    return {win32::Scale(designed.width, dpi), win32::Scale(designed.height, dpi)};
+}
+
 } // namespace tamberlin::ui::backend

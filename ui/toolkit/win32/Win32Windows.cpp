@@ -60,7 +60,7 @@ DWORD ExStyleFor(const FrameStyle& frame, bool main)
 
 // The window's designed size at its DPI: outer, or of the client area with
 // the frame around it.
-void ApplyDesignSize(Widget* window)
+SIZE DesignedOuterSize(Widget* window)
 {
     const HWND hwnd = window->hwnd;
     const UINT dpi = DpiOf(hwnd);
@@ -69,8 +69,13 @@ void ApplyDesignSize(Widget* window)
         outer = FrameAround(outer, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
                             static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), GetMenu(hwnd) != nullptr, dpi);
     }
-    SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+void ApplyDesignSize(Widget* window)
+{
+    const SIZE outer = DesignedOuterSize(window);
+    SetWindowPos(window->hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 RECT WorkAreaOf(HWND hwnd)
@@ -247,6 +252,25 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_SIZE:
         if (widget != nullptr && widget->client != nullptr && widget->client->hwnd != nullptr) {
             MoveWindow(widget->client->hwnd, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        }
+        if (window && widget->form != nullptr && wParam != SIZE_MINIMIZED) {
+            Guarded([form = widget->form] { Notify::Resized(*form); });
+        }
+        break;
+    case WM_GETMINMAXINFO:
+        // A window that can be resized is never smaller than designed.
+        if (window && widget->frame.sizeable && widget->designSize.width > 0) {
+            const SIZE smallest = DesignedOuterSize(widget);
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMinTrackSize = {smallest.cx, smallest.cy};
+            return 0;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        // Nor the system menu, nor a key, maximises a window without a
+        // maximise box.
+        if (window && !widget->frame.maximize && (wParam & 0xFFF0) == SC_MAXIMIZE) {
+            return 0;
         }
         break;
     case WM_CLOSE:
@@ -491,6 +515,36 @@ Size WorkArea(Widget* window)
     const RECT area = WorkAreaOf(window->hwnd);
     const UINT dpi = DpiOf(window->hwnd);
     return {Unscale(area.right - area.left, dpi), Unscale(area.bottom - area.top, dpi)};
+}
+
+Rect ScreenBounds(Widget* window)
+{
+    RECT outer{};
+    GetWindowRect(window->hwnd, &outer);
+    const UINT dpi = DpiOf(window->hwnd);
+    return {Unscale(outer.left, dpi), Unscale(outer.top, dpi), Unscale(outer.right - outer.left, dpi),
+            Unscale(outer.bottom - outer.top, dpi)};
+}
+
+void CentreOnOwner(Widget* dialog)
+{
+    const HWND hwnd = dialog->hwnd;
+    const HWND owner = GetWindow(hwnd, GW_OWNER);
+    if (owner == nullptr) {
+        return;
+    }
+    dialog->placed = true;
+    RECT over;
+    RECT outer;
+    GetWindowRect(owner, &over);
+    GetWindowRect(hwnd, &outer);
+    const LONG width = outer.right - outer.left;
+    const LONG height = outer.bottom - outer.top;
+    // Within the screen, its left and top edges first.
+    const RECT area = WorkAreaOf(owner);
+    const LONG left = std::max(area.left, std::min((over.left + over.right - width) / 2, area.right - width));
+    const LONG top = std::max(area.top, std::min((over.top + over.bottom - height) / 2, area.bottom - height));
+    SetWindowPos(hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 Menu* AddSubmenu(Menu* parent, const std::string& caption)

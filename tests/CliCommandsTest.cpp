@@ -1,42 +1,18 @@
-// tamberlin-cli as a user runs it: a real process, real files, its output
-// and exit status, on every platform.
+// tamberlin-cli's file commands as a user runs them: acquire, restore and
+// extract, a file kept or replaced, another folder, a card that takes no
+// file, names in any script and files the format cannot hold.
 #include <gtest/gtest.h>
 
-#include "cli/Cli.h"
 #include "cli/Printing.h"
-#include "core/files/Paths.h"
 #include "support/AwkwardFolder.h"
 #include "support/CameraFile.h"
 #include "support/CardImage.h"
-#include "support/CliFixture.h"
+#include "support/CliRun.h"
 #include "support/RestoreModel.h"
 #include "support/TempDir.h"
-#include "support/TestPlatform.h"
 
 namespace tamberlin::test {
 namespace {
-
-// A path as the program prints it.
-std::string Shown(const std::string& path) { return WithNativeSeparators(path); }
-
-class CliTest : public CliFixture {
-protected:
-    // The program with args in the test's folder.
-    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args)
-    {
-        return StartProgram(ProgramPath(TAMBERLIN_CLI), args, dir.Path(), Environment(), home / "stdout",
-                            home / "stderr");
-    }
-
-    RunResult Run(const std::vector<std::string>& args)
-    {
-        RunResult result;
-        result.status = Start(args)->Wait();
-        result.out = Text(home / "stdout");
-        result.err = Text(home / "stderr");
-        return result;
-    }
-};
 
 TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
 {
@@ -47,7 +23,7 @@ TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
 
     RunResult r = Run({"restore", "--camf", camfFile, "lost.x3f"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, "lost.x3f: Camf Not Found\n");
     EXPECT_EQ(r.err, "lost.x3f: File restore failed. - No Camera info.\n"
                      "Run \"tamberlin-cli acquire GOOD.X3F\" on a known good file from the same camera, then retry.\n");
     EXPECT_FALSE(Exists(dir / "lost_restored.X3F"));
@@ -77,6 +53,29 @@ TEST_F(CliTest, AcquiresRestoresAndExtractsWithOneLinePerInput)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "good.X3F: Write Error\n");
     EXPECT_FALSE(Exists(home / "no"));
+}
+
+// "File Not Found" for something that is there says what it is, on
+// standard error after the line; for nothing there, the line says it all.
+TEST_F(CliTest, AnInputThatDoesNotOpenSaysWhyWhenSomethingIsThere)
+{
+    ASSERT_TRUE(NewFolder(dir / "folder.X3F"));
+    WriteFile(home / "X3F.CMF", Camera(true).Camf());
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"extract"},
+                                                    {"restore", "--camf", home / "X3F.CMF"},
+                                                    {"acquire", "--camf", home / "o.CMF"}}) {
+        SCOPED_TRACE(command[0]);
+        std::vector<std::string> args = command;
+        args.push_back("folder.X3F");
+        RunResult r = Run(args);
+        EXPECT_EQ(r.out, "folder.X3F: File Not Found\n");
+        EXPECT_EQ(r.err, "tamberlin-cli: folder.X3F cannot be opened: it is a folder\n");
+        EXPECT_EQ(r.status, 1);
+        args.back() = "missing.X3F";
+        r = Run(args);
+        EXPECT_EQ(r.out, "missing.X3F: File Not Found\n");
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 TEST_F(CliTest, AFileThereIsKeptUnlessOverwriteIsGiven)
@@ -146,11 +145,25 @@ TEST_F(CliTest, AWriteProtectedCardSaysWhy)
         GTEST_SKIP() << why;
     }
     WriteFile(card + "/A.X3F", Camera(true).bytes);
+    WriteFile(card + "/B.X3F", Camera(true).bytes);
     if (const std::string why = disk.MakeReadOnly(); !why.empty()) {
         GTEST_SKIP() << why;
     }
     RunResult r = Run({"extract", "card/A.X3F"});
     EXPECT_EQ(r.out, Shown("card/A.X3F") + ": Write Error\n") << "the line stays as it is";
+    EXPECT_EQ(r.err, "tamberlin-cli: " + Shown("card/A.JPG") +
+                         " could not be written: the disk is write-protected (--output-dir DIR writes elsewhere)\n");
+    EXPECT_EQ(r.status, 1);
+    // Acquire has no other folder to offer.
+    r = Run({"acquire", "--camf", "card/X3F.CMF", "card/A.X3F"});
+    EXPECT_EQ(r.out, Shown("card/A.X3F") + ": Write Error\n");
+    EXPECT_EQ(r.err,
+              "tamberlin-cli: " + Shown("card/X3F.CMF") + " could not be written: the disk is write-protected\n");
+
+    // A folder's extraction stops at the first JPEG file: the next would
+    // fail the same way.
+    r = Run({"extract-dir", "card"});
+    EXPECT_EQ(r.out, Shown("card/A.X3F") + ": Write Error\n0 Jpeg files created\n");
     EXPECT_EQ(r.err, "tamberlin-cli: " + Shown("card/A.JPG") +
                          " could not be written: the disk is write-protected (--output-dir DIR writes elsewhere)\n");
     EXPECT_EQ(r.status, 1);
@@ -199,6 +212,7 @@ TEST_F(CliTest, OnlyX3FFilesAreRestoredAndCamerasAreToldApart)
     EXPECT_EQ(r.out, "sd10.X3F: Camera info extracted (SIGMA SD10)\n");
     r = Run({"restore", "lost.X3F"});
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "lost.X3F: Camf Not Found\n");
     EXPECT_EQ(r.err, "lost.X3F: File restore failed. - No Camera info for the SIGMA DP2.\n"
                      "Run \"tamberlin-cli acquire GOOD.X3F\" on a known good file from a SIGMA DP2, then retry.\n");
     EXPECT_FALSE(Exists(dir / "lost_restored.X3F"));
@@ -289,211 +303,6 @@ TEST_F(CliTest, AFileLargerThanTheFormatCanAddressIsCorruptForEveryCommand)
         EXPECT_EQ(r.status, 1);
     }
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"huge.X3F"});
-}
-
-TEST_F(CliTest, ExtractDirReportsEachFileItTouchedThenTheSummary)
-{
-    ASSERT_TRUE(NewFolder(dir / "card"));
-    WriteFile(dir / "card/A.X3F", Camera(true).bytes);
-    WriteFile(dir / "card/B.x3f", Camera(true).bytes);
-    WriteFile(dir / "card/B.JPG", {7});
-    WriteFile(dir / "card/C.X3F", Camera(true, false).bytes);
-    WriteFile(dir / "card/D.X3F", {1});
-    WriteFile(dir / "card/notes.txt", {1});
-
-    RunResult r = Run({"extract-dir", "card/"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, Shown("card/A.X3F: DONE\ncard/C.X3F: Jpeg Not Found\ncard/D.X3F: Zero Length File\n") +
-                         "1 Jpeg files created\n");
-    EXPECT_EQ(ReadFile(dir / "card/B.JPG"), Bytes{7});
-
-    // Again: the JPEG written the first time is skipped now.
-    r = Run({"extract-dir", dir / "card"});
-    EXPECT_EQ(r.out, Shown(dir / "card/C.X3F") + ": Jpeg Not Found\n" + Shown(dir / "card/D.X3F") +
-                         ": Zero Length File\n0 Jpeg files created\n");
-
-    RemoveFile(dir / "card/C.X3F");
-    RemoveFile(dir / "card/D.X3F");
-    r = Run({"extract-dir", "card"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "0 Jpeg files created\n");
-
-    r = Run({"extract-dir", "no-such-folder"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "no-such-folder: File Not Found\n");
-}
-
-TEST_F(CliTest, ExtractDirGivesEveryFileOfAnAwkwardFolderALineAndGoesOn)
-{
-    ASSERT_TRUE(NewFolder(dir / "card"));
-    std::string expected;
-    int created = 0;
-    for (const auto& [name, outcome] : MakeAwkwardFolder(dir / "card")) {
-        expected += cli::ShownPath(JoinPath("card", name)) + ": " + outcome + "\n";
-        created += outcome == "DONE" ? 1 : 0;
-    }
-    const RunResult r = Run({"extract-dir", "card"});
-    EXPECT_EQ(r.out, expected + std::to_string(created) + " Jpeg files created\n");
-    // Each Write Error says why: there a folder stands where the JPEG file would go.
-    EXPECT_NE(r.err.find(" could not be written: "), std::string::npos) << r.err;
-    EXPECT_EQ(r.status, 1);
-}
-
-TEST_F(CliTest, ExtractDirReportsAFileItMayNotReadAndGoesOn)
-{
-    ASSERT_TRUE(NewFolder(dir / "card"));
-    WriteFile(dir / "card/A.X3F", Camera(true).bytes);
-    WriteFile(dir / "card/B.X3F", Camera(true).bytes);
-    if (!MakeUnreadable(dir / "card/A.X3F")) {
-        GTEST_SKIP() << "this process reads the file all the same (root, or no such rights); ExtractDirectory's "
-                        "awkward-folder test covers this through the fault seam";
-    }
-    const RunResult r = Run({"extract-dir", "card"});
-    EXPECT_EQ(r.out, Shown("card/A.X3F: File Not Found\ncard/B.X3F: DONE\n") + "1 Jpeg files created\n");
-    EXPECT_EQ(r.status, 1);
-}
-
-TEST_F(CliTest, UsageErrorsGoToStandardErrorWithStatus2)
-{
-    struct Case {
-        std::vector<std::string> args;
-        std::string says;  // what the first line tells
-        std::string usage; // and the usage that follows: the commands', or the command's own
-    };
-    const Case cases[] = {
-        {{}, "subcommand is required", "extract-dir"},
-        {{"restore"}, "X3F is required", "Usage:"},
-        {{"frobnicate"}, "unknown command 'frobnicate'", "extract-dir"},
-        {{"-V"}, "unknown option '-V'", "extract-dir"},
-        {{"acquire", "a", "b"}, "not expected", "Usage:"},
-        {{"extract", "--bogus", "a"}, "not expected", "Usage:"},
-    };
-    for (const Case& c : cases) {
-        const RunResult r = Run(c.args);
-        EXPECT_EQ(r.status, 2) << c.says;
-        EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.substr(0, r.err.find('\n')).find(c.says), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(c.usage), std::string::npos) << r.err;
-    }
-    RunResult r = Run({"--help"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("extract-dir"), std::string::npos);
-    r = Run({"--version"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("tamberlin-cli"), std::string::npos);
-}
-
-TEST_F(CliTest, RescueWritesALinePerFileAndNeverOverwrites)
-{
-    // A whole photo, one whose header is lost, and one whose directory is.
-    const CameraFile whole = Photo(1);
-    const CameraFile headless = Photo(3, 6000, 1500, 600);
-    const CameraFile lost = Photo(2);
-    CardImage card = AroundAHeadlessPhoto(whole, headless, lost);
-    card.Scatter(0x9000 + lost.directory, 0x10000, 1);
-    WriteFile(dir / "card.img", card.Get());
-
-    WriteFile(dir / "good.X3F", Photo(9, 3000, 800, 600).bytes);
-    const std::string lines = "0x0: rescued-0001.X3F whole\n"
-                              "0x4000: rescued-0002.X3F header taken from good.X3F\n"
-                              "0x9000: rescued-0003.X3F restored\n"
-                              "3 X3F files rescued (1 whole, 1 restored, 1 header taken), 0 previews\n";
-    RunResult r = Run({"rescue", "--like", "good.X3F", "card.img", "out"});
-    EXPECT_EQ(r.out, lines);
-    EXPECT_EQ(r.err, "") << "no progress line when standard error is not a terminal";
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(ReadFile(dir / "out/rescued-0001.X3F"), whole.bytes);
-    EXPECT_EQ(ReadFile(dir / "out/rescued-0002.X3F"), headless.bytes);
-
-    // Again into the same folder: a file there byte for byte is not written
-    // again; one that differs keeps its name, and the new one gets a number.
-    WriteFile(dir / "out/rescued-0001.X3F", {1, 2, 3});
-    r = Run({"rescue", "card.img", "out/"});
-    EXPECT_EQ(r.out, "0x0: rescued-0001-2.X3F whole\n"
-                     "0x4000: rescued-0002-2.X3F header lost: rescue again with \"--like GOOD.X3F\", a good photo "
-                     "from the same camera, to give it one\n"
-                     "0x9000: already in " +
-                         Shown("out/") +
-                         " as rescued-0003.X3F, restored\n"
-                         "2 X3F files rescued (1 whole, 1 header lost), 0 previews, 1 already in " +
-                         Shown("out/") + "\n");
-    EXPECT_EQ(r.status, 1) << "a photo still needs its header";
-    EXPECT_EQ(ReadFile(dir / "out/rescued-0001.X3F"), (Bytes{1, 2, 3}));
-    EXPECT_EQ(ReadFile(dir / "out/rescued-0001-2.X3F"), whole.bytes);
-    EXPECT_EQ(NamesIn(dir / "out"),
-              (std::vector<std::string>{"rescued-0001-2.X3F", "rescued-0001.X3F", "rescued-0002-2.X3F",
-                                        "rescued-0002.X3F", "rescued-0003.X3F"}));
-
-    // Once more: everything is there, and the photo still lacks its header.
-    r = Run({"rescue", "card.img", "out"});
-    EXPECT_EQ(r.out, "0x0: already in out as rescued-0001-2.X3F, whole\n"
-                     "0x4000: already in out as rescued-0002-2.X3F, header lost: rescue again with \"--like "
-                     "GOOD.X3F\", a good photo from the same camera, to give it one\n"
-                     "0x9000: already in out as rescued-0003.X3F, restored\n"
-                     "0 X3F files rescued, 0 previews, 3 already in out\n");
-    EXPECT_EQ(r.status, 1) << "a photo still needs its header";
-    EXPECT_EQ(NamesIn(dir / "out").size(), 5u);
-    EXPECT_EQ(ReadFile(dir / "card.img"), card.Get());
-}
-
-TEST_F(CliTest, RescueSaysWhatFailedWithStatus1)
-{
-    // Cut off before its camera information, with no camera-info file.
-    const CameraFile cut = Photo(1);
-    CardImage card(0x4000);
-    card.Place(0, Slice(cut.bytes, 0, cut.camf));
-    WriteFile(dir / "cut.img", card.Get());
-    WriteFile(dir / "empty.img", Bytes(0x4000, 0));
-
-    RunResult r = Run({"rescue", "cut.img", "out"});
-    EXPECT_EQ(r.out, "0x0: rescued-0001.X3F not restored, no camera information: run \"tamberlin-cli acquire "
-                     "GOOD.X3F\" on a good file from the same camera, then \"tamberlin-cli restore " +
-                         Shown("out/rescued-0001.X3F") + "\"\n1 X3F file rescued (1 not restored), 0 previews\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(ReadFile(dir / "out/rescued-0001.X3F"), card.Get());
-
-    r = Run({"rescue", "empty.img", "out2"});
-    EXPECT_EQ(r.out, "0 X3F files rescued, 0 previews\n");
-    EXPECT_EQ(r.status, 1);
-
-    r = Run({"rescue", "missing.img", "out3"});
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "tamberlin-cli: missing.img: no such card image or device\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(Exists(dir / "out3"));
-
-    r = Run({"rescue", "empty.img"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("OUTDIR is required"), std::string::npos) << r.err;
-}
-
-TEST_F(CliTest, RescueOntoADiskThatFillsSaysWhatWasFoundAndWhy)
-{
-    const std::string small = dir / "small";
-    ASSERT_TRUE(NewFolder(small));
-    ScratchDisk disk;
-    if (const std::string why = disk.Mount(small, 256); !why.empty()) {
-        GTEST_SKIP() << why;
-    }
-    // Three photos of 160 KB: the disk takes one.
-    CardImage card(0xC0000);
-    std::vector<CameraFile> photos;
-    for (uint32_t seed = 1; seed <= 3; ++seed) {
-        photos.push_back(Photo(seed, 150000, 8000));
-        card.Place((seed - 1) * 0x40000, photos.back().bytes);
-    }
-    WriteFile(dir / "card.img", card.Get());
-
-    const RunResult r = Run({"rescue", "card.img", "small"});
-    EXPECT_EQ(r.out, "0x0: rescued-0001.X3F whole\n"
-                     "0x40000: Write Error\n"
-                     "2 files found: 1 X3F file rescued (1 whole), 0 previews, 1 could not be written: the disk "
-                     "is full\n");
-    EXPECT_EQ(r.err, "tamberlin-cli: small: a file could not be written there: the disk is full; the rescue "
-                     "stopped.\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(NamesIn(small), (std::vector<std::string>{"rescued-0001.X3F"}));
-    EXPECT_EQ(ReadFile(small + "/rescued-0001.X3F"), photos[0].bytes);
 }
 
 TEST(ShownPath, QuotesOnlyWhatWouldBreakTheLineTheWayLsDoes)
