@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/x3f/X3FRules.h"
+#include "core/x3f/X3FHeader.h"
 #include "operations/ExtractJpeg.h"
 
 namespace tamberlin::thumbnails {
@@ -35,11 +35,9 @@ std::optional<HeaderTurn> HeaderRotation(InputFile& input)
     if (input.Read(bytes, sizeof bytes) != sizeof bytes) {
         return std::nullopt;
     }
+    // Every version's own fields: a Quattro keeps its rotation at byte 48.
     const std::optional<HeaderFields> fields = ReadHeaderFields(bytes);
-    // The fields stand where the reader looks in headers of versions 2 and
-    // 3 only; a later header keeps its rotation elsewhere.
-    const uint32_t major = fields ? fields->version >> 16 : 0;
-    if (major < 2 || major > 3) {
+    if (!fields) {
         return std::nullopt;
     }
     HeaderTurn turn;
