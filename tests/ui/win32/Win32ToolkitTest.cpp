@@ -257,10 +257,11 @@ TEST_F(Win32Test, MenusShowTheirMnemonicsToWindows)
     EXPECT_EQ(text(bar, 0), L"&File");
     EXPECT_EQ(text(bar, 1), L"&Directory");
     EXPECT_EQ(text(bar, 2), L"&Acquire");
+    EXPECT_EQ(text(bar, 3), L"&Help");
     const HMENU file = GetSubMenu(bar, 0);
-    EXPECT_EQ(text(file, 0), L"&Restore");
-    EXPECT_EQ(text(file, 1), L"&Extract Jpeg");
-    EXPECT_EQ(text(file, 2), L"Rescue &Card...");
+    EXPECT_EQ(text(file, 0), L"&Restore\x2026");
+    EXPECT_EQ(text(file, 1), L"&Extract Jpeg\x2026");
+    EXPECT_EQ(text(file, 2), L"Rescue &Card\x2026");
     EXPECT_EQ(text(file, 4), L"E&xit");
     EXPECT_EQ(text(file, 5), L"Copy && &Paste");
     EXPECT_EQ(both->Caption(), "Copy & Paste");
