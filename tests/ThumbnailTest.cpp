@@ -121,7 +121,7 @@ TEST(RowShrinker, NeverEnlargesAndLeavesRowsThatNeverCameBlack)
     EXPECT_EQ(small.bytes, (Bytes{90, 90, 0, 0}));
 }
 
-TEST(FindPhotoPreview, FindsExtractionsPreviewAndTheTurnOnlyWhereTheHeaderReaderKnowsItsPlace)
+TEST(FindPhotoPreview, FindsExtractionsPreviewAndTheTurnWhereItsVersionKeepsIt)
 {
     using test::thumbnail_cases::CameraFileOf;
     using test::thumbnail_cases::QuattroFile;
@@ -133,7 +133,7 @@ TEST(FindPhotoPreview, FindsExtractionsPreviewAndTheTurnOnlyWhereTheHeaderReader
     } cases[] = {
         {"2.2, a quarter clockwise", CameraFileOf(0x00020002, 232, 90, jpeg), kQuarterClockwise},
         {"3.0, as shot", CameraFileOf(0x00030000, 424, 0, jpeg), kAsShot},
-        {"4.1: its rotation is elsewhere", QuattroFile(90, jpeg), std::nullopt},
+        {"4.1: its rotation at byte 48, not where 2.x keeps it", QuattroFile(90, jpeg), kQuarterClockwise},
         {"a header of no known version", CameraFileOf(0x00010000, 232, 90, jpeg), std::nullopt},
     };
     for (const auto& c : cases) {
