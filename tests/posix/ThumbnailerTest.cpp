@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -106,8 +108,8 @@ TEST(Thumbnailer, FitsTheSizeAskedForAndRefusesWrongArguments)
 
 TEST(Thumbnailer, LeavesWhatWasThereWhenTheDiskFails)
 {
-    // A file at the output already (tumbler makes one for the thumbnailer to
-    // fill): a failure leaves it as it was, and no other file.
+    // A file with bytes at the output already: a failure leaves it as it
+    // was, and no other file.
     using test::Faults;
     const Bytes photo = test::ThumbnailCases().front().file;
     const struct {
@@ -179,6 +181,62 @@ TEST(Thumbnailer, RunsAsTheFactoriesRunItAndWritesWholeOrNothing)
     EXPECT_EQ(RunCommand({"tamberlin-thumbnailer", "-s"}), kUsage);
     // Nothing but the three files the test made: no temporary left behind.
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"IMG.X3F", "SD10.X3F", "tumbler-1.png"}));
+}
+
+// Every byte of the file open at fd, read through that descriptor.
+Bytes ReadThrough(int fd)
+{
+    Bytes bytes;
+    uint8_t block[65536];
+    for (ssize_t n; (n = ::pread(fd, block, sizeof block, static_cast<off_t>(bytes.size()))) > 0;) {
+        bytes.insert(bytes.end(), block, block + n);
+    }
+    return bytes;
+}
+
+TEST(Thumbnailer, FillsTheEmptyFileAFactoryHoldsOpenAndPutsAnyOtherBesideIt)
+{
+    // tumbler makes its temporary file and reads the thumbnail back through
+    // the descriptor it holds: only the file itself, filled, shows it. A
+    // file with bytes in it is no factory's, and is replaced whole.
+    const std::vector<test::ThumbnailCase> photos = test::ThumbnailCases();
+    const struct {
+        const char* what;
+        const Bytes& photo;
+        Bytes there;
+        int status;
+        bool heldSeesThumbnail;
+    } cases[] = {
+        {"an empty file", photos.front().file, {}, kWritten, true},
+        {"a file with bytes", photos.front().file, {1, 2, 3}, kWritten, false},
+        {"an empty file, no preview", photos.at(10).file, {}, kNoThumbnail, false},
+    };
+    for (const auto& c : cases) {
+        const test::TempDir dir;
+        test::WriteFile(dir / "IMG.X3F", c.photo);
+        test::WriteFile(dir / "factory.png", c.there);
+        const int held = ::open((dir / "factory.png").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0) << c.what;
+        EXPECT_EQ(RunCommand(FactoryCommand(128, dir / "IMG.X3F", dir / "factory.png")), c.status) << c.what;
+        const Bytes throughHeld = ReadThrough(held);
+        ::close(held);
+        const Bytes atName = test::ReadFile(dir / "factory.png");
+        if (c.heldSeesThumbnail) {
+            const std::optional<Png> png = DecodePng(throughHeld);
+            ASSERT_TRUE(png) << c.what << ": " << throughHeld.size() << " bytes through the held file";
+            EXPECT_EQ(png->width, 128) << c.what;
+        } else {
+            EXPECT_EQ(throughHeld, c.there) << c.what;
+        }
+        if (c.status == kWritten) {
+            const std::optional<Png> png = DecodePng(atName);
+            ASSERT_TRUE(png) << c.what;
+            EXPECT_EQ(png->width, 128) << c.what;
+        } else {
+            EXPECT_EQ(atName, c.there) << c.what;
+        }
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"IMG.X3F", "factory.png"})) << c.what;
+    }
 }
 
 } // namespace

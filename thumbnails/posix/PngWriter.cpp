@@ -2,7 +2,7 @@
 
 #include <csetjmp>
 #include <memory>
-#include <span>
+#include <utility>
 
 #include <png.h>
 
@@ -14,14 +14,13 @@ namespace {
 struct Encoding {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    ByteSink* sink = nullptr;
-    bool written = true;
+    std::vector<uint8_t> bytes;
 };
 
 void Append(png_structp png, png_bytep bytes, png_size_t count)
 {
     auto& e = *static_cast<Encoding*>(png_get_io_ptr(png));
-    e.written = e.written && e.sink->Write(std::span<const uint8_t>(bytes, count));
+    e.bytes.insert(e.bytes.end(), bytes, bytes + count);
 }
 
 void Flush(png_structp) {}
@@ -56,21 +55,28 @@ bool Encode(Encoding& e, const Pixels& pixels)
 
 } // namespace
 
-bool WritePng(const Pixels& pixels, ByteSink& sink)
+std::optional<std::vector<uint8_t>> EncodePng(const Pixels& pixels)
 {
     if (pixels.channels != 3 || pixels.size.width < 1 || pixels.size.height < 1) {
-        return false;
+        return std::nullopt;
     }
     auto e = std::make_unique<Encoding>();
-    e->sink = &sink;
+    // Stored rows with their filter bytes, and room for the headers of the
+    // deflate blocks and of the chunks (one each 8 KiB): the bytes then
+    // never move while libpng appends.
+    const size_t rows = static_cast<size_t>(pixels.size.height) * (static_cast<size_t>(pixels.size.width) * 3 + 1);
+    e->bytes.reserve(rows + rows / 256 + 1024);
     e->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
     if (e->png == nullptr) {
-        return false;
+        return std::nullopt;
     }
     e->info = png_create_info_struct(e->png);
     const bool encoded = e->info != nullptr && Encode(*e, pixels);
     png_destroy_write_struct(&e->png, &e->info);
-    return encoded && e->written;
+    if (!encoded) {
+        return std::nullopt;
+    }
+    return std::move(e->bytes);
 }
 
 } // namespace tamberlin::thumbnails

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/Platform.h"
 #include "thumbnails/posix/JpegDecoder.h"
@@ -16,7 +17,8 @@ namespace {
 constexpr const char* kUsageText = "Usage: tamberlin-thumbnailer [-s SIZE] X3F-FILE PNG-FILE\n"
                                    "Writes a thumbnail of an X3F photo as a PNG file: its JPEG preview, turned as\n"
                                    "the photo was taken, at most SIZE pixels on its longer side (256 unless told).\n"
-                                   "The PNG file appears only when it is whole; one already there is replaced.\n"
+                                   "The PNG file appears only when it is whole; one already there is replaced,\n"
+                                   "but an empty one (a thumbnail factory's) is filled where it is.\n"
                                    "\n"
                                    "Exit status: 0 written; 1 the file has no preview that can be shown; 2 wrong\n"
                                    "arguments; 3 the PNG file could not be written.\n";
@@ -80,18 +82,29 @@ std::optional<Pixels> Thumbnail(InputFile& input, const Request& request)
                     ChooseOrientation(photo.header, decoded->exifOrientation, decoded->full));
 }
 
-// The factory reads the file as soon as this program ends, then removes
-// it: it must appear whole, but waiting for the disk would cost every
-// thumbnail of a folder a flush, for a file no one keeps.
-bool Write(FileSystem& fs, const std::string& path, const Pixels& thumbnail)
+// The PNG is made whole before any of it is written. Into the empty file a
+// factory made and keeps open (fill), in place; otherwise beside the name
+// and put there. The factory reads the file as soon as this program ends,
+// then removes it: a file put at the name need not wait for the disk,
+// which would cost every thumbnail of a folder a flush, for a file no one
+// keeps.
+bool Write(FileSystem& fs, FactoryFileFiller fill, const std::string& path, const Pixels& thumbnail)
 {
+    const std::optional<std::vector<uint8_t>> png = EncodePng(thumbnail);
+    if (!png) {
+        return false;
+    }
+    const FactoryFileFill filled = fill != nullptr ? fill(path, *png) : FactoryFileFill::NotThere;
+    if (filled != FactoryFileFill::NotThere) {
+        return filled == FactoryFileFill::Filled;
+    }
     const std::unique_ptr<ByteSink> sink = fs.Create(path);
-    return sink != nullptr && WritePng(thumbnail, *sink) && sink->CommitUnsynced();
+    return sink != nullptr && sink->Write(*png) && sink->CommitUnsynced();
 }
 
 } // namespace
 
-int RunThumbnailer(const std::vector<std::string>& arguments, FileSystem& fs)
+int RunThumbnailer(const std::vector<std::string>& arguments, FileSystem& fs, FactoryFileFiller fill)
 {
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
         WriteStandard(StandardStream::Output, kUsageText);
@@ -116,7 +129,7 @@ int RunThumbnailer(const std::vector<std::string>& arguments, FileSystem& fs)
         return kNotWritten;
     }
     input.Close();
-    return Write(fs, request->output, *thumbnail) ? kWritten : kNotWritten;
+    return Write(fs, fill, request->output, *thumbnail) ? kWritten : kNotWritten;
 }
 
 } // namespace tamberlin::thumbnails

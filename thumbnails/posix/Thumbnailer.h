@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/files/FileSystem.h"
+#include "thumbnails/posix/FactoryFile.h"
 
 namespace tamberlin::thumbnails {
 
@@ -19,8 +20,12 @@ enum ThumbnailerStatus { kWritten = 0, kNoThumbnail = 1, kUsage = 2, kNotWritten
 // the large thumbnails of the freedesktop.org thumbnail folders.
 inline constexpr int kDefaultSize = 256;
 
+// How the thumbnail goes into a file a thumbnail factory made for it
+// (FillFactoryFile), a file outside fs; none for a file system of its own.
+using FactoryFileFiller = FactoryFileFill (*)(const std::string& path, std::span<const uint8_t> png);
+
 // Runs the thumbnailer on its arguments (after the program's name): prints
 // only for --help, --version and wrong arguments.
-int RunThumbnailer(const std::vector<std::string>& arguments, FileSystem& fs);
+int RunThumbnailer(const std::vector<std::string>& arguments, FileSystem& fs, FactoryFileFiller fill = nullptr);
 
 } // namespace tamberlin::thumbnails

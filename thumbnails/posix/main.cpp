@@ -7,5 +7,6 @@
 int main(int argc, char** argv)
 {
     tamberlin::RemoveUnfinishedOutputsOnSignals();
-    return tamberlin::thumbnails::RunThumbnailer(tamberlin::ProgramArguments(argc, argv), tamberlin::RealFileSystem());
+    return tamberlin::thumbnails::RunThumbnailer(tamberlin::ProgramArguments(argc, argv), tamberlin::RealFileSystem(),
+                                                 tamberlin::thumbnails::FillFactoryFile);
 }
