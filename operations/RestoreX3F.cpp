@@ -61,7 +61,8 @@ std::vector<SectionPlace> RestoreScan::Places() const
 {
     std::vector<SectionPlace> places;
     for (size_t i = 0; i < sections_.size(); ++i) {
-        const uint64_t end = i + 1 < sections_.size() ? sections_[i + 1].Offset : std::max<uint64_t>(kept_, sections_[i].Offset);
+        const uint64_t end =
+            i + 1 < sections_.size() ? sections_[i + 1].Offset : std::max<uint64_t>(kept_, sections_[i].Offset);
         places.push_back({sections_[i].Offset, end - sections_[i].Offset, sections_[i].Kind});
     }
     return places;
@@ -111,7 +112,8 @@ std::vector<ListedSection> ReadListedSections(InputFile& input, const RestoreSca
     // As many entries as the file holds after the directory's header.
     const uint64_t room = (input.Size() - scan.Kept() - DirectoryHeaderSize) / DirectoryEntrySize;
     std::vector<uint8_t> entries(static_cast<size_t>(std::min(*count, room) * DirectoryEntrySize));
-    entries.resize(input.Read(entries.data(), entries.size()) / DirectoryEntrySize * DirectoryEntrySize);
+    entries.resize(
+        static_cast<size_t>(input.Read(entries.data(), entries.size()) / DirectoryEntrySize * DirectoryEntrySize));
     std::vector<ListedSection> listed;
     for (size_t at = 0; at < entries.size(); at += DirectoryEntrySize) {
         const DirectoryEntry entry = EntryAt(entries.data() + at);
@@ -121,9 +123,8 @@ std::vector<ListedSection> ReadListedSections(InputFile& input, const RestoreSca
         uint8_t identifier[4] = {};
         input.Seek(entry.Offset);
         if (!plain || letter == SectionDirectory || !ReadersFind(entry.Type, letter) || entry.Offset >= scan.Kept() ||
-            entry.Offset % 4 != 0 ||
-            input.Read(identifier, sizeof identifier) != sizeof identifier || !IsSectionIdentifier(identifier) ||
-            identifier[3] != static_cast<uint8_t>(letter)) {
+            entry.Offset % 4 != 0 || input.Read(identifier, sizeof identifier) != sizeof identifier ||
+            !IsSectionIdentifier(identifier) || identifier[3] != static_cast<uint8_t>(letter)) {
             continue;
         }
         listed.push_back({entry.Offset, letter, entry.Type});

@@ -49,8 +49,7 @@ void ForEachTiffEntry(std::span<const uint8_t> tiff, const std::function<bool(co
         return;
     }
     // No more entries than the bytes hold: a count of 65535 costs nothing.
-    const uint64_t entries =
-        std::min<uint64_t>(U16(tiff, bigEndian, directory), (tiff.size() - directory - 2) / 12);
+    const uint64_t entries = std::min<uint64_t>(U16(tiff, bigEndian, directory), (tiff.size() - directory - 2) / 12);
     for (uint64_t i = 0; i < entries; ++i) {
         if (!seen(ExifEntry(tiff, bigEndian, directory + 2 + 12 * i))) {
             return;
@@ -118,7 +117,7 @@ void ForEachExifEntry(std::span<const uint8_t> jpeg, const std::function<bool(co
     if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) {
         return;
     }
-    uint64_t at = 2;
+    size_t at = 2;
     for (int segment = 0; segment < kMostSegments && at + 4 <= jpeg.size(); ++segment) {
         if (jpeg[at] != 0xFF) {
             return;
@@ -132,11 +131,11 @@ void ForEachExifEntry(std::span<const uint8_t> jpeg, const std::function<bool(co
         if (marker == 0xDA || marker == 0xD9) {
             return;
         }
-        const uint64_t length = static_cast<uint64_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
-        if (length < 2 || at + 2 + length > jpeg.size()) {
+        const size_t length = static_cast<size_t>(jpeg[at + 2] << 8 | jpeg[at + 3]);
+        if (length < 2 || length > jpeg.size() - at - 2) {
             return;
         }
-        const std::span<const uint8_t> body = jpeg.subspan(static_cast<size_t>(at + 4), static_cast<size_t>(length - 2));
+        const std::span<const uint8_t> body = jpeg.subspan(at + 4, length - 2);
         if (marker == 0xE1 && IsExif(body)) {
             ForEachExifEntryOfSegment(body, seen);
             return;

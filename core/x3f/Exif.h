@@ -25,7 +25,9 @@ inline constexpr size_t kExifSearchBytes = 128 * 1024;
 // structure.
 class ExifEntry {
 public:
-    ExifEntry(std::span<const uint8_t> tiff, bool bigEndian, uint64_t at) : tiff_(tiff), bigEndian_(bigEndian), at_(at) {}
+    ExifEntry(std::span<const uint8_t> tiff, bool bigEndian, uint64_t at) : tiff_(tiff), bigEndian_(bigEndian), at_(at)
+    {
+    }
 
     uint16_t Tag() const;
     uint16_t Type() const; // 2 ASCII, 3 SHORT, 4 LONG, ...
