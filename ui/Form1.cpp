@@ -20,6 +20,7 @@
 #include "ui/SuccessBox.h"
 #include "ui/toolkit/Application.h"
 #include "ui/toolkit/Background.h"
+#include "ui/toolkit/PathNames.h"
 #include "words/CameraInfoWords.h"
 #include "words/IoWords.h"
 #include "words/RescueWords.h"
@@ -119,8 +120,7 @@ void TForm1::ShowResult(const std::string& input, const std::string& text)
     CloseIfAsked();
 }
 
-std::string TForm1::Told(Outcome outcome, const std::string& input, const std::string& output,
-                         Unopened unopened) const
+std::string TForm1::Told(Outcome outcome, const std::string& input, const std::string& output, Unopened unopened) const
 {
     std::string text = StatusWithReason(app_.job);
     if (outcome == Outcome::FileNotFound && unopened != Unopened::Missing) {
@@ -312,7 +312,8 @@ void TForm1::OpenGiven(const std::vector<std::string>& paths)
     }
     // One look at the disk, at a path the file manager has just shown; the
     // folder itself is read as the batch window reads every folder.
-    const std::string& path = paths.front();
+    // A name from a terminal is relative to where the program started.
+    const std::string path = WholePath(paths.front());
     const std::shared_ptr<FileSystem> fs = DiskInUse(app_.system);
     if (!fs->KeyOf(path)) {
         return;

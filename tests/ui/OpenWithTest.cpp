@@ -2,8 +2,11 @@
 // with" starts it, and the same dropped on its main window: the batch
 // window on the photo's folder with the photo highlighted and its preview
 // shown, ready for Extract File, or on the folder.
+#include <filesystem>
+
 #include "core/files/Paths.h"
 #include "support/JpegImage.h"
+#include "ui/toolkit/PathNames.h"
 #include "WindowTest.h"
 
 using namespace tamberlin;
@@ -111,4 +114,17 @@ TEST_F(OpenWithTest, APathThatIsGoneOpensNothing)
     ui::testing::ProcessEvents();
     EXPECT_EQ(driver.Problems(), "");
     EXPECT_EQ(ui::testing::ActiveModal(), nullptr);
+}
+
+TEST_F(OpenWithTest, APhotoNamedFromTheFolderTheProgramRunsInOpensThere)
+{
+    // As from a terminal: tamberlin photos/SDIM0002.X3F
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(ui::ToPath(dir_.Path()));
+    Open([&] { app.mainWindow->OpenGiven({JoinPath("photos", "SDIM0002.X3F")}); },
+         [&] {
+             EXPECT_EQ(app.batchWindow->folderList->Directory(), folder_);
+             EXPECT_EQ(app.batchWindow->fileList->FileName(), JoinPath(folder_, "SDIM0002.X3F"));
+         });
+    std::filesystem::current_path(before);
 }

@@ -18,4 +18,21 @@ inline std::string FromPath(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
+// name as a whole path: one given relative to the folder the program runs
+// in, as on a terminal, is read from there; without a trailing separator,
+// as the folder lists show folders. As it is where that folder is unknown.
+inline std::string WholePath(const std::string& name)
+{
+    std::error_code error;
+    std::filesystem::path whole = std::filesystem::absolute(ToPath(name), error);
+    if (error) {
+        return name;
+    }
+    whole = whole.lexically_normal();
+    if (!whole.has_filename() && whole.has_relative_path()) {
+        whole = whole.parent_path();
+    }
+    return FromPath(whole);
+}
+
 } // namespace tamberlin::ui
